@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/DspModule.h"
+
+/** Placeholder until the algorithm is built: passes silence. */
+class SpacesReverb : public DspModule
+{
+public:
+    explicit SpacesReverb (int32_t /*size*/) noexcept {}
+    ~SpacesReverb() override = default;
+
+    static constexpr int32_t numParameterRows = 31;
+
+    void reset() noexcept override {}
+    float setParameterNormalised (int32_t, float, int32_t) noexcept override { return 0.0f; }
+    void process (AudioBlock* outputs, const AudioBlock*, int32_t) noexcept override
+    {
+        outputs[0] = AudioBlock();
+        outputs[1] = AudioBlock();
+    }
+};
