@@ -1,0 +1,139 @@
+#include "kelvjuce/ValueText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kelvjuce
+{
+
+namespace
+{
+    /** Above this the fixed-decimal writer's scaled integer would overflow, so the
+        value is written with nine significant digits instead.
+    */
+    constexpr double largestFixedMagnitude = 1.0e15;
+
+    bool endsInDigit (const juce::String& text)
+    {
+        return text.isNotEmpty() && juce::CharacterFunctions::isDigit (text.getLastCharacter());
+    }
+}
+
+juce::String formatSignificant (double value)
+{
+    if (std::isnan (value))
+        return "nan";
+
+    if (std::isinf (value))
+        return value < 0 ? "-inf" : "inf";
+
+    char buffer[64];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 9);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
+juce::String formatFixedDecimals (double value, int numDecimals)
+{
+    numDecimals = juce::jlimit (1, 9, numDecimals);
+
+    if (! std::isfinite (value))
+        return formatSignificant (value);
+
+    const auto scale = std::pow (10.0, numDecimals);
+    const auto scaled = std::floor (std::abs (value) * scale + 0.5);
+
+    if (scaled >= largestFixedMagnitude)
+        return formatSignificant (value);
+
+    auto digits = juce::String ((juce::int64) scaled).paddedLeft ('0', numDecimals + 1);
+    const auto split = digits.length() - numDecimals;
+
+    return (value < 0 ? "-" : "") + digits.substring (0, split) + "." + digits.substring (split);
+}
+
+juce::String formatWholeNumber (double value)
+{
+    if (! std::isfinite (value) || std::abs (value) >= largestFixedMagnitude)
+        return formatSignificant (value);
+
+    // nearbyint rounds halfway cases to even under the default rounding mode
+    return juce::String ((juce::int64) std::nearbyint (value));
+}
+
+juce::String formatNumberWithPrefix (float value, bool allowKilo, bool allowMilli,
+                                     const juce::String& negativePrefix)
+{
+    const auto prefix = value < 0.0f ? negativePrefix : juce::String();
+    const auto x = (double) std::abs (value);
+
+    if (x == 0.0)
+        return "0.0";
+
+    if (allowMilli && x < 1.0)
+    {
+        const auto y = x * 1000.0;
+
+        if (x < 0.01)  return prefix + formatFixedDecimals (y, 2) + " m";
+        if (x < 0.1)   return prefix + formatFixedDecimals (y, 1) + " m";
+        return prefix + formatWholeNumber (y) + " m";
+    }
+
+    if (allowKilo && x >= 1000.0)
+        return prefix + formatFixedDecimals (x / 1000.0, x >= 10000.0 ? 1 : 2) + " k";
+
+    if (x < 1.0)    return prefix + formatFixedDecimals (x, 3);
+    if (x < 10.0)   return prefix + formatFixedDecimals (x, 2);
+    if (x < 100.0)  return prefix + formatFixedDecimals (x, 1);
+    return prefix + formatWholeNumber (x);
+}
+
+juce::String formatParameterText (float normalisedValue, float userValue,
+                                  const juce::String& unit, bool withUnit)
+{
+    const auto userText = [userValue] { return formatFixedDecimals ((double) userValue, 2); };
+
+    if (unit == "Hz" || unit == "s")
+    {
+        auto text = formatNumberWithPrefix (userValue, withUnit, withUnit, "-");
+
+        if (withUnit)
+            text << (endsInDigit (text) ? " " : "") << unit;
+
+        return text;
+    }
+
+    if (unit == "Qs")
+        return normalisedValue == 0.0f ? juce::String ("Shelf") : userText();
+
+    if (unit == "Qxl")
+    {
+        if (normalisedValue == 0.0f)  return "L-Shelf";
+        if (normalisedValue == 1.0f)  return "HPF";
+        return userText();
+    }
+
+    if (unit == "Qxh")
+    {
+        if (normalisedValue == 0.0f)  return "H-Shelf";
+        if (normalisedValue == 1.0f)  return "LPF";
+        return userText();
+    }
+
+    if (unit == "dB")
+    {
+        if (userValue <= -1000.0f)
+            return "-oo";
+
+        auto text = formatFixedDecimals ((double) userValue, 1);
+        return withUnit ? text + " dB" : text;
+    }
+
+    auto text = formatNumberWithPrefix (userValue, false, false, "-");
+
+    if (withUnit)
+        text << (unit.isNotEmpty() && endsInDigit (text) ? " " : "") << unit;
+
+    return text;
+}
+
+} // namespace kelvjuce

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace kelvjuce
+{
+
+/** Writes a number with nine significant digits, locale-free, in the shape of printf's
+    "%.9g" (a float widened to double keeps its digits: 0.01f gives "0.00999999978",
+    2 gives "2").
+*/
+juce::String formatSignificant (double value);
+
+/** Writes a number with exactly the given number of decimals (at least 1), rounding the
+    last digit half away from zero (1.125 with two decimals gives "1.13").
+*/
+juce::String formatFixedDecimals (double value, int numDecimals);
+
+/** Writes a number rounded to the nearest integer, halfway cases going to the even one
+    (100.5 gives "100", 101.5 gives "102").
+*/
+juce::String formatWholeNumber (double value);
+
+/** Writes a value with three significant figures or so, scaled to " k" (x >= 1000, when
+    allowKilo) or " m" (x < 1, when allowMilli); negativePrefix stands before a negative
+    value. Zero reads "0.0". The result never ends in a unit.
+*/
+juce::String formatNumberWithPrefix (float value, bool allowKilo, bool allowMilli,
+                                     const juce::String& negativePrefix);
+
+/** Returns the display text of a parameter value, chosen by its unit ("Hz", "s", "dB",
+    the equaliser quality units "Qs", "Qxl", "Qxh", or any other), with the unit appended
+    when withUnit is set and the unit is one that is shown.
+*/
+juce::String formatParameterText (float normalisedValue, float userValue,
+                                  const juce::String& unit, bool withUnit);
+
+} // namespace kelvjuce
