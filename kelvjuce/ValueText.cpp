@@ -63,28 +63,29 @@ juce::String formatWholeNumber (double value)
 juce::String formatNumberWithPrefix (float value, bool allowKilo, bool allowMilli,
                                      const juce::String& negativePrefix)
 {
+    // thresholds and scaling stay in single precision, so that 0.01f counts as 0.01
     const auto prefix = value < 0.0f ? negativePrefix : juce::String();
-    const auto x = (double) std::abs (value);
+    const auto x = std::abs (value);
 
-    if (x == 0.0)
+    if (x == 0.0f)
         return "0.0";
 
-    if (allowMilli && x < 1.0)
+    if (allowMilli && x < 1.0f)
     {
-        const auto y = x * 1000.0;
+        const auto y = (double) (x * 1000.0f);
 
-        if (x < 0.01)  return prefix + formatFixedDecimals (y, 2) + " m";
-        if (x < 0.1)   return prefix + formatFixedDecimals (y, 1) + " m";
+        if (x < 0.01f)  return prefix + formatFixedDecimals (y, 2) + " m";
+        if (x < 0.1f)   return prefix + formatFixedDecimals (y, 1) + " m";
         return prefix + formatWholeNumber (y) + " m";
     }
 
-    if (allowKilo && x >= 1000.0)
-        return prefix + formatFixedDecimals (x / 1000.0, x >= 10000.0 ? 1 : 2) + " k";
+    if (allowKilo && x >= 1000.0f)
+        return prefix + formatFixedDecimals ((double) (x / 1000.0f), x >= 10000.0f ? 1 : 2) + " k";
 
-    if (x < 1.0)    return prefix + formatFixedDecimals (x, 3);
-    if (x < 10.0)   return prefix + formatFixedDecimals (x, 2);
-    if (x < 100.0)  return prefix + formatFixedDecimals (x, 1);
-    return prefix + formatWholeNumber (x);
+    if (x < 1.0f)    return prefix + formatFixedDecimals ((double) x, 3);
+    if (x < 10.0f)   return prefix + formatFixedDecimals ((double) x, 2);
+    if (x < 100.0f)  return prefix + formatFixedDecimals ((double) x, 1);
+    return prefix + formatWholeNumber ((double) x);
 }
 
 juce::String formatParameterText (float normalisedValue, float userValue,

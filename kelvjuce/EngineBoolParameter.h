@@ -1,0 +1,44 @@
+#pragma once
+
+#include "kelvjuce/Parameter.h"
+
+namespace kelvjuce
+{
+
+/** An on/off parameter with a display text for each state, driving one engine row. */
+class EngineBoolParameter  : public Parameter
+{
+public:
+    static const juce::String typeName;
+    static constexpr int typeId = 2;
+
+    /** Creates a parameter whose current value is its default. */
+    EngineBoolParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,
+                         const juce::String& group, bool isConstant, int engineIndex, bool defaultValue,
+                         const juce::String& offDisplay, const juce::String& onDisplay);
+
+    /** Reads a catalogue element "param" of type "engine_bool". */
+    static std::unique_ptr<EngineBoolParameter> fromCatalogXml (const juce::XmlElement& element);
+
+    std::unique_ptr<Parameter> clone() const override;
+    int getTypeId() const override                  { return typeId; }
+    const juce::String& getTypeName() const override { return typeName; }
+    std::unique_ptr<juce::XmlElement> createXml() const override;
+    bool restoreFromXml (const juce::XmlElement& element, int* errorCode) override;
+
+    bool setBoolValue (int selector, bool value, bool force) override;
+    bool setFloatValue (int selector, float value, bool force) override;
+    bool getBoolValue (int selector, bool& result) const override;
+    bool getFloatValue (int selector, float& result) const override;
+    bool getIntValue (int selector, int& result) const override;
+    bool getStringValue (int selector, juce::String& result, int position) const override;
+
+private:
+    explicit EngineBoolParameter (const juce::XmlElement& element);
+
+    int engineIndex = 0;
+    bool currentValue = false, defaultValue = false;
+    juce::String offDisplay, onDisplay;
+};
+
+} // namespace kelvjuce

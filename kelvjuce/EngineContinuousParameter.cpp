@@ -1,0 +1,126 @@
+#include "kelvjuce/EngineContinuousParameter.h"
+
+#include "kelvjuce/ValueText.h"
+#include "kelvjuce/XmlHelpers.h"
+
+#include <cmath>
+
+namespace kelvjuce
+{
+
+namespace
+{
+    enum RestoreError
+    {
+        wrongTag = 201,
+        wrongName = 202,
+        missingValue = 203,
+        notFinite = 204
+    };
+}
+
+const juce::String EngineContinuousParameter::typeName ("engine_continuous");
+
+EngineContinuousParameter::EngineContinuousParameter (const juce::String& nameToUse, const juce::String& labelToUse,
+                                                      const juce::String& tooltipToUse, const juce::String& groupToUse,
+                                                      bool isConstant, int engineIndexToUse,
+                                                      float defaultUserValue, const juce::String& unitToUse)
+    : Parameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
+      engineIndex (engineIndexToUse),
+      currentUser (defaultUserValue),
+      defaultUser (defaultUserValue),
+      unit (unitToUse)
+{
+}
+
+EngineContinuousParameter::EngineContinuousParameter (const juce::XmlElement& e)
+    : Parameter (e),
+      engineIndex (xml::getInt (e, "engine_index")),
+      currentUser ((float) xml::getDouble (e, "default")),
+      defaultUser (currentUser),
+      unit (xml::getText (e, "unit"))
+{
+}
+
+std::unique_ptr<EngineContinuousParameter> EngineContinuousParameter::fromCatalogXml (const juce::XmlElement& element)
+{
+    return std::unique_ptr<EngineContinuousParameter> (new EngineContinuousParameter (element));
+}
+
+std::unique_ptr<Parameter> EngineContinuousParameter::clone() const
+{
+    return std::unique_ptr<Parameter> (new EngineContinuousParameter (*this));
+}
+
+std::unique_ptr<juce::XmlElement> EngineContinuousParameter::createXml() const
+{
+    auto element = createElement();
+    xml::setDouble (*element, "user_value", (double) currentUser);
+    return element;
+}
+
+bool EngineContinuousParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)
+{
+    if (! checkElement (element, errorCode, wrongTag, wrongName))
+        return false;
+
+    if (! xml::hasAttribute (element, "user_value"))
+        return fail (errorCode, missingValue);
+
+    const auto value = (float) xml::getDouble (element, "user_value");
+
+    if (! std::isfinite (value))
+        return fail (errorCode, notFinite);
+
+    setFloatValue (FloatSelector::currentUser, value, false);
+    return true;
+}
+
+bool EngineContinuousParameter::setFloatValue (int selector, float value, bool force)
+{
+    if (! std::isfinite (value) || ! mayChange (force))
+        return false;
+
+    switch (selector)
+    {
+        case FloatSelector::currentNormalised:  currentNormalised = juce::jlimit (0.0f, 1.0f, value); return true;
+        case FloatSelector::currentUser:        currentUser = value; return true;
+        case FloatSelector::defaultNormalised:  defaultNormalised = juce::jlimit (0.0f, 1.0f, value); return true;
+        case FloatSelector::defaultUser:        defaultUser = value; return true;
+        default:                                return false;
+    }
+}
+
+bool EngineContinuousParameter::getFloatValue (int selector, float& result) const
+{
+    switch (selector)
+    {
+        case FloatSelector::currentNormalised:  result = currentNormalised; return true;
+        case FloatSelector::currentUser:        result = currentUser; return true;
+        case FloatSelector::defaultNormalised:  result = defaultNormalised; return true;
+        case FloatSelector::defaultUser:        result = defaultUser; return true;
+        default:                                return false;
+    }
+}
+
+bool EngineContinuousParameter::getIntValue (int selector, int& result) const
+{
+    if (selector != IntSelector::engineIndex)
+        return false;
+
+    result = engineIndex;
+    return true;
+}
+
+bool EngineContinuousParameter::getStringValue (int selector, juce::String& result, int) const
+{
+    switch (selector)
+    {
+        case StringSelector::textWithUnit:     result = formatParameterText (currentNormalised, currentUser, unit, true); return true;
+        case StringSelector::textWithoutUnit:  result = formatParameterText (currentNormalised, currentUser, unit, false); return true;
+        case StringSelector::unit:             result = unit; return true;
+        default:                               return false;
+    }
+}
+
+} // namespace kelvjuce

@@ -1,0 +1,93 @@
+#include "kelvjuce/PreferencesManagerBase.h"
+
+namespace kelvjuce
+{
+
+const char* const PreferencesManagerBase::lastDialogDirectoryKey = "lastDialogDirectory";
+
+PreferencesManagerBase::~PreferencesManagerBase() = default;
+
+void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
+{
+    properties.reset();
+
+    if (file == nullptr)
+        return;
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 0; // every change is written at once
+
+    properties = std::make_unique<juce::PropertiesFile> (*file, options);
+    reloadPreferences (false);
+}
+
+template <typename ValueType, typename Reader>
+bool PreferencesManagerBase::syncValue (ValueType& value, const juce::String& key, Reader read)
+{
+    if (properties == nullptr)
+        return false;
+
+    const ValueType stored = read (*properties, key, value);
+
+    if (! properties->containsKey (key))
+        properties->setValue (key, juce::var (stored));
+
+    if (stored == value)
+        return false;
+
+    value = stored;
+    return true;
+}
+
+bool PreferencesManagerBase::syncStringValue (juce::String& value, const juce::String& key)
+{
+    return syncValue (value, key, [] (juce::PropertiesFile& file, const juce::String& k, const juce::String& current)
+                                  { return file.getValue (k, current); });
+}
+
+bool PreferencesManagerBase::syncIntValue (int& value, const juce::String& key)
+{
+    return syncValue (value, key, [] (juce::PropertiesFile& file, const juce::String& k, int current)
+                                  { return file.getIntValue (k, current); });
+}
+
+bool PreferencesManagerBase::syncBoolValue (bool& value, const juce::String& key)
+{
+    return syncValue (value, key, [] (juce::PropertiesFile& file, const juce::String& k, bool current)
+                                  { return file.getBoolValue (k, current); });
+}
+
+bool PreferencesManagerBase::syncLastDialogDirectory (juce::File& value)
+{
+    juce::String path (value.getFullPathName());
+
+    if (! syncStringValue (path, lastDialogDirectoryKey))
+        return false;
+
+    // A relative or empty path from the file would resolve against the working folder.
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File stored (path);
+
+    if (stored == value)
+        return false;
+
+    value = stored;
+    return true;
+}
+
+void PreferencesManagerBase::setLastDialogDirectory (juce::File& value, const juce::File& newFolder)
+{
+    if (newFolder == value)
+        return;
+
+    value = newFolder;
+
+    if (properties != nullptr)
+        properties->setValue (lastDialogDirectoryKey, newFolder.getFullPathName());
+}
+
+} // namespace kelvjuce

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace kelvjuce
+{
+
+/**
+    The base of a product's preferences: owns the preferences file (XML, case-sensitive
+    keys, written to disk at every change) and synchronises in-memory values with it.
+
+    A derived class keeps its values as members and reads them in reloadPreferences, one
+    sync call per preference. All operations run on the message thread. While no file is
+    attached the sync operations change nothing and return false.
+*/
+class PreferencesManagerBase
+{
+public:
+    /** The key of the remembered dialog folder. */
+    static const char* const lastDialogDirectoryKey;
+
+    PreferencesManagerBase() = default;
+
+    /** The derived class announces that one preference changed. */
+    virtual void preferenceChanged (const juce::String& key) = 0;
+
+    /** The derived class reads all its values from the file, announcing changes when notify is true. */
+    virtual void reloadPreferences (bool notify) = 0;
+
+    /** Deletes the properties file, which writes anything pending. */
+    virtual ~PreferencesManagerBase();
+
+    /** Attaches a new properties file (or none for null) and reloads without announcements. */
+    void setPropertiesFile (const juce::File* file);
+
+    /** The attached properties file, or null. */
+    juce::PropertiesFile* getPropertiesFile() const noexcept   { return properties.get(); }
+
+    /** Reads a text preference; a missing key is written with the current value. Returns whether the value changed. */
+    bool syncStringValue (juce::String& value, const juce::String& key);
+
+    /** Reads an integer preference; as syncStringValue. */
+    bool syncIntValue (int& value, const juce::String& key);
+
+    /** Reads a boolean preference; as syncStringValue. */
+    bool syncBoolValue (bool& value, const juce::String& key);
+
+    /** Reads the remembered dialog folder; a stored path is used only if it is absolute. */
+    bool syncLastDialogDirectory (juce::File& value);
+
+    /** Remembers a new dialog folder and writes its full path at once when it differs. */
+    void setLastDialogDirectory (juce::File& value, const juce::File& newFolder);
+
+private:
+    template <typename ValueType, typename Reader>
+    bool syncValue (ValueType& value, const juce::String& key, Reader read);
+
+    std::unique_ptr<juce::PropertiesFile> properties;
+
+    JUCE_DECLARE_NON_COPYABLE (PreferencesManagerBase)
+};
+
+} // namespace kelvjuce

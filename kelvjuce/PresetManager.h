@@ -1,0 +1,217 @@
+#pragma once
+
+#include "kelvjuce/PresetImporter.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <map>
+
+struct sqlite3;
+
+namespace kelvjuce
+{
+
+/**
+    The preset store: banks of 128 slots in an SQLite database, each slot empty or holding
+    a named preset with a flag and an opaque binary content.
+
+    Every read is answered from an in-memory cache under the read lock (contents are read
+    from the database). Every change runs under the write lock as one transaction that
+    either commits completely or is rolled back; the cache is rebuilt from the database
+    afterwards, and a change that happened is announced with one action message
+    (a TokenList: "do", "dc", "bi;bank", "bd;bank", "bh;bank", "ph;bank;slot"), posted
+    under the lock and delivered later on the message thread.
+
+    Banks are addressed by index (0 to getNumBanks() - 1), slots by 0 to 127. Indexes
+    outside these ranges read as empty and are refused by the change operations.
+    Preset and bank records (XML) carry presets to files and the clipboard.
+*/
+class PresetManager : public juce::ActionBroadcaster
+{
+public:
+    /** Slots in every bank. */
+    static constexpr int slotsPerFixedBank = 128;
+
+    /** The record format this store writes; records up to this version are read. */
+    static constexpr int managerFormatVersion = 1;
+
+    /** Names longer than this (the schema's VARCHAR(255)) are refused. */
+    static constexpr int maxNameLength = 255;
+
+    /** Contents larger than this are refused (a sound's state is a few kilobytes). */
+    static constexpr size_t maxContentBytes = 16 * 1024 * 1024;
+
+    struct CachedBank
+    {
+        juce::String name;
+        juce::Array<juce::int64> presetIds; // by slot; 0 where no row was found
+    };
+
+    struct CachedPreset
+    {
+        juce::String name;
+        juce::int64 contentId = 0; // 0 for an empty slot
+        int flag = 0;
+    };
+
+    /** A closed store whose records carry the given product name. */
+    explicit PresetManager (const juce::String& productName);
+
+    /** Deletes an owned importer, then closes the database. */
+    ~PresetManager() override;
+
+    //==============================================================================
+    /** Creates a new database file holding the schema and no bank; false if that fails. */
+    static bool createDatabaseFile (const juce::File& file);
+
+    /** Opens the store on a database file, creating it when missing. A file that is not a
+        database of this schema, or whose rows cannot be placed in banks of 128, is refused.
+        An open store is closed first. Sends "do" on success. */
+    bool open (const juce::File& file);
+
+    /** Closes the database (sending "dc") when open; the cache is kept. */
+    void close();
+
+    bool isOpen() const;
+
+    /** True: every bank has 128 slots. */
+    bool hasFixedBankSize() const noexcept      { return slotsPerBank > 0; }
+
+    const juce::String& getProductName() const noexcept   { return productName; }
+
+    //==============================================================================
+    int getNumBanks() const;
+    int getNumPresets (int bank) const;
+    juce::String getBankName (int bank) const;
+
+    /** The name inside the cache, valid until the next change. */
+    const juce::String& getBankNameRef (int bank) const;
+
+    juce::String getPresetName (int bank, int slot) const;
+
+    /** The name inside the cache, valid until the next change. */
+    const juce::String& getPresetNameRef (int bank, int slot) const;
+
+    int getPresetFlag (int bank, int slot) const;
+    bool isPresetEmpty (int bank, int slot) const;
+
+    /** Replaces the target's bytes with the slot's content; false (target unchanged) for an empty slot. */
+    bool getPresetContent (int bank, int slot, juce::MemoryBlock& target) const;
+
+    //==============================================================================
+    /** Sets a filled slot's flag. False for an empty slot; true without a change for the same flag. */
+    bool setPresetFlag (int bank, int slot, int flag);
+
+    /** Stores a new content in the slot, keeping its name and flag; an empty content is refused. */
+    bool setPresetContent (int bank, int slot, const juce::MemoryBlock& content);
+
+    /** Renames a filled slot. False for an empty slot; true without a change for the same name. */
+    bool renamePreset (int bank, int slot, const juce::String& name);
+
+    /** Empties the slot; true without a change when it is empty already. */
+    bool clearPreset (int bank, int slot);
+
+    /** Stores name, flag and content in the slot, or empties it when content is null. */
+    bool storePreset (int bank, int slot, const juce::String& name, int flag, const juce::MemoryBlock* content);
+
+    /** Stores a preset record (first-version presets are converted with the given name). */
+    bool storePresetFromXml (int bank, int slot, juce::XmlElement& record, const juce::String& nameForConvertedPreset);
+
+    /** Renames a bank; true without a change for the same name. */
+    bool renameBank (int bank, const juce::String& name);
+
+    /** Deletes a bank with its presets; the banks after it move down by one. */
+    bool deleteBank (int bank);
+
+    /** Inserts an empty bank. An index below 0 counts from the end (-1 appends); the
+        result is clamped to 0..getNumBanks(). Sends "bi" with the index used. */
+    bool insertBank (int index, const juce::String& name);
+
+    /** Inserts a bank from a bank record. A refused record inserts nothing. Refused preset
+        children are counted in refusedPresets; the bank is then kept with the accepted
+        presets and the result is false. */
+    bool insertBankFromXml (int index, juce::XmlElement& record, int* refusedPresets = nullptr);
+
+    /** Inserting slots needs banks of variable size: always false here. */
+    bool insertPreset (int bank, int index, const juce::String& name, int flag, const juce::MemoryBlock* content);
+
+    /** Makes a bank a copy of another store's bank (name and every slot) in one transaction,
+        sending the messages that renameBank, then per slot clearPreset or setPresetContent,
+        renamePreset and setPresetFlag would send. */
+    bool copyBankFrom (const PresetManager& source, int sourceBank, int targetBank);
+
+    //==============================================================================
+    /** The slot's preset record, or null for an empty slot. */
+    std::unique_ptr<juce::XmlElement> createPresetXml (int bank, int slot) const;
+
+    /** The bank's record with one "preset" child (carrying "index") per filled slot; null for no such bank. */
+    std::unique_ptr<juce::XmlElement> createBankXml (int bank) const;
+
+    /** Checks a preset record and delivers the outputs asked for (the content is appended).
+        A first-version preset is converted in place through the importer. */
+    bool parsePresetXml (juce::XmlElement& record, juce::String* name, int* flag,
+                         juce::MemoryBlock* content, const juce::String& nameForConvertedPreset) const;
+
+    /** Converts a first-version preset in place and checks the format version. */
+    bool upgradePresetXml (juce::XmlElement& record, const juce::String& nameForConvertedPreset) const;
+
+    /** Checks a bank record and delivers its name. */
+    bool parseBankXml (const juce::XmlElement& record, juce::String* name) const;
+
+    /** True when the record's "manager_format_version" (missing reads as 0) is below 2. */
+    static bool isReadableFormatVersion (const juce::XmlElement& record);
+
+    /** Installs an importer, taking ownership (null removes it); the same importer again is a no-op. */
+    void setPresetImporter (PresetImporter* newImporter);
+
+private:
+    struct SlotCopy;
+
+    template <typename Statements>
+    bool runTransaction (Statements&& statements);
+
+    bool verifySchema() const;
+    bool reloadCache();
+    bool repairRows();
+    void clearCache();
+
+    juce::int64 getBankId (int bankIndex) const;
+    juce::int64 getPresetId (int bank, int slot) const;
+    const CachedPreset* getPresetRecord (juce::int64 presetId) const;
+    const CachedBank* getBankRecord (juce::int64 bankId) const;
+    static int applyInsertionIndexRule (int index, int count) noexcept;
+
+    bool readContent (juce::int64 presetId, juce::MemoryBlock& target) const;
+    juce::int64 insertContent (const juce::MemoryBlock& content);
+    std::unique_ptr<juce::XmlElement> createPresetXmlById (juce::int64 presetId) const;
+    std::unique_ptr<juce::XmlElement> createBankXmlById (juce::int64 bankId) const;
+    bool isStorableContent (const juce::MemoryBlock& content) const noexcept;
+
+    juce::int64 insertBankRow (int bankIndex, const juce::String& name);
+    bool deleteBankRow (juce::int64 bankId);
+    bool updateBankName (juce::int64 bankId, const juce::String& name);
+    bool shiftBankIndices (bool increment, int fromIndex, bool inclusive);
+    juce::int64 insertPresetRow (juce::int64 bankId, int presetIndex, const juce::String& name, int flag, juce::int64 contentId);
+    bool insertEmptyPresetRows (juce::int64 bankId, const bool* slotTaken);
+    bool updatePresetName (juce::int64 presetId, const juce::String& name);
+    bool updatePresetFlag (juce::int64 presetId, int flag);
+    bool updatePresetContentId (juce::int64 presetId, juce::int64 contentId);
+    bool resetPresetRow (juce::int64 presetId);
+    bool deleteContentRow (juce::int64 contentId);
+    bool deleteBankPresetRows (juce::int64 bankId);
+
+    const juce::String productName;
+    sqlite3* database = nullptr;
+    const int slotsPerBank = slotsPerFixedBank;
+    std::map<juce::int64, CachedBank> cachedBanks;
+    std::map<juce::int64, CachedPreset> cachedPresets;
+    juce::Array<juce::int64> bankIdsByIndex;
+    juce::ReadWriteLock lock;
+    PresetImporter* importer = nullptr;
+    bool ownsImporter = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
+
+} // namespace kelvjuce

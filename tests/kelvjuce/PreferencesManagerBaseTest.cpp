@@ -1,0 +1,185 @@
+#include "kelvjuce/PreferencesManagerBase.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+/** Three preferences with built-in values, synchronised the way a product does it. */
+class TestPreferences final : public kelvjuce::PreferencesManagerBase
+{
+public:
+    void preferenceChanged (const juce::String& key) override { announced.add (key); }
+
+    void reloadPreferences (bool notify) override
+    {
+        ++reloads;
+        changes.clear();
+
+        if (syncBoolValue (showTooltips, "showTooltips"))   changes.add ("showTooltips");
+        if (syncIntValue (drawerHeight, "drawerHeight"))    changes.add ("drawerHeight");
+        if (syncStringValue (skinName, "skinName"))         changes.add ("skinName");
+        if (syncLastDialogDirectory (lastDirectory))        changes.add ("lastDialogDirectory");
+
+        if (notify)
+            for (const auto& key : changes)
+                preferenceChanged (key);
+    }
+
+    bool showTooltips = true;
+    int drawerHeight = 742;
+    juce::String skinName = "wood";
+    juce::File lastDirectory = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    int reloads = 0;
+    juce::StringArray changes, announced;
+};
+
+class PreferencesManagerBaseTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<juce::XmlElement> readStoredXml() const { return juce::parseXML (file); }
+
+    juce::String storedValue (const juce::String& key) const
+    {
+        juce::PropertiesFile::Options options;
+        options.ignoreCaseOfKeyNames = false;
+        juce::PropertiesFile reader (file, options);
+        return reader.getValue (key, "<missing>");
+    }
+
+    juce::TemporaryFile temporary { ".xml" };
+    juce::File file = temporary.getFile();
+};
+
+TEST_F (PreferencesManagerBaseTest, NewFileIsFilledWithTheBuiltInValues)
+{
+    TestPreferences preferences;
+    preferences.setPropertiesFile (&file);
+
+    EXPECT_EQ (preferences.reloads, 1);
+    EXPECT_TRUE (preferences.changes.isEmpty());
+    EXPECT_TRUE (preferences.announced.isEmpty());
+
+    // Written at once, without waiting for the object to go.
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (storedValue ("showTooltips"), "1");
+    EXPECT_EQ (storedValue ("drawerHeight"), "742");
+    EXPECT_EQ (storedValue ("skinName"), "wood");
+    EXPECT_EQ (storedValue ("lastDialogDirectory"), preferences.lastDirectory.getFullPathName());
+}
+
+TEST_F (PreferencesManagerBaseTest, StoredValuesWinAndPersistAcrossReopen)
+{
+    {
+        TestPreferences writer;
+        writer.setPropertiesFile (&file);
+        writer.getPropertiesFile()->setValue ("showTooltips", false);
+        writer.getPropertiesFile()->setValue ("drawerHeight", 509);
+        writer.getPropertiesFile()->setValue ("skinName", "it's \"steel\"");
+    }
+
+    TestPreferences reader;
+    reader.setPropertiesFile (&file);
+
+    EXPECT_FALSE (reader.showTooltips);
+    EXPECT_EQ (reader.drawerHeight, 509);
+    EXPECT_EQ (reader.skinName, "it's \"steel\"");
+    EXPECT_EQ (reader.changes, juce::StringArray ({ "showTooltips", "drawerHeight", "skinName" }));
+    EXPECT_TRUE (reader.announced.isEmpty());
+
+    reader.showTooltips = true;
+    reader.reloadPreferences (true);
+    EXPECT_FALSE (reader.showTooltips);
+    EXPECT_EQ (reader.announced, juce::StringArray ({ "showTooltips" }));
+}
+
+TEST_F (PreferencesManagerBaseTest, KeysDifferingInCaseAreDifferentKeys)
+{
+    TestPreferences preferences;
+    preferences.setPropertiesFile (&file);
+    preferences.getPropertiesFile()->setValue ("SHOWTOOLTIPS", false);
+
+    bool value = true;
+    EXPECT_FALSE (preferences.syncBoolValue (value, "showTooltips"));
+    EXPECT_TRUE (value);
+    EXPECT_TRUE (preferences.syncBoolValue (value, "SHOWTOOLTIPS"));
+    EXPECT_FALSE (value);
+}
+
+TEST_F (PreferencesManagerBaseTest, DialogDirectoryIsWrittenOnlyWhenItChanges)
+{
+    TestPreferences preferences;
+    preferences.setPropertiesFile (&file);
+
+    const auto before = file.getLastModificationTime();
+    juce::Thread::sleep (20);
+    preferences.setLastDialogDirectory (preferences.lastDirectory, preferences.lastDirectory);
+    EXPECT_EQ (file.getLastModificationTime(), before);
+
+    const auto other = temporary.getFile().getParentDirectory().getChildFile ("presets here");
+    preferences.setLastDialogDirectory (preferences.lastDirectory, other);
+    EXPECT_EQ (preferences.lastDirectory, other);
+    EXPECT_EQ (storedValue ("lastDialogDirectory"), other.getFullPathName());
+    EXPECT_TRUE (preferences.announced.isEmpty());
+}
+
+TEST_F (PreferencesManagerBaseTest, OnlyAbsoluteDialogDirectoriesAreTakenFromTheFile)
+{
+    const auto builtIn = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto absolute = builtIn.getChildFile ("banks");
+
+    struct Case { juce::String stored; juce::File expected; };
+    const Case cases[] = {
+        { absolute.getFullPathName(), absolute },
+        { "relative/folder", builtIn },
+        { "", builtIn },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toStdString());
+        {
+            TestPreferences writer;
+            writer.setPropertiesFile (&file);
+            writer.getPropertiesFile()->setValue ("lastDialogDirectory", c.stored);
+        }
+
+        TestPreferences reader;
+        reader.setPropertiesFile (&file);
+        EXPECT_EQ (reader.lastDirectory, c.expected);
+    }
+}
+
+TEST_F (PreferencesManagerBaseTest, UnreadableFileGivesTheBuiltInValues)
+{
+    file.replaceWithText ("this is <not xml");
+
+    TestPreferences preferences;
+    preferences.setPropertiesFile (&file);
+
+    EXPECT_TRUE (preferences.showTooltips);
+    EXPECT_EQ (preferences.drawerHeight, 742);
+    EXPECT_TRUE (preferences.changes.isEmpty());
+    EXPECT_EQ (storedValue ("drawerHeight"), "742");
+}
+
+TEST_F (PreferencesManagerBaseTest, DetachedBaseChangesNothing)
+{
+    TestPreferences preferences;
+    preferences.setPropertiesFile (&file);
+    preferences.setPropertiesFile (nullptr);
+
+    EXPECT_EQ (preferences.reloads, 1);
+    EXPECT_EQ (preferences.getPropertiesFile(), nullptr);
+
+    int value = 3;
+    EXPECT_FALSE (preferences.syncIntValue (value, "drawerHeight"));
+    EXPECT_EQ (value, 3);
+
+    const auto other = file.getParentDirectory();
+    preferences.setLastDialogDirectory (preferences.lastDirectory, other);
+    EXPECT_EQ (preferences.lastDirectory, other);
+}
+
+} // namespace

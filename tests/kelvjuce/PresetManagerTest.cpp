@@ -1,0 +1,577 @@
+#include "PresetStoreFixture.h"
+
+namespace presetstoretest
+{
+namespace
+{
+
+using kelvjuce::PresetManager;
+
+class PresetManagerTest : public PresetStoreTest
+{
+protected:
+    /** A store of three banks "A", "B", "C"; slot 1 of each bank holds a preset. */
+    PresetManager& makeThreeBanks()
+    {
+        auto& store = makeStore();
+
+        for (int bank = 0; bank < 3; ++bank)
+        {
+            const auto content = makeContent (bank);
+            store.insertBank (-1, juce::String::charToString ((juce::juce_wchar) ('A' + bank)));
+            store.storePreset (bank, 1, "P" + juce::String (bank), bank, &content);
+        }
+
+        takeMessages();
+        return store;
+    }
+
+    juce::StringArray bankNames (const PresetManager& store) const
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < store.getNumBanks(); ++i)
+            names.add (store.getBankName (i));
+
+        return names;
+    }
+
+    int countRows (const juce::String& table) const
+    {
+        return queryText (databaseFile, "SELECT COUNT(*) FROM " + table).trim().getIntValue();
+    }
+};
+
+//==============================================================================
+TEST_F (PresetManagerTest, OpeningAMissingFileCreatesTheSchema)
+{
+    auto& store = makeStore();
+
+    EXPECT_TRUE (store.isOpen());
+    EXPECT_EQ (store.getNumBanks(), 0);
+    EXPECT_EQ (takeMessages(), juce::StringArray ({ "do" }));
+    EXPECT_EQ (queryText (databaseFile, "SELECT sql FROM sqlite_master WHERE type='table' ORDER BY rowid"),
+               "CREATE TABLE banks(bankid INTEGER PRIMARY KEY,bankindex INTEGER NOT NULL,name VARCHAR(255) NOT NULL)\n"
+               "CREATE TABLE presetcontents(contentid INTEGER PRIMARY KEY,content BLOB NOT NULL)\n"
+               "CREATE TABLE presets(presetid INTEGER PRIMARY KEY,bankid INTEGER NOT NULL,presetindex INTEGER NOT NULL,"
+               "name VARCHAR(255) NOT NULL,flag INTEGER DEFAULT 0,contentid INTEGER,"
+               "FOREIGN KEY(bankid) REFERENCES banks(bankid) DEFERRABLE INITIALLY DEFERRED,"
+               "FOREIGN KEY(contentid) REFERENCES presetcontents(contentid) DEFERRABLE INITIALLY DEFERRED)\n");
+}
+
+TEST_F (PresetManagerTest, ClosingTwiceClosesOnceAndReopeningClosesFirst)
+{
+    auto& store = makeStore();
+    store.open (databaseFile);
+    store.close();
+    store.close();
+
+    EXPECT_FALSE (store.isOpen());
+    EXPECT_EQ (takeMessages(), juce::StringArray ({ "do", "dc", "do", "dc" }));
+}
+
+TEST_F (PresetManagerTest, NewBankHas128EmptySlots)
+{
+    auto& store = makeStore();
+    takeMessages();
+
+    ASSERT_TRUE (store.insertBank (0, "User"));
+    EXPECT_EQ (takeMessages(), juce::StringArray ({ "bi;0" }));
+    EXPECT_EQ (store.getNumPresets (0), 128);
+    EXPECT_EQ (countRows ("presets"), 128);
+
+    for (int slot = 0; slot < 128; ++slot)
+    {
+        EXPECT_TRUE (store.isPresetEmpty (0, slot));
+        EXPECT_TRUE (store.getPresetName (0, slot).isEmpty());
+    }
+}
+
+TEST_F (PresetManagerTest, InsertionIndexRule)
+{
+    struct Case { int index; int used; juce::StringArray order; };
+    const Case cases[] = {
+        { -1, 3, { "A", "B", "C", "N" } },
+        { -2, 2, { "A", "B", "N", "C" } },
+        { 99, 3, { "A", "B", "C", "N" } },
+        { -99, 0, { "N", "A", "B", "C" } },
+        { 1, 1, { "A", "N", "B", "C" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        databaseFile.deleteFile();
+        stores.clear();
+        auto& store = makeThreeBanks();
+
+        ASSERT_TRUE (store.insertBank (c.index, "N"));
+        EXPECT_EQ (takeMessages(), juce::StringArray ({ "bi;" + juce::String (c.used) }));
+        EXPECT_EQ (bankNames (store), c.order);
+
+        // The shifted banks keep their slots.
+        const int movedC = c.order.indexOf ("C");
+        EXPECT_EQ (store.getPresetName (movedC, 1), "P2");
+    }
+}
+
+TEST_F (PresetManagerTest, DeletingABankMovesTheLaterOnesDown)
+{
+    auto& store = makeThreeBanks();
+
+    ASSERT_TRUE (store.deleteBank (0));
+    EXPECT_EQ (takeMessages(), juce::StringArray ({ "bd;0" }));
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "B", "C" }));
+
+    juce::MemoryBlock content;
+    ASSERT_TRUE (store.getPresetContent (1, 1, content));
+    EXPECT_EQ (content, makeContent (2));
+    EXPECT_EQ (store.getPresetFlag (1, 1), 2);
+    EXPECT_EQ (countRows ("presets"), 256);
+    EXPECT_EQ (countRows ("presetcontents"), 2);
+}
+
+TEST_F (PresetManagerTest, SlotOperationsTable)
+{
+    // Bank 0 slot 1 holds "P0" with flag 0; every other slot is empty.
+    struct Case
+    {
+        const char* what;
+        std::function<bool (PresetManager&)> operation;
+        bool result;
+        juce::StringArray messages;
+    };
+
+    const auto content = makeContent (42);
+    const Case cases[] = {
+        { "rename empty slot",       [] (PresetManager& s) { return s.renamePreset (0, 2, "x"); },       false, {} },
+        { "flag of empty slot",      [] (PresetManager& s) { return s.setPresetFlag (0, 2, 5); },        false, {} },
+        { "clear empty slot",        [] (PresetManager& s) { return s.clearPreset (0, 2); },             true,  {} },
+        { "rename to same name",     [] (PresetManager& s) { return s.renamePreset (0, 1, "P0"); },      true,  {} },
+        { "same flag",               [] (PresetManager& s) { return s.setPresetFlag (0, 1, 0); },        true,  {} },
+        { "rename case differs",     [] (PresetManager& s) { return s.renamePreset (0, 1, "p0"); },      true,  { "ph;0;1" } },
+        { "new flag",                [] (PresetManager& s) { return s.setPresetFlag (0, 1, 7); },        true,  { "ph;0;1" } },
+        { "clear filled slot",       [] (PresetManager& s) { return s.clearPreset (0, 1); },             true,  { "ph;0;1" } },
+        { "store nothing in empty",  [] (PresetManager& s) { return s.storePreset (0, 2, "n", 1, nullptr); }, true, { "ph;0;2" } },
+        { "rename bank to same",     [] (PresetManager& s) { return s.renameBank (0, "A"); },            true,  {} },
+        { "rename bank",             [] (PresetManager& s) { return s.renameBank (2, "Z"); },            true,  { "bh;2" } },
+        { "content of empty content",[] (PresetManager& s) { return s.setPresetContent (0, 2, {}); },    false, {} },
+        { "store empty content",     [] (PresetManager& s) { juce::MemoryBlock none; return s.storePreset (0, 2, "n", 0, &none); }, false, {} },
+        { "name of 256 characters",  [] (PresetManager& s) { return s.renamePreset (0, 1, juce::String::repeatedString ("x", 256)); }, false, {} },
+        { "bank name of 255",        [] (PresetManager& s) { return s.renameBank (0, juce::String::repeatedString ("y", 255)); }, true, { "bh;0" } },
+        { "slot 128",                [] (PresetManager& s) { return s.clearPreset (0, 128); },           false, {} },
+        { "bank -1",                 [] (PresetManager& s) { return s.renameBank (-1, "q"); },           false, {} },
+        { "delete missing bank",     [] (PresetManager& s) { return s.deleteBank (3); },                 false, {} },
+        { "insert preset",           [&] (PresetManager& s) { return s.insertPreset (0, 0, "i", 0, &content); }, false, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        databaseFile.deleteFile();
+        stores.clear();
+        auto& store = makeThreeBanks();
+        const auto before = dumpDatabase (databaseFile);
+
+        EXPECT_EQ (c.operation (store), c.result);
+        EXPECT_EQ (takeMessages(), c.messages);
+
+        if (c.messages.isEmpty())
+        {
+            EXPECT_EQ (dumpDatabase (databaseFile), before);
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, SavingIntoAnEmptySlotFillsItWithoutAName)
+{
+    auto& store = makeThreeBanks();
+    const auto content = makeContent (9);
+
+    ASSERT_TRUE (store.setPresetContent (0, 5, content));
+    EXPECT_EQ (takeMessages(), juce::StringArray ({ "ph;0;5" }));
+    EXPECT_FALSE (store.isPresetEmpty (0, 5));
+    EXPECT_TRUE (store.getPresetName (0, 5).isEmpty());
+    EXPECT_EQ (store.getPresetFlag (0, 5), 0);
+
+    // Repeated saves replace the content row instead of adding to the table.
+    const int rows = countRows ("presetcontents");
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (store.setPresetContent (0, 5, makeContent (100 + i)));
+
+    EXPECT_EQ (countRows ("presetcontents"), rows);
+
+    juce::MemoryBlock read;
+    ASSERT_TRUE (store.getPresetContent (0, 5, read));
+    EXPECT_EQ (read, makeContent (104));
+}
+
+TEST_F (PresetManagerTest, EmptySlotLeavesTheTargetAlone)
+{
+    auto& store = makeThreeBanks();
+    juce::MemoryBlock target ("keep", 4);
+
+    EXPECT_FALSE (store.getPresetContent (0, 0, target));
+    EXPECT_FALSE (store.getPresetContent (7, 0, target));
+    EXPECT_EQ (target, juce::MemoryBlock ("keep", 4));
+}
+
+TEST_F (PresetManagerTest, UnknownIndexesReadAsEmpty)
+{
+    auto& store = makeThreeBanks();
+
+    EXPECT_TRUE (store.getBankName (-1).isEmpty());
+    EXPECT_TRUE (store.getBankNameRef (3).isEmpty());
+    EXPECT_EQ (store.getNumPresets (3), 0);
+    EXPECT_TRUE (store.getPresetName (0, -1).isEmpty());
+    EXPECT_TRUE (store.getPresetNameRef (9, 1).isEmpty());
+    EXPECT_TRUE (store.isPresetEmpty (0, 128));
+    EXPECT_EQ (store.getPresetFlag (5, 5), 0);
+    EXPECT_EQ (store.createPresetXml (0, 200), nullptr);
+    EXPECT_EQ (store.createBankXml (3), nullptr);
+    EXPECT_EQ (store.getNumBanks(), 3);
+}
+
+TEST_F (PresetManagerTest, TextsAreStoredByteExactAcrossReopen)
+{
+    const juce::StringArray names {
+        "it's",
+        "say \"hi\"",
+        "x'); DROP TABLE banks; --",
+        "%_ LIKE ? :name @p $1",
+        juce::String::fromUTF8 ("R\xc3\xa4um \xe2\x80\x94 \xe6\xb7\xb7\xe9\x9f\xbf"),
+        "",
+    };
+
+    {
+        auto& store = makeStore();
+
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const auto content = makeContent (i);
+            ASSERT_TRUE (store.insertBank (-1, names[i]));
+            ASSERT_TRUE (store.storePreset (i, 127, names[i], -i, &content));
+        }
+    }
+    stores.clear();
+
+    auto& reopened = makeStore();
+    ASSERT_EQ (reopened.getNumBanks(), names.size());
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ (reopened.getBankName (i), names[i]);
+        EXPECT_EQ (reopened.getPresetName (i, 127), names[i]);
+        EXPECT_EQ (reopened.getPresetFlag (i, 127), -i);
+        juce::MemoryBlock content;
+        ASSERT_TRUE (reopened.getPresetContent (i, 127, content));
+        EXPECT_EQ (content, makeContent (i));
+    }
+}
+
+TEST_F (PresetManagerTest, EmptySlotRowsReadWithoutNameOrFlag)
+{
+    makeThreeBanks();
+    stores.clear();
+    ASSERT_TRUE (execSql (databaseFile, "UPDATE presets SET name='ghost', flag=9 WHERE contentid IS NULL"));
+
+    auto& store = makeStore();
+    EXPECT_TRUE (store.isPresetEmpty (0, 0));
+    EXPECT_TRUE (store.getPresetName (0, 0).isEmpty());
+    EXPECT_EQ (store.getPresetFlag (0, 0), 0);
+    EXPECT_EQ (store.getPresetName (0, 1), "P0");
+}
+
+TEST_F (PresetManagerTest, ClosedStoreRefusesChanges)
+{
+    auto& store = makeThreeBanks();
+    const auto content = makeContent (1);
+    store.close();
+    takeMessages();
+    const auto before = dumpDatabase (databaseFile);
+
+    EXPECT_FALSE (store.insertBank (0, "x"));
+    EXPECT_FALSE (store.renameBank (0, "x"));
+    EXPECT_FALSE (store.deleteBank (0));
+    EXPECT_FALSE (store.setPresetContent (0, 1, content));
+    EXPECT_FALSE (store.clearPreset (0, 1));
+    EXPECT_FALSE (store.storePreset (0, 3, "n", 0, &content));
+    EXPECT_FALSE (store.setPresetFlag (0, 1, 4));
+    EXPECT_FALSE (store.renamePreset (0, 1, "n"));
+
+    EXPECT_TRUE (takeMessages().isEmpty());
+    EXPECT_EQ (dumpDatabase (databaseFile), before);
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, FailureInTheMiddleOfAChangeLeavesTheFileAsItWas)
+{
+    auto& store = makeThreeBanks();
+    store.close();
+
+    // A real database failure half-way through: the 65th slot row of a new bank.
+    ASSERT_TRUE (execSql (databaseFile, "CREATE TRIGGER failAtSlot64 BEFORE INSERT ON presets WHEN NEW.presetindex = 64 "
+                                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    ASSERT_TRUE (store.open (databaseFile));
+    takeMessages();
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (databaseFile.loadFileAsData (before));
+
+    EXPECT_FALSE (store.insertBank (1, "Broken"));
+    EXPECT_TRUE (takeMessages().isEmpty());
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (databaseFile.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    // Later changes still commit and persist.
+    ASSERT_TRUE (store.renameBank (1, "B2"));
+    stores.clear();
+    auto& reopened = makeStore();
+    EXPECT_EQ (bankNames (reopened), juce::StringArray ({ "A", "B2", "C" }));
+}
+
+TEST_F (PresetManagerTest, FailedContentSwapKeepsTheOldContent)
+{
+    auto& store = makeThreeBanks();
+    store.close();
+    ASSERT_TRUE (execSql (databaseFile, "CREATE TRIGGER failSwap BEFORE UPDATE OF contentid ON presets "
+                                        "WHEN NEW.contentid IS NOT NULL BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    ASSERT_TRUE (store.open (databaseFile));
+    takeMessages();
+    const auto before = dumpDatabase (databaseFile);
+
+    EXPECT_FALSE (store.setPresetContent (0, 1, makeContent (77)));
+    const auto content = makeContent (78);
+    EXPECT_FALSE (store.storePreset (0, 1, "new", 3, &content));
+
+    EXPECT_TRUE (takeMessages().isEmpty());
+    EXPECT_EQ (dumpDatabase (databaseFile), before);
+
+    juce::MemoryBlock read;
+    ASSERT_TRUE (store.getPresetContent (0, 1, read));
+    EXPECT_EQ (read, makeContent (0));
+    EXPECT_EQ (store.getPresetName (0, 1), "P0");
+}
+
+TEST_F (PresetManagerTest, ForeignKeyFailureAtCommitIsRolledBack)
+{
+    auto& store = makeThreeBanks();
+    store.close();
+
+    // Renaming bank "B" adds a row naming a bank that does not exist: the deferred
+    // foreign key fails only at COMMIT.
+    ASSERT_TRUE (execSql (databaseFile, "CREATE TRIGGER orphan AFTER UPDATE OF name ON banks WHEN NEW.name = 'bad' "
+                                        "BEGIN INSERT INTO presets(bankid,presetindex,name) VALUES (424242, 0, 'x'); END"));
+    ASSERT_TRUE (store.open (databaseFile));
+    takeMessages();
+    const auto before = dumpDatabase (databaseFile);
+
+    EXPECT_FALSE (store.renameBank (1, "bad"));
+    EXPECT_TRUE (takeMessages().isEmpty());
+    EXPECT_EQ (store.getBankName (1), "B");
+    EXPECT_EQ (dumpDatabase (databaseFile), before);
+
+    // The transaction is not left open: the next change commits and survives closing.
+    ASSERT_TRUE (store.insertBank (-1, "D"));
+    stores.clear();
+    auto& reopened = makeStore();
+    EXPECT_EQ (bankNames (reopened), juce::StringArray ({ "A", "B", "C", "D" }));
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, FilesThatAreNotStoresAreRefused)
+{
+    struct Case { const char* what; std::function<void (const juce::File&)> make; };
+    const Case cases[] = {
+        { "text file",      [] (const juce::File& f) { f.replaceWithText ("these are not the presets you are looking for"); } },
+        { "random bytes",   [] (const juce::File& f) { f.replaceWithData (makeContent (5, 8192).getData(), 8192); } },
+        { "other schema",   [] (const juce::File& f) { f.create(); execSql (f, "CREATE TABLE songs(id INTEGER PRIMARY KEY, title TEXT)"); } },
+        { "missing column", [] (const juce::File& f) { f.create(); execSql (f, "CREATE TABLE banks(bankid INTEGER PRIMARY KEY,name TEXT);"
+                                                                              "CREATE TABLE presets(presetid INTEGER PRIMARY KEY);"
+                                                                              "CREATE TABLE presetcontents(contentid INTEGER PRIMARY KEY,content BLOB)"); } },
+        { "damaged pages",  [] (const juce::File& f)
+            {
+                {
+                    PresetManager store (productName);
+                    store.open (f);
+
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const auto content = makeContent (i, 3000);
+                        store.insertBank (-1, "bank");
+                        store.storePreset (i, 0, "p", 0, &content);
+                    }
+                }
+
+                juce::MemoryBlock bytes;
+                f.loadFileAsData (bytes);
+
+                for (size_t i = 4096 + 100; i < bytes.getSize(); i += 7)
+                    bytes[i] = (char) 0xa5;
+
+                f.replaceWithData (bytes.getData(), bytes.getSize());
+            } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getNonexistentChildFile ("bad", ".db");
+        c.make (file);
+        takeMessages();
+
+        juce::MemoryBlock before;
+        file.loadFileAsData (before);
+
+        PresetManager store (productName);
+        store.addActionListener (&log);
+        EXPECT_FALSE (store.open (file));
+        EXPECT_FALSE (store.isOpen());
+        EXPECT_EQ (store.getNumBanks(), 0);
+        EXPECT_FALSE (takeMessages().contains ("do"));
+
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_EQ (after, before);
+    }
+}
+
+TEST_F (PresetManagerTest, FolderAtTheDatabasePathIsRefused)
+{
+    ASSERT_TRUE (databaseFile.createDirectory());
+    PresetManager store (productName);
+    EXPECT_FALSE (store.open (databaseFile));
+    EXPECT_FALSE (PresetManager::createDatabaseFile (databaseFile));
+}
+
+TEST_F (PresetManagerTest, MisplacedRowsAreRepairedWithoutLosingPresets)
+{
+    makeThreeBanks();
+    stores.clear();
+
+    // Bank indexes 5, 9, 9 and a bank with a missing slot row and a stray empty row.
+    ASSERT_TRUE (execSql (databaseFile, "UPDATE banks SET bankindex = 5 WHERE name = 'A';"
+                                        "UPDATE banks SET bankindex = 9 WHERE name IN ('B', 'C');"
+                                        "DELETE FROM presets WHERE presetindex = 7 AND bankid = (SELECT bankid FROM banks WHERE name = 'B');"
+                                        "INSERT INTO presets(bankid,presetindex,name) SELECT bankid, 300, 'stray' FROM banks WHERE name = 'C'"));
+
+    auto& store = makeStore();
+    ASSERT_TRUE (store.isOpen());
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+    EXPECT_TRUE (store.isPresetEmpty (1, 7));
+    EXPECT_EQ (store.getPresetName (2, 1), "P2");
+    EXPECT_EQ (countRows ("presets"), 3 * 128);
+
+    // Repaired in the file, so the next open finds nothing to do.
+    stores.clear();
+    const auto repaired = dumpDatabase (databaseFile);
+    makeStore();
+    EXPECT_EQ (dumpDatabase (databaseFile), repaired);
+}
+
+TEST_F (PresetManagerTest, MisplacedPresetRefusesTheOpenAndKeepsTheFile)
+{
+    makeThreeBanks();
+    stores.clear();
+
+    // A second preset claims slot 1 of bank A: no way to place it without dropping one.
+    ASSERT_TRUE (execSql (databaseFile, "INSERT INTO presetcontents(content) VALUES (x'0102');"
+                                        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+                                        "SELECT bankid, 1, 'twin', 0, last_insert_rowid() FROM banks WHERE name = 'A'"));
+    const auto before = dumpDatabase (databaseFile);
+
+    auto& store = makeStore();
+    EXPECT_FALSE (store.isOpen());
+    EXPECT_EQ (store.getNumBanks(), 0);
+    EXPECT_EQ (dumpDatabase (databaseFile), before);
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, CopyingABankMatchesTheSlotBySlotRestore)
+{
+    // The factory bank: slot 0 "Hall" (flag 1), slot 3 "Room" (flag 0).
+    auto& factory = makeStore ("factory.db");
+    factory.insertBank (0, "Factory");
+    const auto hall = makeContent (10), room = makeContent (11);
+    factory.storePreset (0, 0, "Hall", 1, &hall);
+    factory.storePreset (0, 3, "Room", 0, &room);
+
+    // Two identical user stores: slot 0 "Old" (flag 1), slot 5 filled, slot 3 empty.
+    auto prepareUser = [&] (const juce::String& fileName) -> PresetManager&
+    {
+        auto& user = makeStore (fileName);
+        const auto old = makeContent (20);
+        user.insertBank (0, "Mine");
+        user.storePreset (0, 0, "Old", 1, &old);
+        user.storePreset (0, 5, "Gone", 2, &old);
+        return user;
+    };
+
+    auto& bySlot = prepareUser ("user1.db");
+    auto& batched = prepareUser ("user2.db");
+    takeMessages();
+
+    // The slot-by-slot restore with the single operations.
+    bySlot.renameBank (0, factory.getBankName (0));
+
+    for (int slot = 0; slot < 128; ++slot)
+    {
+        if (factory.isPresetEmpty (0, slot))
+        {
+            bySlot.clearPreset (0, slot);
+            continue;
+        }
+
+        juce::MemoryBlock content;
+        factory.getPresetContent (0, slot, content);
+        bySlot.setPresetContent (0, slot, content);
+        bySlot.renamePreset (0, slot, factory.getPresetName (0, slot));
+        bySlot.setPresetFlag (0, slot, factory.getPresetFlag (0, slot));
+    }
+
+    const auto expectedMessages = takeMessages();
+    EXPECT_EQ (expectedMessages, juce::StringArray ({ "bh;0", "ph;0;0", "ph;0;0", "ph;0;3", "ph;0;3", "ph;0;5" }));
+
+    ASSERT_TRUE (batched.copyBankFrom (factory, 0, 0));
+    EXPECT_EQ (takeMessages(), expectedMessages);
+
+    auto recordOf = [] (PresetManager& store) { return store.createBankXml (0)->toString(); };
+    EXPECT_EQ (recordOf (batched), recordOf (bySlot));
+    EXPECT_EQ (queryText (folder.getChildFile ("user2.db"), "SELECT COUNT(*) FROM presetcontents"), "2\n");
+}
+
+TEST_F (PresetManagerTest, LockAllowsReadersOnOtherThreads)
+{
+    auto& store = makeThreeBanks();
+    std::atomic<bool> stop { false };
+    std::atomic<int> badReads { 0 };
+
+    std::thread reader ([&] {
+        while (! stop)
+        {
+            juce::MemoryBlock content;
+            const bool filled = store.getPresetContent (0, 1, content);
+
+            if (filled && content.getSize() != 300)
+                ++badReads;
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto content = makeContent (i);
+        store.setPresetContent (0, 1, content);
+        store.clearPreset (0, 1);
+    }
+
+    stop = true;
+    reader.join();
+    EXPECT_EQ (badReads.load(), 0);
+}
+
+} // namespace
+} // namespace presetstoretest

@@ -1,0 +1,130 @@
+#include "kelvjuce/ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace
+{
+
+TEST (ValueText, SignificantDigitsAreNineAndLocaleFree)
+{
+    EXPECT_EQ (kelvjuce::formatSignificant ((double) 0.01f), "0.00999999978");
+    EXPECT_EQ (kelvjuce::formatSignificant (2.0), "2");
+    EXPECT_EQ (kelvjuce::formatSignificant (-10.0), "-10");
+    EXPECT_EQ (kelvjuce::formatSignificant ((double) 0.1f), "0.100000001");
+    EXPECT_EQ (kelvjuce::formatSignificant (1500.0), "1500");
+    EXPECT_EQ (kelvjuce::formatSignificant (0.0), "0");
+
+    // a locale with a decimal comma must not change the text
+    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") != nullptr)
+    {
+        EXPECT_EQ (kelvjuce::formatSignificant (0.25), "0.25");
+        EXPECT_EQ (kelvjuce::formatFixedDecimals (0.25, 2), "0.25");
+        std::setlocale (LC_NUMERIC, "C");
+    }
+}
+
+TEST (ValueText, FixedDecimalsRoundHalfAwayFromZero)
+{
+    EXPECT_EQ (kelvjuce::formatFixedDecimals (1.125, 2), "1.13");
+    EXPECT_EQ (kelvjuce::formatFixedDecimals (0.125, 2), "0.13");
+    EXPECT_EQ (kelvjuce::formatFixedDecimals (-1.125, 2), "-1.13");
+    EXPECT_EQ (kelvjuce::formatFixedDecimals (2.5, 1), "2.5");
+    EXPECT_EQ (kelvjuce::formatFixedDecimals (0.05, 1), "0.1");
+    EXPECT_EQ (kelvjuce::formatFixedDecimals (9.996, 2), "10.00");
+    EXPECT_EQ (kelvjuce::formatFixedDecimals (0.0, 3), "0.000");
+}
+
+TEST (ValueText, WholeNumbersRoundHalfToEven)
+{
+    EXPECT_EQ (kelvjuce::formatWholeNumber (100.5), "100");
+    EXPECT_EQ (kelvjuce::formatWholeNumber (101.5), "102");
+    EXPECT_EQ (kelvjuce::formatWholeNumber (440.0), "440");
+    EXPECT_EQ (kelvjuce::formatWholeNumber (-2.6), "-3");
+}
+
+struct PrefixCase
+{
+    float value;
+    bool allowKilo, allowMilli;
+    const char* negativePrefix;
+    const char* expected;
+};
+
+class FormatNumberWithPrefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P (FormatNumberWithPrefix, ScalesAndRounds)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (kelvjuce::formatNumberWithPrefix (c.value, c.allowKilo, c.allowMilli, c.negativePrefix),
+               juce::String (c.expected)) << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FormatNumberWithPrefix, ::testing::Values (
+    PrefixCase { 0.0f, true, true, "-", "0.0" },
+    PrefixCase { -0.0f, false, false, "-", "0.0" },
+    PrefixCase { -2500.0f, true, false, "-", "-2.50 k" },
+    PrefixCase { 999.9f, true, true, "", "1000" },
+    PrefixCase { 0.0004f, false, true, "", "0.40 m" },
+    PrefixCase { 12000.0f, true, true, "", "12.0 k" },
+    PrefixCase { 1500.0f, false, false, "", "1500" },
+    PrefixCase { 0.005f, true, true, "", "5.00 m" },
+    PrefixCase { 0.05f, true, true, "", "50.0 m" },
+    PrefixCase { 0.25f, true, true, "", "250 m" },
+    PrefixCase { 0.25f, false, false, "", "0.250" },
+    PrefixCase { 2.0f, true, true, "", "2.00" },
+    PrefixCase { 50.0f, false, false, "", "50.0" },
+    PrefixCase { -3.5f, false, false, "neg", "neg3.50" },
+    PrefixCase { -3.5f, false, false, "", "3.50" }));
+
+struct ParameterTextCase
+{
+    float normalised, user;
+    const char* unit;
+    bool withUnit;
+    const char* expected;
+};
+
+class FormatParameterText : public ::testing::TestWithParam<ParameterTextCase> {};
+
+TEST_P (FormatParameterText, FollowsTheUnit)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (kelvjuce::formatParameterText (c.normalised, c.user, c.unit, c.withUnit), juce::String (c.expected))
+        << c.user << " " << c.unit;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FormatParameterText, ::testing::Values (
+    ParameterTextCase { 0.5f, 1500.0f, "Hz", true, "1.50 kHz" },
+    ParameterTextCase { 0.5f, 12000.0f, "Hz", true, "12.0 kHz" },
+    ParameterTextCase { 0.5f, 440.0f, "Hz", true, "440 Hz" },
+    ParameterTextCase { 0.5f, 0.0f, "Hz", true, "0.0 Hz" },
+    ParameterTextCase { 0.5f, 0.005f, "s", true, "5.00 ms" },
+    ParameterTextCase { 0.5f, 0.05f, "s", true, "50.0 ms" },
+    ParameterTextCase { 0.5f, 0.25f, "s", true, "250 ms" },
+    ParameterTextCase { 0.5f, 0.01f, "s", true, "10.0 ms" },
+    ParameterTextCase { 0.5f, 2.0f, "s", true, "2.00 s" },
+    ParameterTextCase { 0.5f, 1500.0f, "Hz", false, "1500" },
+    ParameterTextCase { 0.5f, 0.25f, "s", false, "0.250" },
+    ParameterTextCase { 0.0f, 0.7f, "Qs", true, "Shelf" },
+    ParameterTextCase { 0.3f, 0.7f, "Qs", true, "0.70" },
+    ParameterTextCase { 0.0f, 1.0f, "Qxl", true, "L-Shelf" },
+    ParameterTextCase { 1.0f, 1.0f, "Qxl", true, "HPF" },
+    ParameterTextCase { 0.5f, 1.125f, "Qxl", true, "1.13" },
+    ParameterTextCase { 0.0f, 1.0f, "Qxh", false, "H-Shelf" },
+    ParameterTextCase { 1.0f, 1.0f, "Qxh", false, "LPF" },
+    ParameterTextCase { 0.5f, 2.0f, "Qxh", true, "2.00" },
+    ParameterTextCase { 0.0f, -1000.0f, "dB", true, "-oo" },
+    ParameterTextCase { 0.0f, -1000.0f, "dB", false, "-oo" },
+    ParameterTextCase { 0.5f, -10.0f, "dB", true, "-10.0 dB" },
+    ParameterTextCase { 0.5f, 0.0f, "dB", true, "0.0 dB" },
+    ParameterTextCase { 0.5f, -10.0f, "dB", false, "-10.0" },
+    ParameterTextCase { 0.5f, 50.0f, "%", true, "50.0 %" },
+    ParameterTextCase { 0.5f, 100.0f, "%", true, "100 %" },
+    ParameterTextCase { 0.5f, 1.0f, "x", true, "1.00 x" },
+    ParameterTextCase { 0.5f, -3.5f, "", true, "-3.50" },
+    ParameterTextCase { 0.5f, 1500.0f, "%", true, "1500 %" },
+    ParameterTextCase { 0.5f, 2.0f, "hz", true, "2.00 hz" }));
+
+} // namespace
