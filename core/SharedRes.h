@@ -1,0 +1,86 @@
+#pragma once
+
+#include "kelvjuce/Catalog.h"
+#include "kelvjuce/PresetManager.h"
+#include "kelvjuce/gui/StuffRepository.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PreferencesManager;
+
+/**
+    The process-wide resources every processor shares: the skin archive's images,
+    drawables, XML and typefaces with the look-and-feels built from them, the effect
+    catalogue, the user preset store, the preferences, the two data folders and the
+    tooltip window.
+
+    Created by the first processor (getInstance) and deleted with the last one
+    (deleteInstance). Creation and deletion take the singleton lock; everything else
+    runs on the message thread. Questions and notices go through UserPrompts.
+*/
+class SharedRes : public kelvjuce::StuffRepository
+{
+public:
+    /** The instance, created on first use; null when called from inside its own construction. */
+    static SharedRes* getInstance();
+
+    /** Deletes the instance, if any. */
+    static void deleteInstance();
+
+    ~SharedRes() override;
+
+    /** Never null; empty when the skin archive holds no catalogue (see getStartupError). */
+    kelvjuce::Catalog* getCatalog() const noexcept                  { return catalog.get(); }
+    kelvjuce::PresetManager* getPresetManager() const noexcept      { return presetManager.get(); }
+    PreferencesManager* getPreferences() const noexcept             { return preferences.get(); }
+
+    /** Per-user data folder: holds "presets.db" and "preferences.xml". */
+    const juce::File& getUserDataFolder() const noexcept            { return userDataFolder; }
+
+    /** Read-only install data folder: holds "factory-presets.db" and the manual. */
+    const juce::File& getCommonDataFolder() const noexcept          { return commonDataFolder; }
+
+    juce::File getUserPresetsFile() const;
+    juce::File getFactoryPresetsFile() const;
+
+    /** Empty when every built-in resource the program needs was found; otherwise a text
+        naming the missing ones, and the program must not go on to build a sound or a window. */
+    const juce::String& getStartupError() const noexcept            { return startupError; }
+
+    bool areTooltipsEnabled() const noexcept                        { return tooltipWindow != nullptr; }
+
+    /** Creates the desktop tooltip window (no delay) or deletes it; nothing when the state matches. */
+    void setTooltipsEnabled (bool shouldBeEnabled);
+
+    /** Copies the factory database into the user store, reporting a missing or corrupt factory
+        file and a failed write. User banks beyond the factory's count are kept. */
+    void restoreFactoryPresets();
+
+    /** The folder holding "factory-presets.db": the environment variable SORVANE_COMMON_DATA_DIR
+        when set, else the install folder chosen at build time. */
+    static juce::File findCommonDataFolder();
+
+    /** True when the catalogue effect of the slot has a parameter of that name. */
+    bool isCatalogParameter (int effectSlot, const juce::String& parameterName) const;
+
+private:
+    SharedRes();
+
+    void prepareUserDataFolder();
+    void loadBuiltInResources();
+    void addArrowDrawables();
+    void seedUserPresets();
+    void openPresetStore();
+    void registerLookAndFeels();
+    bool copyFactoryBanks (const kelvjuce::PresetManager& factory);
+
+    std::unique_ptr<kelvjuce::Catalog> catalog;
+    std::unique_ptr<kelvjuce::PresetManager> presetManager;
+    std::unique_ptr<PreferencesManager> preferences;
+    juce::File userDataFolder;
+    juce::File commonDataFolder;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    juce::String startupError;
+
+    JUCE_DECLARE_NON_COPYABLE (SharedRes)
+};
