@@ -26,3 +26,11 @@ struct alignas (16) AudioBlock
         of the engine's noise generator, any other kind sets them to 0. Audio thread. */
     void fill (int kind) noexcept;
 };
+
+/** The engine's host-side blocks in one heap object: the output pair (left, right),
+    then four input blocks of which the first two (left, right) are used. */
+struct IoBlocks
+{
+    AudioBlock outputs[2];
+    AudioBlock inputs[4];
+};

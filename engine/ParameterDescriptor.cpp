@@ -14,8 +14,15 @@ float ParameterDescriptor::normalToUser (float x) const noexcept
 
         case taperInteger:
         {
-            const float r = x * (hi - lo) + lo;
-            return (float) (int32_t) (r >= 0.0f ? r + 0.5f : r - 0.5f);
+            // Round half away from zero; the clamp keeps the conversion to int
+            // defined for positions outside 0..1 (NaN gives the minimum).
+            float r = x * (hi - lo) + lo;
+            r = r >= 0.0f ? r + 0.5f : r - 0.5f;
+
+            if (! (r > -2147483520.0f)) r = std::isnan (r) ? lo : -2147483520.0f;
+            if (r > 2147483520.0f)      r = 2147483520.0f;
+
+            return (float) (int32_t) r;
         }
 
         case taperDecibelsWithOff:

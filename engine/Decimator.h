@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/Biquad.h"
+
+/** Reduces 64 or 128 frames to one 32-frame block: a pre-filter (a low-pass at
+    24 kHz) followed by a symmetric FIR evaluated only at the kept positions.
+
+    The designs are fixed for input at 88200 Hz (factor 2) and 176400 Hz (factor 4);
+    at 96000 and 192000 Hz their corners scale with the rate. Latency 11.5 (factor 2)
+    or 31.5 (factor 4) input frames plus the pre-filter's phase delay. reset clears
+    the FIR history and the pre-filter states. Audio thread; nothing allocates.
+*/
+class Decimator
+{
+public:
+    /** Designs both pre-filters and clears the history. */
+    Decimator() noexcept;
+
+    /** Zeroes the history and both pre-filter states. */
+    void reset() noexcept;
+
+    /** 64 input frames to 32 output frames. */
+    void decimate2x (float* out, const float* in) noexcept;
+
+    /** 128 input frames to 32 output frames. */
+    void decimate4x (float* out, const float* in) noexcept;
+
+    static constexpr int historyLength4x = 63;
+    static constexpr int historyLength2x = 23;
+    static constexpr int workLength = historyLength4x + 4 * 32;
+
+    float work[workLength] = {};    // filtered history of the previous call, then the new samples
+    Biquad preFilter4x;
+    Biquad preFilter2x;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/AlignedMemory.h"
+
+#include <cstdint>
+
+/** A circular buffer of floats with a power-of-two capacity, read and written in
+    32-frame blocks, with block-wise Schroeder all-pass and feedback-comb operations
+    and a modulated, cubic-interpolated tap.
+
+    Construction allocates the buffer once, zeroed; nothing else allocates, and the
+    length only moves within the capacity. Every index is masked, so no operation
+    reaches outside the buffer whatever the arguments. After writeBlock, a read of
+    `delay` samples returns the input of exactly that many samples earlier.
+    All operations other than construction belong to the audio thread (or to the
+    owner while audio does not run).
+*/
+class DelayLine
+{
+public:
+    /** Capacity of a default-constructed line (arrays of lines). */
+    static constexpr int32_t defaultMaximumLength = 16384;
+
+    /** Allocates a line whose size is the next power of two >= maximumLength. */
+    explicit DelayLine (int32_t maximumLength = defaultMaximumLength) noexcept;
+    virtual ~DelayLine();
+
+    DelayLine (const DelayLine&) = delete;
+    DelayLine& operator= (const DelayLine&) = delete;
+
+    /** The smallest power of two >= n; 1 for n <= 1. */
+    static int32_t nextPowerOfTwo (int32_t n) noexcept;
+
+    /** Zeroes the whole buffer and restarts the indices: write at length, read at 0. */
+    void clear() noexcept;
+
+    /** Sets the delay, limited to 0 .. size - 1. On a cleared line a longer delay
+        silences the stretch of old audio it uncovers; a shorter one keeps the newest samples. */
+    void setLength (int32_t samples) noexcept;
+
+    int32_t getLength() const noexcept      { return length; }
+    int32_t getSize() const noexcept        { return size; }
+    int32_t getWriteIndex() const noexcept  { return writeIndex; }
+    int32_t getReadIndex() const noexcept   { return readIndex; }
+    bool isCleared() const noexcept         { return cleared != 0; }
+
+    /** Stores 32 samples at the write index; both indices advance by 32. */
+    void writeBlock (const float* block) noexcept;
+
+    /** Copies the 32 samples written delay + 32 .. delay + 1 writes ago; the delay is
+        limited to 0 .. size - 32. Call after writeBlock of the same block. */
+    void readBlock (float* out, int32_t delaySamples) const noexcept;
+
+    /** readBlock, then times gain. */
+    void readScaled (float* out, int32_t delaySamples, float gain) const noexcept;
+
+    /** Adds gain times the readBlock samples to the block. */
+    void readAddScaled (float* block, int32_t delaySamples, float gain) const noexcept;
+
+    /** Reads 32 samples delayed by length and stores the input block; out may be in.
+        Lengths below one block read the samples just written. */
+    void readWriteBlock (float* out, const float* in) noexcept;
+
+    /** The all-pass (z^-length - g) / (1 - g z^-length), g = coefficient; out may be in. */
+    void processAllpass (float* out, const float* in) noexcept;
+
+    /** The same all-pass under a second name. */
+    void processAllpassAlt (float* out, const float* in) noexcept  { processAllpass (out, in); }
+
+    /** A feedback comb: out = the line's output, stored = in + g out; out may be in. */
+    void processComb (float* out, const float* in) noexcept;
+
+    /** Adds gain times a cubic-interpolated tap to the block. The tap's delay (16.16
+        samples, measured from the newest written sample) glides linearly from
+        startPosition to targetDelaySamples across the block; returns the end position
+        for the next call. Call after writeBlock. The delay is kept within 1 .. size - 35
+        samples (at most 32766), so the tap never reads ahead of the write or wraps. */
+    int32_t readModulatedAdd (float* block, int32_t startPosition, float targetDelaySamples, float gain) const noexcept;
+
+    /** 4-point cubic Hermite (Catmull-Rom) read at index i, t of the way towards the
+        older sample i - 1. */
+    float readCubic (int32_t index, float fraction) const noexcept;
+
+    float coefficient = 0.5f;   // the all-pass and comb gain g; owners write it directly
+
+protected:
+    int32_t cleared = 0;
+    float* buffer = nullptr;
+    int32_t size = 1;
+    int32_t mask = 0;
+    int32_t length = 0;
+    int32_t writeIndex = 0;
+    int32_t readIndex = 0;
+
+private:
+    AlignedFloatArray storage;
+    float fallbackSample = 0.0f;    // the buffer of a line whose allocation failed
+};

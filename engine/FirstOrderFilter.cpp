@@ -1,0 +1,119 @@
+#include "engine/FirstOrderFilter.h"
+
+#include "engine/AudioBlock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float twoPi = 6.2831855f;
+}
+
+void FirstOrderFilter::process (float* block) noexcept
+{
+    float xPrev = x1, yPrev = y1;
+    const float c0 = b0, c1 = b1, d1 = a1;
+
+    for (int i = 0; i < kBlockSize; ++i)
+    {
+        const float x = block[i];
+        const float y = c0 * x + c1 * xPrev + d1 * yPrev;
+        block[i] = y;
+        xPrev = x;
+        yPrev = y;
+    }
+
+    x1 = xPrev;
+    y1 = yPrev;
+}
+
+void FirstOrderFilter::bilinear (double a, double b, double c, double d) noexcept
+{
+    if (c == 0.0)
+    {
+        setUnity();
+        return;
+    }
+
+    const double k = 2.0 * (double) sampleRate;
+    const double g = 1.0 / (d + k * c);
+    b0 = (float) ((b + k * a) * g);
+    b1 = (float) ((b - k * a) * g);
+    a1 = (float) ((k * c - d) * g);
+}
+
+void FirstOrderFilter::designHighPass (float cornerHz) noexcept
+{
+    const double w = (double) (twoPi * cornerHz);
+    const double k = 2.0 * (double) sampleRate;
+    const double g = 1.0 / (w + k);
+    b0 = (float) (k * g);
+    b1 = -b0;
+    a1 = (float) ((k - w) * g);
+}
+
+void FirstOrderFilter::designLowPass (float cornerHz) noexcept
+{
+    const double w = (double) (twoPi * cornerHz);
+    const double k = 2.0 * (double) sampleRate;
+    const double g = 1.0 / (w + k);
+    b0 = (float) (w * g);
+    b1 = b0;
+    a1 = (float) ((k - w) * g);
+}
+
+void FirstOrderFilter::design (float a, float b, float c, float d) noexcept
+{
+    float aM, bM, cM, dM;
+    matchFirstOrderAtNyquist (sampleRate, a, b, c, d, aM, bM, cM, dM);
+    bilinear ((double) aM, (double) bM, (double) cM, (double) dM);
+}
+
+void FirstOrderFilter::designHighShelf (float cornerHz, float linearGain) noexcept
+{
+    const float w = twoPi * cornerHz;
+
+    if (linearGain >= 1.0f)
+        design (linearGain, w, 1.0f, w);
+    else
+        design (linearGain, linearGain * w, 1.0f, linearGain * w);
+}
+
+void matchFirstOrderAtNyquist (float sampleRate, float a, float b, float c, float d,
+                               float& aOut, float& bOut, float& cOut, float& dOut) noexcept
+{
+    aOut = a; bOut = b; cOut = c; dOut = d;
+
+    if (c == 0.0f || d == 0.0f)
+        return;     // no pole (bilinear gives unity) or a pure integrator: nothing to match
+
+    // the prototype's gain at Nyquist and at DC
+    const float wN = sampleRate * 3.1415927f;
+    const float gN = std::sqrt (((a * wN) * (a * wN) + b * b) / ((c * wN) * (c * wN) + d * d));
+    const float g0 = b / d;
+
+    if (std::fabs (a) < 1.0e-9f)
+        a = 1.0e-9f;
+
+    const float z = b / a;
+    const float p = d / c;
+
+    if (z < 1.0e-6f)
+    {
+        // zero at DC: a high-pass shape
+        const float k = std::max (0.75f, 1.0f - 0.075f * p / wN);
+        aOut = k * gN; bOut = 0.0f; cOut = 1.0f; dOut = k * gN * p;
+    }
+    else if (z < p)
+    {
+        // gain falling towards high frequencies: keep the zero, move the pole
+        aOut = gN; bOut = z * gN; cOut = 1.0f; dOut = z * gN / g0;
+    }
+    else
+    {
+        // gain rising, or flat: move the pole, the zero follows
+        const float k = std::max (0.35f, 1.0f - 0.13f * p / wN);
+        aOut = gN; bOut = g0 * p * k; cOut = 1.0f; dOut = p * k;
+    }
+}

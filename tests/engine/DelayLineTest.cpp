@@ -1,0 +1,346 @@
+#include "engine/DelayLine.h"
+#include "engine/ModulatedAllpass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+    // Runs a signal through f block by block and returns the whole output.
+    template <typename Process>
+    std::vector<float> runBlocks (const std::vector<float>& input, Process process)
+    {
+        std::vector<float> output (input.size());
+
+        for (size_t start = 0; start + 32 <= input.size(); start += 32)
+        {
+            float in[32], out[32];
+            std::copy (input.begin() + (long) start, input.begin() + (long) start + 32, in);
+            process (out, in);
+            std::copy (out, out + 32, output.begin() + (long) start);
+        }
+
+        return output;
+    }
+
+    std::vector<float> impulse (size_t length, size_t at = 0)
+    {
+        std::vector<float> v (length, 0.0f);
+        v[at] = 1.0f;
+        return v;
+    }
+
+    std::vector<float> noise (size_t length, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> v (length);
+        for (auto& s : v) s = dist (rng);
+        return v;
+    }
+}
+
+TEST (DelayLine, NextPowerOfTwo)
+{
+    const int32_t cases[][2] = { { 0, 1 }, { 1, 1 }, { -5, 1 }, { 2, 2 }, { 3, 4 }, { 16384, 16384 }, { 16385, 32768 } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DelayLine::nextPowerOfTwo (c[0]), c[1]) << c[0];
+
+    DelayLine line (1000);
+    EXPECT_EQ (line.getSize(), 1024);
+    EXPECT_EQ (line.getLength(), 512);
+    EXPECT_EQ (DelayLine().getSize(), 16384);
+}
+
+TEST (DelayLine, ReadBlockGivesExactDelays)
+{
+    for (int32_t delay : { 0, 1, 5, 31, 32, 100, 1024 - 32 })
+    {
+        DelayLine line (1024);
+        line.clear();
+        const auto out = runBlocks (impulse (32 * 40), [&] (float* o, const float* i) {
+            line.writeBlock (i);
+            line.readBlock (o, delay);
+        });
+
+        for (size_t n = 0; n < out.size(); ++n)
+            EXPECT_EQ (out[n], n == (size_t) delay ? 1.0f : 0.0f) << "delay " << delay << " at " << n;
+    }
+
+    // readScaled and readAddScaled are the same tap with a gain
+    DelayLine line (1024);
+    line.clear();
+    float in[32] = {}, scaled[32], added[32];
+    in[3] = 1.0f;
+    line.writeBlock (in);
+    line.readScaled (scaled, 2, 0.5f);
+    std::fill (added, added + 32, 1.0f);
+    line.readAddScaled (added, 2, 0.5f);
+    EXPECT_EQ (scaled[5], 0.5f);
+    EXPECT_EQ (added[5], 1.5f);
+    EXPECT_EQ (added[4], 1.0f);
+}
+
+TEST (DelayLine, ReadWriteBlockDelaysByTheLengthAlsoInPlace)
+{
+    for (int32_t length : { 0, 1, 17, 31, 32, 100, 1023 })
+    {
+        DelayLine line (1024);
+        line.setLength (length);
+        line.clear();
+        const auto input = noise (32 * 80, 5);
+        const auto out = runBlocks (input, [&] (float* o, const float* i) {
+            std::copy (i, i + 32, o);
+            line.readWriteBlock (o, o);
+        });
+
+        for (size_t n = 0; n < out.size(); ++n)
+            EXPECT_EQ (out[n], n >= (size_t) length ? input[n - (size_t) length] : 0.0f) << "length " << length << " at " << n;
+    }
+}
+
+TEST (DelayLine, LongerLengthSilencesTheUncoveredPastShorterKeepsTheNewest)
+{
+    DelayLine line (1024);
+    line.setLength (100);
+    line.clear();
+
+    // fill the whole buffer with old audio
+    std::vector<float> ones (32 * 64, 1.0f);
+    runBlocks (ones, [&] (float* o, const float* i) { line.readWriteBlock (o, i); });
+
+    line.setLength (300);
+    const auto afterGrow = runBlocks (std::vector<float> (32 * 12, 0.0f), [&] (float* o, const float* i) { line.readWriteBlock (o, i); });
+
+    for (size_t n = 0; n < afterGrow.size(); ++n)
+        // the 200 uncovered samples are silent; the 100 that were audible still follow
+        EXPECT_EQ (afterGrow[n], n >= 200 && n < 300 ? 1.0f : 0.0f) << n;
+
+    // shrinking keeps the newest samples audible: a ramp, then length 300 -> 100
+    line.clear();
+    line.setLength (300);
+    std::vector<float> ramp (32 * 20);
+    for (size_t n = 0; n < ramp.size(); ++n) ramp[n] = (float) (n + 1);
+    runBlocks (ramp, [&] (float* o, const float* i) { line.readWriteBlock (o, i); });
+    line.setLength (100);
+    float silence[32] = {}, out[32];
+    line.readWriteBlock (out, silence);
+    EXPECT_EQ (out[0], (float) ramp.size() - 99.0f);
+
+    EXPECT_EQ ((line.setLength (5000), line.getLength()), 1023);
+    EXPECT_EQ ((line.setLength (-3), line.getLength()), 0);
+}
+
+TEST (DelayLine, AllpassAndCombImpulseResponses)
+{
+    DelayLine allpass (64);
+    allpass.setLength (7);
+    allpass.clear();
+    allpass.coefficient = 0.5f;
+    const auto ap = runBlocks (impulse (64), [&] (float* o, const float* i) { allpass.processAllpass (o, i); });
+
+    const std::pair<size_t, float> expected[] = { { 0, -0.5f }, { 7, 0.75f }, { 14, 0.375f }, { 21, 0.1875f }, { 28, 0.09375f } };
+    for (const auto& e : expected)
+        EXPECT_FLOAT_EQ (ap[e.first], e.second) << e.first;
+
+    double energy = 0.0;
+    for (size_t n = 0; n < ap.size(); ++n)
+    {
+        energy += (double) ap[n] * (double) ap[n];
+
+        if (n % 7 != 0)
+        {
+            EXPECT_EQ (ap[n], 0.0f) << n;
+        }
+    }
+    EXPECT_NEAR (energy, 1.0, 1.0e-3);      // an all-pass keeps the energy
+
+    DelayLine alt (64);
+    alt.setLength (7);
+    alt.clear();
+    alt.coefficient = 0.5f;
+    EXPECT_EQ (runBlocks (impulse (64), [&] (float* o, const float* i) { alt.processAllpassAlt (o, i); }), ap);
+
+    DelayLine comb (64);
+    comb.setLength (10);
+    comb.clear();
+    comb.coefficient = 0.5f;
+    const auto c = runBlocks (impulse (64), [&] (float* o, const float* i) { comb.processComb (o, i); });
+    for (size_t n = 0; n < c.size(); ++n)
+        EXPECT_FLOAT_EQ (c[n], n % 10 == 0 && n > 0 ? std::pow (0.5f, (float) (n / 10 - 1)) : 0.0f) << n;
+}
+
+TEST (DelayLine, ClearReallyClears)
+{
+    DelayLine used (512), fresh (512);
+    used.setLength (77);
+    fresh.setLength (77);
+    used.coefficient = fresh.coefficient = 0.6f;
+    used.clear();
+    fresh.clear();
+    runBlocks (noise (32 * 30, 9), [&] (float* o, const float* i) { used.processComb (o, i); });
+
+    used.clear();
+    const auto input = noise (32 * 30, 10);
+    auto process = [] (DelayLine& l) { return [&l] (float* o, const float* i) { l.processComb (o, i); }; };
+    EXPECT_EQ (runBlocks (input, process (used)), runBlocks (input, process (fresh)));
+}
+
+TEST (DelayLine, ModulatedReadInterpolatesAndNeverReadsAheadOfTheWrite)
+{
+    // a straight line is reproduced exactly by the cubic, so a fractional tap of a
+    // ramp reads back the ramp's value at that delay
+    DelayLine line (4096);
+    line.clear();
+    int32_t position = 100 * 65536;
+    std::vector<float> taps;
+    size_t frame = 0;
+
+    for (int b = 0; b < 40; ++b)
+    {
+        float in[32], out[32] = {};
+        for (int i = 0; i < 32; ++i) in[i] = (float) (frame + (size_t) i);
+        line.writeBlock (in);
+
+        const float target = 100.0f + 0.5f * (float) b;    // glides half a sample per block
+        const int32_t start = position;
+        position = line.readModulatedAdd (out, position, target, 2.0f);
+
+        const int32_t step = ((int32_t) (target * 65536.0f) - start) / 32;
+        for (int i = 0; i < 32; ++i)
+        {
+            const double delay = (double) (start + i * step) / 65536.0;
+            if (frame + (size_t) i >= 200)
+            {
+                EXPECT_NEAR (out[i], 2.0 * ((double) (frame + (size_t) i) - delay), 2.0e-3) << frame + (size_t) i;
+            }
+        }
+
+        frame += 32;
+    }
+
+    // delays of 0 or below are held at one sample: the tap follows the input one sample late
+    DelayLine fresh (256);
+    fresh.clear();
+    const auto input = noise (32 * 10, 4);
+    int32_t p = 0;
+    const auto out = runBlocks (input, [&] (float* o, const float* i) {
+        fresh.writeBlock (i);
+        std::fill (o, o + 32, 0.0f);
+        p = fresh.readModulatedAdd (o, p, -50.0f, 1.0f);
+    });
+    EXPECT_EQ (p, 65536);
+
+    for (size_t n = 32; n < out.size(); ++n)
+        EXPECT_EQ (out[n], input[n - 1]) << n;
+
+    // delays beyond the buffer are held inside it (finite, no wrap into new samples)
+    int32_t far = 0;
+    float block[32] = {};
+    far = fresh.readModulatedAdd (block, far, 1.0e9f, 1.0f);
+    EXPECT_EQ (far >> 16, 256 - 35);
+}
+
+TEST (ModulatedAllpass, WithoutDepthItIsThePlainAllpass)
+{
+    ModulatedAllpass modulated (1024);
+    DelayLine plain (1024);
+    modulated.setLength (150);
+    plain.setLength (150);
+    modulated.coefficient = plain.coefficient = -0.6f;
+    modulated.setModulation (0, 0.7f);
+    modulated.reset (0.25f);
+    plain.clear();
+
+    const auto input = noise (32 * 40, 21);
+    const auto a = runBlocks (input, [&] (float* o, const float* i) { modulated.process (o, i); });
+    const auto b = runBlocks (input, [&] (float* o, const float* i) { plain.processAllpass (o, i); });
+
+    for (size_t n = 0; n < a.size(); ++n)
+        EXPECT_FLOAT_EQ (a[n], b[n]) << n;
+}
+
+TEST (ModulatedAllpass, StartsAtTheResetPhaseAndKeepsTheSweepInsideTheLine)
+{
+    ModulatedAllpass m (1024);
+    m.setSampleRate (48000.0f);
+    m.setLength (200);
+    m.setModulation (12, 3.0f);
+    m.reset (0.5f);                        // triangle at its bottom
+    EXPECT_EQ (m.currentOffset, -12 * 65536);
+
+    m.reset (0.0f);                        // triangle at its top
+    EXPECT_NEAR (m.currentOffset, 12 * 65536, 64);
+
+    // a depth beyond length - 2 sweeps exactly as a depth of length - 2 does
+    ModulatedAllpass deep (256), limited (256);
+    for (auto* a : { &deep, &limited })
+    {
+        a->setSampleRate (44100.0f);
+        a->setLength (10);
+        a->coefficient = 0.5f;
+    }
+
+    deep.setModulation (50, 40.0f);
+    limited.setModulation (8, 40.0f);
+    deep.reset (0.3f);
+    limited.reset (0.3f);
+
+    const auto input = noise (32 * 200, 8);
+    int32_t lowest = 0, highest = 0;
+    const auto a = runBlocks (input, [&] (float* o, const float* i) {
+        deep.process (o, i);
+        lowest = std::min (lowest, deep.currentOffset);
+        highest = std::max (highest, deep.currentOffset);
+    });
+    const auto b = runBlocks (input, [&] (float* o, const float* i) { limited.process (o, i); });
+
+    EXPECT_EQ (a, b);
+    EXPECT_GE (lowest, -8 * 65536);
+    EXPECT_LE (highest, 8 * 65536);
+    EXPECT_LT (lowest, -7 * 65536);        // the sweep does use the range
+
+    for (float s : a)
+        ASSERT_TRUE (std::isfinite (s));
+
+    // reset really clears: a used all-pass restarted matches a fresh one
+    ModulatedAllpass fresh (256);
+    fresh.setSampleRate (44100.0f);
+    fresh.setLength (10);
+    fresh.coefficient = 0.5f;
+    fresh.setModulation (8, 40.0f);
+    fresh.reset (0.3f);
+    limited.reset (0.3f);
+
+    const auto again = noise (32 * 20, 99);
+    EXPECT_EQ (runBlocks (again, [&] (float* o, const float* i) { limited.process (o, i); }),
+               runBlocks (again, [&] (float* o, const float* i) { fresh.process (o, i); }));
+}
+
+TEST (DelayLine, LinesShorterThanABlockStayInsideTheirBuffer)
+{
+    // Every index is masked, so a line smaller than a block (the fallback of a failed
+    // allocation) wraps within itself; the sanitizer build checks the bounds.
+    DelayLine tiny (4);
+    tiny.setLength (3);
+    tiny.clear();
+    const auto input = noise (32 * 4, 6);
+    const auto out = runBlocks (input, [&] (float* o, const float* i) {
+        tiny.readWriteBlock (o, i);
+        tiny.processAllpass (o, o);
+        tiny.processComb (o, o);
+    });
+
+    for (float s : out)
+        ASSERT_TRUE (std::isfinite (s));
+
+    float block[32] = {};
+    tiny.writeBlock (block);
+    tiny.readBlock (block, 100);
+    EXPECT_EQ (block[31], 0.0f);     // the newest samples: the zeros just written
+    EXPECT_EQ (tiny.readModulatedAdd (block, 0, 50.0f, 1.0f), 65536);
+}
