@@ -1,0 +1,614 @@
+#include "engine/algorithms/HallReverb.h"
+
+#include "engine/BlockOps.h"
+#include "engine/EngineStatics.h"
+
+#include <algorithm>
+#include <cmath>
+
+const ParameterDescriptor HallReverb::parameterTable[numParameterRows] =
+{
+    { taperLogarithmic, 0.6f,   20.0f,    0, "Time",          "Sec" },
+    { taperLinear,      0.0f,   100.0f,   0, "Size",          "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Shape",         "%" },
+    { taperLogarithmic, 0.25f,  4.0f,     0, "High",          "x" },
+    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Spread",        "%" },
+    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "S" },
+    { taperLinear,      0.0f,   100.0f,   0, "FB Left",       "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "FB Right",      "%" },
+    { taperLogarithmic, 800.0f, 18000.0f, 0, "Damping",       "Hz" },
+    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
+    { taperLogarithmic, 0.25f,  4.0f,     0, "Low",           "x" },
+    { taperLogarithmic, 30.0f,  960.0f,   0, "Low Freq",      "Hz" },
+    { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",    "Hz" },
+    { taperLogarithmic, 20.0f,  1000.0f,  0, "Low Cut",       "Hz" },
+    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
+    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
+    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
+    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+};
+
+namespace
+{
+    // Constructor values of the fields, as stored (normalised, real or mapped).
+    constexpr float hallDefaults[HallReverb::numParameterRows] =
+    {
+        1.0f,       // Time, n (20 s)
+        0.5f,       // Size
+        0.7f,       // Diffusion
+        0.5f,       // Shape
+        0.5f,       // High (1x)
+        1.0f,       // Wet
+        0.5f,       // Spread
+        0.002f,     // Predelay, seconds
+        0.0f,       // FB Left
+        0.0f,       // FB Right
+        18000.0f,   // Damping, Hz (bypassed)
+        0.2f,       // Spin
+        0.2f,       // Wander, already mapped
+        0.5f,       // Low (1x)
+        200.0f,     // Low Freq, Hz
+        5000.0f,    // High Freq, Hz
+        20.0f,      // Low Cut, Hz
+        1.0f,       // Dry
+        0.0f,       // Predelay Sync
+        6.0f,       // Predelay BPM (1 beat)
+        0.0f        // Mix Offset
+    };
+
+    // Tank element: length int (multiplier x b) + offset, all-pass coefficient where it has one.
+    struct TankDesign
+    {
+        float multiplier;
+        int32_t offsetSamples;
+        float coefficient;
+    };
+
+    constexpr TankDesign tankDesigns[HallReverb::numTankElements] =
+    {
+        { 428.0f, 0,   -0.56f },    // A1
+        { 423.0f, 0,   0.0f },      // D1
+        { 129.0f, 0,   0.56f },     // M1
+        { 761.0f, 0,   0.0f },      // D2
+        { 228.0f, 0,   -0.56f },    // A2
+        { 581.0f, 2,   0.0f },      // D3
+        { 285.0f, 0,   0.56f },     // A3
+        { 443.0f, -1,  0.0f },      // D4
+        { 269.0f, 0,   -0.56f },    // M2
+        { 837.0f, 0,   0.0f },      // D5
+        { 226.0f, 0,   0.56f },     // A4
+        { 547.0f, -32, 0.0f },      // D6
+    };
+
+    enum TapWeight { unweighted, weightD, weightE };
+
+    // Output tap: on a tank element, at int (m0 b) + int (m1 b) + int (m2 b) + offset
+    // samples, gain coefficient times the Shape weight it names.
+    struct TapDesign
+    {
+        int32_t element;
+        float coefficient;
+        TapWeight weight;
+        float multipliers[3];
+        int32_t offsetSamples;
+    };
+
+    constexpr TapDesign leftTapDesigns[HallReverb::numLeftTaps] =
+    {
+        { HallReverb::tankD1, -0.172f,  weightD,    { 15.0f, 0.0f, 0.0f },      0 },
+        { HallReverb::tankM1, 0.06f,    weightE,    { 0.0f, 0.0f, 0.0f },       0 },
+        { HallReverb::tankD2, 0.0182f,  weightE,    { 160.0f, 0.0f, 0.0f },     0 },
+        { HallReverb::tankD2, 0.016f,   weightE,    { 433.0f, 160.0f, 0.0f },   0 },
+        { HallReverb::tankD3, 0.325f,   unweighted, { 0.0f, 0.0f, 0.0f },       2 },
+        { HallReverb::tankD3, -0.13f,   unweighted, { 431.0f, 0.0f, 0.0f },     2 },
+        { HallReverb::tankA3, 0.67f,    weightD,    { 25.0f, 0.0f, 0.0f },      0 },
+        { HallReverb::tankD4, -0.195f,  weightD,    { 25.0f, 183.0f, 0.0f },    0 },
+        { HallReverb::tankD4, -0.17f,   weightD,    { 175.0f, 25.0f, 183.0f },  0 },
+        { HallReverb::tankM2, -0.0167f, weightE,    { 356.0f, 0.0f, 0.0f },     0 },
+        { HallReverb::tankD5, 0.0144f,  weightE,    { 398.0f, 356.0f, 0.0f },   0 },
+        { HallReverb::tankD6, -0.325f,  unweighted, { 0.0f, 0.0f, 0.0f },       0 },
+        { HallReverb::tankD6, 0.195f,   unweighted, { 431.0f, 0.0f, 0.0f },     0 },
+    };
+
+    constexpr TapDesign rightTapDesigns[HallReverb::numRightTaps] =
+    {
+        { HallReverb::tankD1, -0.222f,    weightD,    { 4.0f, 0.0f, 0.0f },     0 },
+        { HallReverb::tankD1, 0.19092f,   weightD,    { 279.0f, 4.0f, 0.0f },   0 },
+        { HallReverb::tankD2, 0.0444f,    weightE,    { 42.0f, 0.0f, 0.0f },    0 },
+        { HallReverb::tankD2, -0.017094f, weightE,    { 432.0f, 42.0f, 0.0f },  0 },
+        { HallReverb::tankD3, -0.396825f, unweighted, { 91.0f, 0.0f, 0.0f },    2 },
+        { HallReverb::tankD3, -0.238095f, unweighted, { 192.0f, 0.0f, 0.0f },   2 },
+        { HallReverb::tankD4, 0.50616f,   weightD,    { 61.0f, 0.0f, 0.0f },    0 },
+        { HallReverb::tankD4, 0.18981f,   weightD,    { 237.0f, 61.0f, 0.0f },  0 },
+        { HallReverb::tankD5, -0.018537f, weightE,    { 166.0f, 0.0f, 0.0f },   0 },
+        { HallReverb::tankD5, 0.015984f,  weightE,    { 374.0f, 166.0f, 0.0f }, 0 },
+        { HallReverb::tankD6, -0.1443f,   unweighted, { 126.0f, 0.0f, 0.0f },   0 },
+        { HallReverb::tankD6, 0.1443f,    unweighted, { 265.0f, 0.0f, 0.0f },   0 },
+    };
+
+    int32_t tapSamples (const TapDesign& design, float b) noexcept
+    {
+        auto samples = design.offsetSamples;
+
+        for (auto m : design.multipliers)
+            samples += truncateToInt (m * b);
+
+        return samples;
+    }
+
+    // Input lines hold at most this many samples (lines of 32768).
+    constexpr int32_t maximumInputLineSamples = 32767;
+
+    // Fixed gain of FL1's tap at 0 and of FR1's tap.
+    constexpr float inputLine1TapGain = 0.118f;
+    // FL2's and FR2's taps, relative to the lines' gain c.
+    constexpr float inputLine2TapGain = 3.2f;
+    // Predelay feedback at "FB Left" / "FB Right" 100 %.
+    constexpr float maximumPredelayFeedback = 0.85f;
+    // Output scale of the wet signal.
+    constexpr float outputScale = 0.5f;
+}
+
+//==============================================================================
+HallReverb::HallReverb (int32_t mixOffsetMode) noexcept
+    : wetDry (mixOffsetMode)
+{
+    for (int32_t i = 0; i < numParameterRows; ++i)
+        store (values[i], hallDefaults[i]);
+
+    predelayTime.setSeconds (hallDefaults[predelayParameter]);
+    predelayTime.setNoteIndex ((int32_t) hallDefaults[predelayBpmParameter]);
+    sizeInUse = hallDefaults[sizeParameter];
+    decay = computeDecayConstants (value (timeParameter), 1.0f);
+    noise = getAntiDenormalNoise().data();
+
+    prepare (44100.0f, 2, 2);
+    reset();
+}
+
+//==============================================================================
+HallReverb::Layout HallReverb::computeLayout (float rate, float sizeNormalised, float spreadNormalised) noexcept
+{
+    Layout result {};
+    const float b = rate / 44100.0f * (1.0f + 9.0f * sizeNormalised);
+    const float a = rate / 44100.0f * 16.0f * (0.01f + spreadNormalised);
+
+    result.inputAllpassSamples[0] = truncateToInt (38.0f * b);
+    result.inputAllpassSamples[1] = truncateToInt (89.0f * b);
+    result.inputAllpassSamples[2] = truncateToInt (45.0f * b);
+    result.inputAllpassSamples[3] = truncateToInt (74.0f * b);
+
+    result.inputTapL2Samples = truncateToInt (150.0f * a);
+    result.inputTapR1Samples = truncateToInt (55.0f * a);
+    result.inputTapR2Samples = truncateToInt (281.0f * a);
+
+    const int32_t inputLines[4] =
+    {
+        truncateToInt (4077.0f * a / 8.0f),
+        result.inputTapL2Samples + truncateToInt (7027.0f * a / 8.0f),
+        result.inputTapR1Samples + truncateToInt (6305.0f * a / 8.0f),
+        result.inputTapR2Samples + truncateToInt (8120.0f * a / 8.0f)
+    };
+
+    for (int i = 0; i < 4; ++i)
+        result.inputLineSamples[i] = std::min (inputLines[i], maximumInputLineSamples);
+
+    for (int i = 0; i < numTankElements; ++i)
+        result.tankSamples[i] = truncateToInt (tankDesigns[i].multiplier * b) + tankDesigns[i].offsetSamples;
+
+    for (int i = 0; i < numLeftTaps; ++i)
+        result.leftTapSamples[i] = tapSamples (leftTapDesigns[i], b);
+
+    for (int i = 0; i < numRightTaps; ++i)
+        result.rightTapSamples[i] = tapSamples (rightTapDesigns[i], b);
+
+    return result;
+}
+
+HallReverb::DecayConstants HallReverb::computeDecayConstants (float timeNormalised, float scale) noexcept
+{
+    DecayConstants result {};
+    result.timeAxis = std::clamp (timeNormalised + 0.7f * std::log10 (scale), 0.0f, 1.0f);
+    result.g1 = 1.8f + 7.9f * std::pow (result.timeAxis, 0.4f);
+    result.g2 = 0.002f + 0.099f * std::pow (timeNormalised, 0.2f);
+    result.inputGain = 1.0f + 38.0f * result.g2;
+    return result;
+}
+
+//==============================================================================
+void HallReverb::reset() noexcept
+{
+    for (auto* line : { &predelayLeft, &predelayRight })
+        line->clear();
+
+    for (auto* line : inputAllpasses)
+        line->clear();
+
+    for (auto* line : inputLines)
+        line->clear();
+
+    for (auto* line : tank)
+        line->clear();
+
+    modulatedM1.reset (0.0f);
+    modulatedM2.reset (0.0f);
+
+    for (auto* filter : { &dampingLeft, &dampingRight, &lowCutLeft, &lowCutRight })
+        filter->resetState();
+
+    shelfLeft.resetState();
+    shelfRight.resetState();
+
+    clearBlock (carried.data());
+}
+
+void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
+{
+    numInputs = newNumInputs;
+    numOutputs = newNumOutputs;
+
+    if (! (std::fabs (sampleRate - newSampleRate) > 1.0f) || ! (newSampleRate > 0.0f))
+        return;
+
+    sampleRate = newSampleRate;
+
+    for (auto* filter : { &dampingLeft, &dampingRight, &lowCutLeft, &lowCutRight })
+        filter->sampleRate = sampleRate;
+
+    shelfLeft.sampleRate = sampleRate;
+    shelfRight.sampleRate = sampleRate;
+    modulatedM1.setSampleRate (sampleRate);
+    modulatedM2.setSampleRate (sampleRate);
+
+    sizeInUse = value (sizeParameter);
+
+    updateDiffusion();
+    updateDelayLengths();
+    updateDecay();
+    updatePredelay();
+    updateModulation();
+    updateLowCut();
+    updateFeedback();
+    fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
+}
+
+const ParameterDescriptor* HallReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+{
+    return describeTable (info, parameterTable, numParameterRows);
+}
+
+float HallReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
+{
+    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
+}
+
+float HallReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
+{
+    float normalised = 0.0f;
+
+    if (! clampByRow (parameterTable, numParameterRows, index, userValue, normalised))
+        return 0.0f;
+
+    if (onlyConvert != 0)
+        return normalised;
+
+    switch (index)
+    {
+        case timeParameter:
+            store (values[index], normalised);
+            pending.request (updateDecayBit);
+            break;
+
+        case sizeParameter:
+            if (normalised != value (sizeParameter))
+            {
+                store (values[index], normalised);
+                fade.begin();
+            }
+            break;
+
+        case diffusionParameter:
+            store (values[index], normalised);
+            pending.request (updateDiffusionBit);
+            break;
+
+        case shapeParameter:
+        case spreadParameter:
+            store (values[index], normalised);
+            pending.request (updateLengthsBit);
+            break;
+
+        case highParameter:
+        case lowParameter:
+            store (values[index], normalised);
+            pending.request (updateDecayFiltersBit);
+            break;
+
+        case dampingParameter:
+        case lowFreqParameter:
+        case highFreqParameter:
+            store (values[index], userValue);
+            pending.request (updateDecayFiltersBit);
+            break;
+
+        case wetParameter:
+            store (values[index], normalised);
+            wetDry.setWet (normalised);
+            break;
+
+        case dryParameter:
+            store (values[index], normalised);
+            wetDry.setDry (normalised);
+            break;
+
+        case mixOffsetParameter:
+            store (values[index], userValue);
+            wetDry.setMixOffset (userValue);
+            break;
+
+        case predelayParameter:
+            store (values[index], userValue);
+            predelayTime.setSeconds (userValue);
+            pending.request (updatePredelayBit);
+            break;
+
+        case predelaySyncParameter:
+            store (values[index], userValue);
+            predelayTime.setSynced (truncateToInt (userValue));
+            pending.request (updatePredelayBit);
+            break;
+
+        case predelayBpmParameter:
+            store (values[index], userValue);
+            predelayTime.setNoteIndex (truncateToInt (userValue));
+            pending.request (updatePredelayBit);
+            break;
+
+        case feedbackLeftParameter:
+        case feedbackRightParameter:
+            store (values[index], normalised);
+            pending.request (updateFeedbackBit);
+            break;
+
+        case spinParameter:
+            store (values[index], normalised);
+            pending.request (updateModulationBit);
+            break;
+
+        case wanderParameter:
+            store (values[index], mapWanderWithFloor (normalised));
+            pending.request (updateModulationBit);
+            break;
+
+        case lowCutParameter:
+            store (values[index], userValue);
+            pending.request (updateLowCutBit);
+            break;
+
+        default:
+            break;
+    }
+
+    return normalised;
+}
+
+void HallReverb::setTempo (float bpm) noexcept
+{
+    if (predelayTime.setTempo (bpm))
+        pending.request (updatePredelayBit);
+}
+
+void HallReverb::setDecayScale (float scale) noexcept
+{
+    if (! (scale > 0.0f && std::isfinite (scale)))
+        return;
+
+    store (decayScale, scale);
+    pending.request (updateDecayBit);
+}
+
+//==============================================================================
+void HallReverb::applyUpdates (uint32_t updates) noexcept
+{
+    if ((updates & updateLengthsBit) != 0)      updateDelayLengths();
+    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
+
+    if ((updates & updateDecayBit) != 0)
+        updateDecay();
+    else if ((updates & updateDecayFiltersBit) != 0)
+        updateDecayFilters();
+
+    if ((updates & updateModulationBit) != 0)   updateModulation();
+    if ((updates & updatePredelayBit) != 0)     updatePredelay();
+    if ((updates & updateLowCutBit) != 0)       updateLowCut();
+    if ((updates & updateFeedbackBit) != 0)     updateFeedback();
+}
+
+void HallReverb::updateDecay() noexcept
+{
+    decay = computeDecayConstants (value (timeParameter), load (decayScale));
+    updateDecayFilters();
+}
+
+void HallReverb::updateDecayFilters() noexcept
+{
+    // damping low-pass inside section 2 of each side
+    designDampingLowPass (dampingLeft, value (dampingParameter));
+    dampingRight.copyCoefficients (dampingLeft);
+
+    // shelves: each band moves along the normalised time axis
+    const auto t0 = decay.timeAxis;
+    const auto tLow = std::clamp (t0 + (value (lowParameter) - 0.5f), 0.0f, 1.0f);
+    const auto tHigh = std::clamp (t0 + (value (highParameter) - 0.5f), 0.0f, 1.0f);
+    const auto lowGain = (1.8f + 7.9f * std::pow (tLow, 0.4f)) / decay.g1;
+    const auto highGain = (1.8f + 7.9f * std::pow (tHigh, 0.4f)) / decay.g1;
+
+    shelfLeft.designDualShelf (prewarpHz (value (lowFreqParameter), sampleRate), lowGain,
+                               prewarpHz (value (highFreqParameter), sampleRate), highGain);
+    shelfRight.copyCoefficients (shelfLeft);
+}
+
+void HallReverb::updateDelayLengths() noexcept
+{
+    layout = computeLayout (sampleRate, sizeInUse, value (spreadParameter));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        inputAllpasses[i]->setLength (layout.inputAllpassSamples[i]);
+        inputLines[i]->setLength (layout.inputLineSamples[i]);
+    }
+
+    for (int i = 0; i < numTankElements; ++i)
+    {
+        tank[i]->setLength (layout.tankSamples[i]);
+        tank[i]->coefficient = tankDesigns[i].coefficient;
+    }
+
+    // Shape weights: one row of the balance table, without interpolation.
+    const auto row = std::clamp (truncateToInt (127.0f * value (shapeParameter)), 0, 127);
+    float weights[3] = { 1.0f, 0.0f, 0.0f };
+    balanceGains ((float) row / 128.0f, weights[weightD], weights[weightE]);
+
+    for (int i = 0; i < numLeftTaps; ++i)
+        leftTaps[i] = { tank[leftTapDesigns[i].element], layout.leftTapSamples[i],
+                        leftTapDesigns[i].coefficient * weights[leftTapDesigns[i].weight] };
+
+    for (int i = 0; i < numRightTaps; ++i)
+        rightTaps[i] = { tank[rightTapDesigns[i].element], layout.rightTapSamples[i],
+                         rightTapDesigns[i].coefficient * weights[rightTapDesigns[i].weight] };
+}
+
+void HallReverb::updateDiffusion() noexcept
+{
+    const auto coefficient = -0.8f * value (diffusionParameter);
+
+    for (auto* line : inputAllpasses)
+        line->coefficient = coefficient;
+}
+
+void HallReverb::updateModulation() noexcept
+{
+    const auto rateHz = spinToRateHz (value (spinParameter));
+    const auto depthSamples = modulationDepthSamples (value (wanderParameter), rateHz);
+
+    modulatedM1.setModulation (depthSamples, rateHz * 0.95f);
+    modulatedM2.setModulation (depthSamples, rateHz * 1.05f);
+}
+
+void HallReverb::updatePredelay() noexcept
+{
+    const auto samples = predelayTime.getSamples (sampleRate, predelayLimitClassic);
+    predelayLeft.setLength (samples);
+    predelayRight.setLength (samples);
+}
+
+void HallReverb::updateLowCut() noexcept
+{
+    lowCutLeft.designHighPass (value (lowCutParameter));
+    lowCutRight.copyCoefficients (lowCutLeft);
+}
+
+void HallReverb::updateFeedback() noexcept
+{
+    predelayLeft.coefficient = maximumPredelayFeedback * value (feedbackLeftParameter);
+    predelayRight.coefficient = maximumPredelayFeedback * value (feedbackRightParameter);
+}
+
+//==============================================================================
+void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+{
+    if (const auto updates = pending.take())
+        applyUpdates (updates);
+
+    // resize fade: new lengths at the silent midpoint
+    if (fade.advance())
+    {
+        sizeInUse = value (sizeParameter);
+        updateDelayLengths();
+        reset();
+    }
+
+    const auto fadeGain = fade.getGain();
+    const float* inL = inputs[0].data();
+    const float* inR = numInputs >= 2 ? inputs[1].data() : inL;
+
+    float* t1 = general.data();
+    float* t2 = allpassOut.data();
+    float* tl = diffusedLeft.data();
+    float* tr = diffusedRight.data();
+    float* c = carried.data();
+
+    // inputs: predelay comb, two diffusers per side
+    copyScaledBlock (t1, inL, fadeGain);
+    predelayLeft.processComb (t1, t1);
+    inputAllpassL1.processAllpass (t1, t1);
+    inputAllpassL2.processAllpass (tl, t1);
+
+    copyScaledBlock (t1, inR, fadeGain);
+    predelayRight.processComb (t1, t1);
+    inputAllpassR1.processAllpass (t1, t1);
+    inputAllpassR2.processAllpass (tr, t1);
+
+    // left section 1
+    inputLineL1.readWriteBlock (t1, tl);
+    addScaledBlock (t1, tl, inputLine1TapGain);
+    subtractBlock (t1, c);
+    allpassA1.processAllpass (t2, t1);
+    delayD1.readWriteBlock (c, t2);
+
+    // left section 2
+    inputLineL2.readWriteBlock (t1, tl);
+    scaleBlock (t1, decay.inputGain);
+    inputLineL2.readAddScaled (t1, layout.inputTapL2Samples, inputLine2TapGain * decay.inputGain);
+    processSkippingUnity (shelfLeft, c, c);
+    addScaledBlock (t1, c, decay.g1);
+    processSkippingUnity (dampingLeft, t1);
+    modulatedM1.process (t2, t1);
+    delayD2.readWriteBlock (c, t2);
+    mixBlock (c, noise, c, decay.g2);
+    allpassA2.processAllpass (t2, c);
+    delayD3.readWriteBlock (c, t2);
+
+    // right section 1
+    inputLineR1.readWriteBlock (t1, tr);
+    inputLineR1.readAddScaled (t1, layout.inputTapR1Samples, inputLine1TapGain);
+    subtractBlock (t1, c);
+    allpassA3.processAllpass (t2, t1);
+    delayD4.readWriteBlock (c, t2);
+
+    // right section 2, closing the loop into C
+    inputLineR2.readWriteBlock (t1, tr);
+    scaleBlock (t1, decay.inputGain);
+    inputLineR2.readAddScaled (t1, layout.inputTapR2Samples, inputLine2TapGain * decay.inputGain);
+    processSkippingUnity (shelfRight, c, c);
+    addScaledBlock (t1, c, decay.g1);
+    processSkippingUnity (dampingRight, t1);
+    modulatedM2.process (t2, t1);
+    delayD5.readWriteBlock (c, t2);
+    mixBlock (c, noise, c, decay.g2);
+    allpassA4.processAllpass (t2, c);
+    delayD6.readWriteBlock (c, t2);
+
+    // output taps, in the order the sections produce them
+    float* sumL = sumLeft.data();
+    float* sumR = sumRight.data();
+
+    sumOutputTaps (sumL, leftTaps, numLeftTaps);
+    sumOutputTaps (sumR, rightTaps, numRightTaps);
+
+    // low cut, then wet and dry
+    lowCutLeft.process (sumL);
+    lowCutRight.process (sumR);
+
+    const auto wetGain = wetDry.nextWet() * outputScale * fadeGain;
+    const auto dryGain = wetDry.nextDry();
+
+    mixWetAndDry (sumL, sumL, wetGain, inL, dryGain);
+    mixWetAndDry (sumR, sumR, wetGain, inR, dryGain);
+
+    copyBlock (outputs[0].data(), sumL);
+    copyBlock (outputs[1].data(), sumR);
+}
