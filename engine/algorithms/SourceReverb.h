@@ -1,27 +1,151 @@
 #pragma once
 
+#include "engine/Biquad.h"
+#include "engine/DelayLine.h"
 #include "engine/DspModule.h"
+#include "engine/FirstOrderFilter.h"
+#include "engine/ModulatedAllpass.h"
+#include "engine/SmoothedValue.h"
+#include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/SourceEarlyReflections.h"
 
-/** Placeholder until the algorithm is built: passes silence. */
+#include <atomic>
+#include <cstdint>
+
+/** The Source reverb (module id 26): each input is a sound source placed in one of
+    ten rooms, rendered by its own SourceEarlyReflections (direct sound and early
+    reflections moved and panned by the source's distance and radial position).
+    The predelayed inputs, summed, also feed a reverb network: input filter, three
+    diffusers and seven recirculating loops per side, each loop with one first-order
+    damping filter, lengths scaled by "Rev Size" through the resize fade.
+
+    The dry path's panning is the algorithm's too: the engine reads the four dry
+    gains below in place of its own dry pans.
+
+    Block size 32, no latency beyond the predelay (at least 32 samples). reset
+    clears the predelay lines, both sources and the network; parameter fields,
+    smoothed levels and the fade state stay. Parameter writes come from the control
+    thread: values are stored in relaxed atomics and the derived taps, lengths and
+    coefficients are recomputed by the audio thread at the start of its next block.
+    Only construction allocates.
+*/
 class SourceReverb : public DspModule
 {
 public:
-    SourceReverb() noexcept {}
+    /** Builds the lines at their capacities with the default settings, then prepare (44100, 2, 2). */
+    SourceReverb() noexcept;
     ~SourceReverb() override = default;
 
     static constexpr int32_t numParameterRows = 25;
+    static constexpr int32_t numReportedRows = 17;
+    static const ParameterDescriptor parameterTable[numParameterRows];
 
-    /** Dry-path gains the engine applies in place of its own dry pans. */
-    float getDryGainLeftToLeft() const noexcept   { return 0.0f; }
-    float getDryGainLeftToRight() const noexcept  { return 0.0f; }
-    float getDryGainRightToLeft() const noexcept  { return 0.0f; }
-    float getDryGainRightToRight() const noexcept { return 0.0f; }
-
-    void reset() noexcept override {}
-    float setParameterNormalised (int32_t, float, int32_t) noexcept override { return 0.0f; }
-    void process (AudioBlock* outputs, const AudioBlock*, int32_t) noexcept override
+    /** Engine indices of the parameter rows. */
+    enum Parameter : int32_t
     {
-        outputs[0] = AudioBlock();
-        outputs[1] = AudioBlock();
-    }
+        space = 0, time, predelay, dryLevel, earlyLevel, reverbLevel,
+        sourceLeftDistance, sourceLeftRadial, sourceLeftLevel,
+        sourceRightDistance, sourceRightRadial, sourceRightLevel,
+        earlyLowColour, earlyHighColour, earlyStart, earlyStop, earlyDecrease,
+        revSize, revDiffuse, lowCut, lowDump, highCut, highSoften,
+        predelaySync, predelayBpm
+    };
+
+    /** Dry-path gains the engine applies in place of its own dry pans. Any thread. */
+    float getDryGainLeftToLeft() const noexcept   { return dryGains[0][0].load (std::memory_order_relaxed); }
+    float getDryGainLeftToRight() const noexcept  { return dryGains[0][1].load (std::memory_order_relaxed); }
+    float getDryGainRightToLeft() const noexcept  { return dryGains[1][0].load (std::memory_order_relaxed); }
+    float getDryGainRightToRight() const noexcept { return dryGains[1][1].load (std::memory_order_relaxed); }
+
+    void reset() noexcept override;
+    void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
+    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
+    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
+    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
+    void setTempo (float bpm) noexcept override;
+    void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
+
+    /** Loops per side. */
+    static constexpr int numLoops = 7;
+
+private:
+    enum Update : uint32_t
+    {
+        updateSpaceBit      = 1u << 0,
+        updateTapsBit       = 1u << 1,
+        updateColourBit     = 1u << 2,
+        updateDecayBit      = 1u << 3,
+        updateInputBit      = 1u << 4,
+        updateDiffusionBit  = 1u << 5,
+        updatePredelayBit   = 1u << 6,
+        updateAll           = 0x7fu
+    };
+
+    void applyUpdates (uint32_t updates) noexcept;
+    void updatePredelay() noexcept;
+    void updateDelayLengths() noexcept;
+    void updateDecay() noexcept;
+    void updateInputFilter() noexcept;
+    void updateDiffusion() noexcept;
+    void updateModulation() noexcept;
+    void resetNetwork() noexcept;
+    void dampLoops (int32_t numSides) noexcept;
+    void panGains (int32_t input, float radial) noexcept;
+
+    float sampleRate = 0.0f;
+    int32_t numInputs = 2, numOutputs = 2;
+
+    // parameter fields, written by the control thread
+    std::atomic<int32_t> spaceIndex { 0 };
+    ParameterField decayTimeSeconds { 1.0f };
+    ParameterField sourceDistance[2] { { 0.0f }, { 0.0f } };
+    ParameterField sourceRadial[2] { { 0.0f }, { 0.0f } };
+    ParameterField lowColour { 0.0f }, highColour { 0.0f };
+    ParameterField windowStart { 0.0f }, windowStop { 1.0f }, decrease { 0.3f };
+    ParameterField sizeNormalised { 0.5f };
+    ParameterField diffuseNormalised { 0.5f };
+    ParameterField lowCutHz { 40.0f }, lowDumpDb { 0.0f }, highCutHz { 10000.0f };
+    ParameterField softenHz { 10000.0f };
+    PredelayTime predelayTime;
+    PendingUpdates pending;
+
+    // gains
+    SmoothedValue earlyGain { 1.0f, 1.0f }, reverbGain { 1.0f, 1.0f };
+    SmoothedValue sourceGains[2] { { 1.0f, 1.0f }, { 1.0f, 1.0f } };
+    std::atomic<float> dryGains[2][2] { { { 0.5f }, { 0.5f } }, { { 0.5f }, { 0.5f } } };   // [input][output]
+    ResizeFade fade;
+
+    // sources
+    DelayLine predelayLines[2] { DelayLine (32768), DelayLine (32768) };
+    SourceEarlyReflections sources[2];
+
+    // network: loop lines hold the longest loop (1644 x 1.6 at 88200 Hz is 5261 samples)
+    static constexpr int32_t loopCapacity = 8192;
+    static constexpr int32_t diffuserCapacity = 16384;
+
+    Biquad inputFilter;
+    ModulatedAllpass diffusers[2][3]
+    {
+        { ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity) },
+        { ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity) }
+    };
+    ModulatedAllpass loopAllpasses[2][numLoops]
+    {
+        { ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity),
+          ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity) },
+        { ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity),
+          ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity) }
+    };
+    DelayLine loopDelays[2][numLoops]
+    {
+        { DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity),
+          DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity) },
+        { DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity),
+          DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity) }
+    };
+    FirstOrderFilter loopFilters[2][numLoops];
+    AudioBlock loopBlocks[2][numLoops];
+
+    // scratch
+    AudioBlock networkInput, diffused, loopScratch, sourceBlock, sourceScratch;
 };

@@ -1,0 +1,641 @@
+#include "engine/algorithms/SpacesReverb.h"
+
+#include "engine/BlockOps.h"
+#include "engine/EngineStatics.h"
+#include "engine/FirstOrderFilter.h"
+#include "engine/Polynomial.h"
+#include "engine/algorithms/SpacesPatterns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+const ParameterDescriptor SpacesReverb::parameterTable[numParameterRows] =
+{
+    { taperLogarithmic,         0.01f,   20.0f,    0, "Time",            "Sec" },
+    { taperLinear,              0.0f,    0.2f,     0, "Rev Delay",       "Sec" },
+    { taperLinear,              0.0f,    0.1f,     0, "Predelay",        "Sec" },
+    { taperDecibelsWithOff,     -48.0f,  0.0f,     0, "Early Level",     "dB" },
+    { taperDecibelsWithOff,     -48.0f,  0.0f,     0, "Reverb Level",    "dB" },
+    { taperInteger,             0.0f,    34.0f,    0, "Early Type",      nullptr },
+    { taperLinear,              -40.0f,  40.0f,    0, "Early Color",     nullptr },
+    { taperInteger,             0.0f,    2.0f,     0, "Early Size",      nullptr },
+    { taperLogarithmic,         10.0f,   400.0f,   0, "Early Lo Cut",    "Hz" },
+    { taperLinear,              -100.0f, 100.0f,   0, "Early Balance",   nullptr },
+    { taperLinear,              -50.0f,  50.0f,    0, "Rev Diffuse",     nullptr },
+    { taperLogarithmic,         20.0f,   200.0f,   0, "Lo Cut",          "Hz" },
+    { taperLinear,              -18.0f,  0.0f,     0, "Lo Dump",         "dB" },
+    { taperLogarithmic,         200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },
+    { taperLinear,              -50.0f,  50.0f,    0, "Hi Soften",       nullptr },
+    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Decay",        "x" },
+    { taperLogarithmic,         20.0f,   20000.0f, 0, "Lo XOver",        "Hz" },
+    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Mid Decay",    "x" },
+    { taperLogarithmic,         20.0f,   20000.0f, 0, "Mid XOver",       "Hz" },
+    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Hi Mid Decay",    "x" },
+    { taperLogarithmic,         20.0f,   20000.0f, 0, "Hi XOver",        "Hz" },
+    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Hi Decay",        "x" },
+    { taperInteger,             0.0f,    5.0f,     0, "RevMod Type",     nullptr },
+    { taperLinear,              -100.0f, 100.0f,   0, "RevMod Rate",     nullptr },
+    { taperLinear,              0.0f,    200.0f,   0, "RevMod Width",    nullptr },
+    { taperInteger,             0.0f,    5.0f,     0, "SpcMod Type",     nullptr },
+    { taperLinear,              -100.0f, 100.0f,   0, "SpcMod Rate",     nullptr },
+    { taperLinear,              0.0f,    200.0f,   0, "SpcMod Width",    nullptr },
+    { taperInteger,             0.0f,    1.0f,     0, "Predelay Sync",   nullptr },
+    { taperInteger,             0.0f,    8.0f,     0, "Predelay BPM",    nullptr },
+    { taperInteger,             0.0f,    3.0f,     0, "Reverb Algorithm", nullptr },
+};
+
+namespace
+{
+    /** Lengths are given at this rate and scaled by the internal rate. */
+    constexpr float referenceRateHz = 44100.0f;
+
+    /** The internal rate stays below this (the engine halves the host rate from
+        88200 Hz), so capacities sized for it hold every reachable delay. */
+    constexpr float highestInternalRateHz = 88200.0f;
+
+    constexpr float radiansPerHertz = 6.283f;
+
+    /** Headroom of the reverb part: the loops sum seven outputs per side. */
+    constexpr float reverbOutputScale = 0.2f;
+
+    /** Early tap gains carry this factor on top of the pattern's level. */
+    constexpr float earlyTapScale = 0.7f;
+
+    /** The band gains are the gains of one pass of a nominal 1600-sample loop at
+        44100 Hz. Taken at that rate whatever the internal rate: the loop lengths
+        follow the rate, so the decay time stays the one that is set. */
+    constexpr double nominalLoopSamples = 1600.0;
+
+    /** Lowest band gain per pass (-120 dB). Shorter band times decay as fast as
+        makes no difference, and the shelf's polynomials stay well conditioned. */
+    constexpr double minimumBandGain = 1.0e-6;
+
+    /** Band times are capped here. */
+    constexpr float maximumBandSeconds = 20.0f;
+
+    /** Crossovers are kept at least this ratio apart. */
+    constexpr double crossoverSpacing = 1.01;
+
+    /** Frequencies at which the decay filter's peak gain is checked. */
+    constexpr int32_t peakSearchPoints = 160;
+
+    /** Which loop all-passes get +c (all others -c), left and right, per set kind. */
+    enum class OuterRightSign { negative, positive };
+
+    struct LoopSet
+    {
+        float diffusersLeft[3];
+        float diffusersRight[3];
+        float coefficient;
+        float delaysLeft[SpacesReverb::loopsPerSide];
+        float allpassesLeft[SpacesReverb::loopsPerSide];
+        float delaysRight[SpacesReverb::loopsPerSide];
+        float allpassesRight[SpacesReverb::loopsPerSide];
+        OuterRightSign outerRightSign;   // sign of AR0, AR5 and AR6
+    };
+
+    constexpr int32_t numLoopSets = 4;
+
+    const LoopSet smallLoopSets[numLoopSets] =
+    {
+        { { 859, 689, 1225 }, { 859, 689, 1226 }, 0.28f,
+          { 539, 555, 626, 679, 737, 789, 812 }, { 409, 427, 469, 528, 573, 673, 608 },
+          { 535, 553, 624, 680, 741, 793, 806 }, { 413, 429, 471, 527, 569, 669, 614 },
+          OuterRightSign::negative },
+        { { 661, 529, 942 }, { 661, 529, 942 }, 0.08f,
+          { 415, 463, 569, 679, 811, 947, 974 }, { 315, 356, 326, 528, 630, 808, 730 },
+          { 446, 461, 567, 680, 815, 952, 967 }, { 344, 358, 428, 527, 626, 803, 737 },
+          OuterRightSign::negative },
+        { { 503, 402, 717 }, { 503, 402, 717 }, 0.276f,
+          { 646.0f, 662.94116f, 745.88232f, 812.35291f, 882.94116f, 948.23529f, 965.88232f },
+          { 489.0f, 512.35291f, 564.70587f, 632.94116f, 685.29413f, 802.94116f, 734.11761f },
+          { 645.29413f, 663.52942f, 745.29407f, 812.35291f, 883.52936f, 947.05878f, 967.05878f },
+          { 488.82352f, 511.76468f, 565.29413f, 632.94116f, 867.64703f, 752.94116f, 601.17645f },
+          OuterRightSign::positive },
+        { { 661, 529, 942 }, { 661, 529, 942 }, 0.08f,
+          { 539, 555, 626, 679, 737, 789, 812 }, { 409, 427, 469, 528, 573, 673, 608 },
+          { 535, 553, 624, 680, 741, 793, 806 }, { 413, 429, 471, 527, 569, 669, 614 },
+          OuterRightSign::negative },
+    };
+
+    const LoopSet largeLoopSets[numLoopSets] =
+    {
+        { { 856, 683, 1218 }, { 856, 683, 1218 }, 0.276f,
+          { 1098, 1127, 1268, 1381, 1501, 1612, 1642 }, { 831, 871, 960, 1076, 1165, 1365, 1248 },
+          { 1097, 1128, 1267, 1381, 1502, 1610, 1644 }, { 831, 870, 961, 1076, 1475, 1280, 1022 },
+          OuterRightSign::positive },
+        { { 856, 683, 1218 }, { 856, 683, 1218 }, 0.276f,
+          { 914.99994f, 1024.5454f, 1152.7273f, 1381.0f, 1651.1f, 1773.2001f, 1970.4f },
+          { 692.5f, 725.83331f, 872.72723f, 1076.0f, 1281.5f, 1638.0001f, 1497.6001f },
+          { 914.16663f, 939.99994f, 1151.8181f, 1381.0f, 1652.2001f, 1932.0001f, 1972.8f },
+          { 692.5f, 790.90906f, 873.63635f, 1076.0f, 1622.5f, 1408.0f, 1226.4f },
+          OuterRightSign::positive },
+        { { 1027.2001f, 819.60004f, 1461.6001f }, { 1027.2001f, 819.60004f, 1461.6001f }, 0.276f,
+          { 1866.6001f, 1915.9f, 2155.6001f, 2347.7f, 2551.7f, 2740.4001f, 2791.4001f },
+          { 1412.7001f, 1480.7001f, 1632.0f, 1829.2001f, 1980.5f, 2320.5f, 2121.6001f },
+          { 1864.9f, 1917.6001f, 2153.9001f, 2347.7f, 2553.4001f, 2737.0f, 2794.8f },
+          { 1412.7001f, 1479.0f, 1633.7001f, 1829.2001f, 2507.5f, 2176.0f, 1737.4f },
+          OuterRightSign::positive },
+        { { 1113, 888, 1583 }, { 1113, 888, 1583 }, 0.08f,
+          { 1098, 1127, 1268, 1381, 1501, 1612, 1642 }, { 831, 871, 960, 1076, 1165, 1365, 1248 },
+          { 1097, 1128, 1267, 1381, 1502, 1610, 1644 }, { 831, 870, 961, 1076, 1475, 1280, 1022 },
+          OuterRightSign::positive },
+    };
+
+    /** Fixed modulation of the third diffuser and the odd loop all-passes:
+        depth in samples and rate in Hz, per side. */
+    struct FixedModulation { int32_t depthSamples; float rateHz; };
+
+    constexpr FixedModulation diffuserModulation[2] = { { 12, 0.66f }, { 11, 0.576f } };
+    constexpr FixedModulation loopModulation[2][3] =    // loops 1, 3 and 5
+    {
+        { { 10, 0.7f }, { 14, 0.403f }, { 19, 0.335f } },
+        { { 11, 0.678f }, { 15, 0.403f }, { 19, 0.302f } },
+    };
+
+    bool isModulatedLoop (int32_t loop) noexcept     { return (loop & 1) != 0 && loop < 6; }
+
+    /** Samples at the internal rate of a length given at 44100 Hz, truncated. */
+    int32_t scaledLength (float referenceSamples, float sampleRate) noexcept
+    {
+        return truncateToInt (referenceSamples * sampleRate / referenceRateHz);
+    }
+
+    /** Tap position in samples of a stored pattern position at a time scale. */
+    int32_t tapPositionSamples (int32_t storedPosition, float timeScale, float sampleRate) noexcept
+    {
+        return truncateToInt (sampleRate * timeScale * (float) (storedPosition - kSpacesTapPositionOffset)
+                              / referenceRateHz);
+    }
+
+    /** Capacity of the predelay line: the farthest tap of any pattern at its large
+        size, beyond the longest predelay, at the highest internal rate. */
+    int32_t predelayLineCapacity() noexcept
+    {
+        int32_t farthestTap = 0;
+
+        for (const auto& pattern : spacesPatterns)
+        {
+            const float scale = std::max (1.0f, pattern.largeTimeFactor);
+
+            for (int32_t i = 0; i < pattern.numLeftTaps; ++i)
+                farthestTap = std::max (farthestTap, tapPositionSamples (pattern.leftTaps[i].position, scale, highestInternalRateHz));
+
+            for (int32_t i = 0; i < pattern.numRightTaps; ++i)
+                farthestTap = std::max (farthestTap, tapPositionSamples (pattern.rightTaps[i].position, scale, highestInternalRateHz));
+        }
+
+        return predelayLimitShort + farthestTap + 2 * kBlockSize;
+    }
+
+    /** Digital response of a section at z. */
+    std::complex<double> sectionResponse (const Biquad& f, std::complex<double> inverseZ) noexcept
+    {
+        const auto z2 = inverseZ * inverseZ;
+        return ((double) f.b0 + (double) f.b1 * inverseZ + (double) f.b2 * z2)
+             / (1.0 - (double) f.a1 * inverseZ - (double) f.a2 * z2);
+    }
+
+    void scaleNumerator (Biquad& f, double gain) noexcept
+    {
+        f.b0 = (float) ((double) f.b0 * gain);
+        f.b1 = (float) ((double) f.b1 * gain);
+        f.b2 = (float) ((double) f.b2 * gain);
+    }
+}
+
+//==============================================================================
+SpacesReverb::SpacesReverb (int32_t sizeToUse) noexcept
+    : size (sizeToUse != 0 ? 1 : 0),
+      predelayLine (predelayLineCapacity())
+{
+    // Constructor values, row by row ("Early Balance" and "Rev Diffuse" store n,
+    // "Hi Soften" its corner in Hz; the predelay rows live in `predelay`).
+    const float constructorValues[numParameterRows] =
+    {
+        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 40.0f, 0.5f, 0.5f,
+        40.0f, 0.0f, 10000.0f, 10000.0f,
+        1.0f, 200.0f, 1.0f, 1000.0f, 1.0f, 4000.0f, 1.0f,
+        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        0.0f, 6.0f, 0.0f
+    };
+
+    for (int32_t i = 0; i < numParameterRows; ++i)
+        store (values[i], constructorValues[i]);
+
+    updateEarlyBalance();
+    updateDiffusion();
+    prepare (referenceRateHz, 2, 2);
+    reset();
+}
+
+SpacesReverb::~SpacesReverb() = default;
+
+const ParameterDescriptor* SpacesReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+{
+    return describeTable (info, parameterTable, numReportedRows);
+}
+
+float SpacesReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
+{
+    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
+}
+
+float SpacesReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
+{
+    float n = 0.0f;
+
+    if (! clampByRow (parameterTable, numParameterRows, index, userValue, n))
+        return 0.0f;
+
+    if (onlyConvert != 0)
+        return n;
+
+    // Which recomputation each row needs.
+    static constexpr uint32_t rowUpdates[numParameterRows] =
+    {
+        decayUpdate, predelayUpdate, predelayUpdate, 0, 0,
+        earlyTapsUpdate, earlyFilterUpdate, earlyTapsUpdate, earlyFilterUpdate, 0,
+        diffusionUpdate, inputFilterUpdate, inputFilterUpdate, inputFilterUpdate, decayUpdate,
+        decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate,
+        0, 0, 0, 0, 0, 0,
+        predelayUpdate, predelayUpdate, lengthsUpdate
+    };
+
+    switch (index)
+    {
+        case predelayIndex:         predelay.setSeconds (userValue); break;
+        case predelaySyncIndex:     predelay.setSynced (truncateToInt (userValue)); break;
+        case predelayBpmIndex:      predelay.setNoteIndex (truncateToInt (userValue)); break;
+        case reverbLevelIndex:      reverbLevel.setTarget (std::pow (10.0f, userValue / 20.0f)); break;
+        case earlyBalanceIndex:
+        case revDiffuseIndex:       store (values[index], n); break;
+        case hiSoftenIndex:         store (values[index], 3000.0f * std::pow (8.0f, 1.0f - n)); break;
+        case earlyTypeIndex:
+        case earlySizeIndex:
+        case reverbAlgorithmIndex:  store (values[index], (float) truncateToInt (userValue)); break;
+        default:                    store (values[index], userValue); break;
+    }
+
+    if (index == earlyLevelIndex || index == earlyBalanceIndex)
+        updateEarlyBalance();
+
+    if (rowUpdates[index] != 0)
+        pending.request (rowUpdates[index]);
+
+    return n;
+}
+
+void SpacesReverb::setTempo (float bpm) noexcept
+{
+    if (predelay.setTempo (bpm))
+        pending.request (predelayUpdate);
+}
+
+//==============================================================================
+void SpacesReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
+{
+    if (std::fabs (sampleRate - newSampleRate) > 1.0f && newSampleRate > 0.0f && std::isfinite (newSampleRate))
+    {
+        sampleRate = newSampleRate;
+
+        for (auto& f : earlyColour)
+            f.sampleRate = sampleRate;
+
+        inputFilter.sampleRate = sampleRate;
+
+        for (auto& f : decayDesign)
+            f.sampleRate = sampleRate;
+
+        // Anything requested before is covered by the full recomputation.
+        pending.take();
+        applyUpdates (allUpdates);
+        setFixedModulation();
+    }
+
+    numInputs = std::clamp (newNumInputs, (int32_t) 0, (int32_t) 2);
+    numOutputs = std::clamp (newNumOutputs, (int32_t) 0, (int32_t) 2);
+}
+
+void SpacesReverb::reset() noexcept
+{
+    predelayLine.clear();
+
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        earlyColour[side].resetState();
+        decayFilters[side].resetState();
+
+        for (auto& d : diffusers[side])
+            d.reset (0.0f);
+
+        for (int32_t i = 0; i < loopsPerSide; ++i)
+        {
+            loopAllpasses[side][i].reset (0.0f);
+            loopDelays[side][i].clear();
+            clearBlock (loopBlocks[side][i].data());
+        }
+    }
+
+    inputFilter.resetState();
+}
+
+void SpacesReverb::applyUpdates (uint32_t updates) noexcept
+{
+    if ((updates & lengthsUpdate) != 0)      updateDelayLengths();
+    if ((updates & predelayUpdate) != 0)     updatePredelay();
+    if ((updates & earlyTapsUpdate) != 0)    buildEarlyTaps();
+    if ((updates & (earlyTapsUpdate | earlyFilterUpdate)) != 0)  updateEarlyFilter();
+    if ((updates & inputFilterUpdate) != 0)  updateInputFilter();
+    if ((updates & diffusionUpdate) != 0)    updateDiffusion();
+    if ((updates & decayUpdate) != 0)        updateDecayFilters();
+}
+
+//==============================================================================
+void SpacesReverb::updatePredelay() noexcept
+{
+    predelaySamples = predelay.getSamples (sampleRate, predelayLimitShort);
+
+    auto offset = truncateToInt (value (revDelayIndex) * sampleRate) + predelaySamples;
+
+    while (offset > predelayLimitShort)
+        offset /= 2;
+
+    reverbOffsetSamples = std::max (offset, predelayMinimumSamples);
+}
+
+void SpacesReverb::updateEarlyBalance() noexcept
+{
+    const auto level = std::pow (10.0f, value (earlyLevelIndex) / 20.0f);
+    float left = 0.0f, right = 0.0f;
+    balanceGains (value (earlyBalanceIndex), left, right);
+
+    earlyGain[0].setTarget (level * left);
+    earlyGain[1].setTarget (level * right);
+}
+
+void SpacesReverb::buildEarlyTaps() noexcept
+{
+    const auto& pattern = spacesPatterns[std::clamp (intValue (earlyTypeIndex), (int32_t) 0, kNumSpacesPatterns - 1)];
+    const auto earlySize = intValue (earlySizeIndex);
+    const float timeScale = earlySize <= 0 ? pattern.smallTimeFactor
+                          : earlySize == 1 ? 1.0f
+                                           : pattern.largeTimeFactor;
+
+    const SpacesTap* const stored[2] = { pattern.leftTaps, pattern.rightTaps };
+    const int32_t counts[2] = { pattern.numLeftTaps, pattern.numRightTaps };
+    const float levelsDb[2] = { pattern.leftLevelDb, pattern.rightLevelDb };
+
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        auto& taps = earlyTaps[side];
+        const float levelGain = earlyTapScale * std::pow (10.0f, levelsDb[side] / 20.0f);
+        taps.count = std::clamp (counts[side], (int32_t) 0, maxTapsPerSide);
+
+        for (int32_t i = 0; i < taps.count; ++i)
+        {
+            taps.positions[i] = std::max (0, tapPositionSamples (stored[side][i].position, timeScale, sampleRate));
+            taps.gains[i] = stored[side][i].gain * levelGain;
+        }
+    }
+}
+
+void SpacesReverb::updateEarlyFilter() noexcept
+{
+    const auto& pattern = spacesPatterns[std::clamp (intValue (earlyTypeIndex), (int32_t) 0, kNumSpacesPatterns - 1)];
+    const float w = radiansPerHertz * pattern.colourHz * std::pow (3.0f, value (earlyColorIndex) / 40.0f);
+    const float wLoCut = radiansPerHertz * value (earlyLoCutIndex);
+
+    // Low-pass w / (s + w) times high-pass s / (s + wLoCut).
+    earlyColour[0].designFromFirstOrderPair (0.0f, w, 1.0f, w, 1.0f, 0.0f, 1.0f, wLoCut);
+    earlyColour[1].copyCoefficients (earlyColour[0]);
+}
+
+void SpacesReverb::updateInputFilter() noexcept
+{
+    const float d = std::pow (10.0f, value (loDumpIndex) / 20.0f);
+    const float wL = radiansPerHertz * value (loCutIndex);
+    const float wH = radiansPerHertz * value (hiCutIndex);
+
+    // Low shelf (d s + d wL) / (d s + wL): d at DC, 1 at high frequencies; then wH / (s + wH).
+    inputFilter.designFromFirstOrderPair (d, d * wL, d, wL, 0.0f, wH, 1.0f, wH);
+}
+
+void SpacesReverb::updateDiffusion() noexcept
+{
+    const float k = 0.04f + 0.56f * value (revDiffuseIndex);
+
+    diffusers[0][0].coefficient = -k;
+    diffusers[0][1].coefficient = k;
+    diffusers[0][2].coefficient = -k;
+
+    for (auto& d : diffusers[1])
+        d.coefficient = -k;
+}
+
+void SpacesReverb::updateDelayLengths() noexcept
+{
+    const auto& sets = size == 0 ? smallLoopSets : largeLoopSets;
+    const auto& set = sets[std::clamp (intValue (reverbAlgorithmIndex), (int32_t) 0, numLoopSets - 1)];
+
+    const float* const diffuserLengths[2] = { set.diffusersLeft, set.diffusersRight };
+    const float* const delayLengths[2] = { set.delaysLeft, set.delaysRight };
+    const float* const allpassLengths[2] = { set.allpassesLeft, set.allpassesRight };
+    const float c = set.coefficient;
+    const float outerRight = set.outerRightSign == OuterRightSign::positive ? c : -c;
+
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+            diffusers[side][i].setLength (scaledLength (diffuserLengths[side][i], sampleRate));
+
+        for (int32_t i = 0; i < loopsPerSide; ++i)
+        {
+            loopDelays[side][i].setLength (scaledLength (delayLengths[side][i], sampleRate));
+            loopAllpasses[side][i].setLength (scaledLength (allpassLengths[side][i], sampleRate));
+            loopAllpasses[side][i].coefficient = -c;
+        }
+    }
+
+    loopAllpasses[0][0].coefficient = c;
+    loopAllpasses[1][0].coefficient = outerRight;
+    loopAllpasses[1][5].coefficient = outerRight;
+    loopAllpasses[1][6].coefficient = outerRight;
+}
+
+void SpacesReverb::updateDecayFilters() noexcept
+{
+    // Crossovers in rad/s, kept at least 1 % apart.
+    const double a = radiansPerHertz * value (loXOverIndex);
+    double b = radiansPerHertz * value (midXOverIndex);
+    double c = radiansPerHertz * value (hiXOverIndex);
+
+    if (b < crossoverSpacing * a)   b = crossoverSpacing * a;
+    if (c < crossoverSpacing * b)   c = crossoverSpacing * b;
+
+    // Band gains of one nominal loop pass.
+    const float sizeScale = size == 0 ? 1.0f : 0.6f;
+    const int32_t bandRows[4] = { loDecayIndex, loMidDecayIndex, hiMidDecayIndex, hiDecayIndex };
+    double g[4];
+
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const float bandSeconds = std::min (value (timeIndex) * sizeScale * value (bandRows[i]), maximumBandSeconds);
+        g[i] = std::max (std::pow (0.001, nominalLoopSamples / ((double) bandSeconds * (double) referenceRateHz)), minimumBandGain);
+    }
+
+    // The band-decay shelf N / D: g1 at DC, g4 at high frequencies, over (s + a)(s + b)(s + c).
+    Polynomial shelfNumerator, shelfDenominator;
+    shelfNumerator.count = shelfDenominator.count = 4;
+
+    shelfNumerator.coefficients[0] = g[0] * a * b * c;
+    shelfNumerator.coefficients[1] = g[0] * a * b + g[1] * b * c + g[2] * a * c;
+    shelfNumerator.coefficients[2] = g[1] * b + g[2] * c + g[3] * a;
+    shelfNumerator.coefficients[3] = g[3];
+
+    shelfDenominator.coefficients[0] = a * b * c;
+    shelfDenominator.coefficients[1] = a * b + (a + b) * c;
+    shelfDenominator.coefficients[2] = a + b + c;
+    shelfDenominator.coefficients[3] = 1.0;
+
+    // The soften low-pass w / (s + w), kept true at Nyquist.
+    const float w = radiansPerHertz * value (hiSoftenIndex);
+    float sa = 0.0f, sb = 0.0f, sc = 0.0f, sd = 0.0f;
+    matchFirstOrderAtNyquist (sampleRate, 0.0f, w, 1.0f, w, sa, sb, sc, sd);
+
+    Polynomial softenNumerator, softenDenominator;
+    softenNumerator.count = softenDenominator.count = 2;
+    softenNumerator.coefficients[0] = sb;
+    softenNumerator.coefficients[1] = sa;
+    softenDenominator.coefficients[0] = sd;
+    softenDenominator.coefficients[1] = sc;
+
+    shelfNumerator.trimOrder();
+    shelfDenominator.trimOrder();
+    softenNumerator.trimOrder();
+    softenDenominator.trimOrder();
+
+    Biquad& first = decayDesign[0];
+    Biquad& second = decayDesign[1];
+    first.designPairFromPolynomials (second, shelfNumerator, softenNumerator, shelfDenominator, softenDenominator);
+
+    // At extreme band settings the shelf overshoots its band gains. Scale the
+    // filter so that its peak stays at the largest band gain (below 1), and give
+    // the first section a peak of 1 so neither section's signal runs far off scale.
+    double firstPeak = 0.0, cascadePeak = 0.0;
+
+    for (int32_t i = 0; i <= peakSearchPoints; ++i)
+    {
+        // Log-spaced from 10 Hz to Nyquist, plus DC.
+        const double hz = i == 0 ? 0.0 : 10.0 * std::pow (0.05 * (double) sampleRate, (double) (i - 1) / (peakSearchPoints - 1));
+        const auto inverseZ = std::polar (1.0, -6.283185307179586 * hz / (double) sampleRate);
+        const auto h1 = sectionResponse (first, inverseZ);
+        const auto h2 = sectionResponse (second, inverseZ);
+
+        firstPeak = std::max (firstPeak, std::abs (h1));
+        cascadePeak = std::max (cascadePeak, std::abs (h1 * h2));
+    }
+
+    const double allowedPeak = *std::max_element (g, g + 4);
+
+    if (firstPeak > 0.0 && std::isfinite (firstPeak) && std::isfinite (cascadePeak))
+    {
+        scaleNumerator (first, 1.0 / firstPeak);
+        scaleNumerator (second, firstPeak * std::min (1.0, allowedPeak / cascadePeak));
+    }
+
+    for (auto& bank : decayFilters)
+        bank.setCoefficients (first, second);
+}
+
+void SpacesReverb::setFixedModulation() noexcept
+{
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        diffusers[side][2].setModulation (diffuserModulation[side].depthSamples, diffuserModulation[side].rateHz);
+
+        for (int32_t j = 0; j < 3; ++j)
+            loopAllpasses[side][2 * j + 1].setModulation (loopModulation[side][j].depthSamples, loopModulation[side][j].rateHz);
+    }
+}
+
+//==============================================================================
+void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+{
+    if (! pending.isEmpty())
+        applyUpdates (pending.take());
+
+    // Mono input into the predelay line.
+    if (numInputs >= 2)
+    {
+        sumBlocks (mono.data(), inputs[0].data(), inputs[1].data());
+        scaleBlock (mono.data(), 0.5f);
+    }
+    else if (numInputs == 1)
+    {
+        copyBlock (mono.data(), inputs[0].data());
+    }
+    else
+    {
+        clearBlock (mono.data());
+    }
+
+    predelayLine.writeBlock (mono.data());
+
+    const int32_t numSides = numOutputs >= 2 ? 2 : numOutputs;
+    const int32_t pd = predelaySamples;
+
+    // Early reflections.
+    for (int32_t side = 0; side < numSides; ++side)
+    {
+        float* out = outputs[side].data();
+        const auto& taps = earlyTaps[side];
+        const float level = earlyGain[side].next();
+
+        clearBlock (out);
+
+        for (int32_t i = 0; i < taps.count; ++i)
+            predelayLine.readAddScaled (out, pd + taps.positions[i], taps.gains[i] * level);
+
+        earlyColour[side].processInPlace (out);
+    }
+
+    if (numSides == 0)
+        return;
+
+    // Reverb input.
+    const float v = reverbLevel.next() * reverbOutputScale;
+    predelayLine.readBlock (reverbInput.data(), reverbOffsetSamples);
+    inputFilter.processInPlace (reverbInput.data());
+
+    for (int32_t side = 0; side < numSides; ++side)
+    {
+        float* out = outputs[side].data();
+        auto& x = diffusers[side];
+
+        // Diffuse; the third diffuser is modulated.
+        x[0].processAllpass (diffusedA.data(), reverbInput.data());
+        x[1].processAllpass (diffusedB.data(), diffusedA.data());
+        x[2].process (diffusedA.data(), diffusedB.data());
+
+        // Seven loops, each recirculating on itself through its decay filter; the
+        // output is tapped before the filter.
+        for (int32_t i = 0; i < loopsPerSide; ++i)
+        {
+            float* loop = loopBlocks[side][i].data();
+            addBlock (loop, diffusedA.data());
+
+            if (isModulatedLoop (i))
+                loopAllpasses[side][i].process (diffusedB.data(), loop);
+            else
+                loopAllpasses[side][i].processAllpass (diffusedB.data(), loop);
+
+            loopDelays[side][i].readWriteBlock (loop, diffusedB.data());
+            addScaledBlock (out, loop, v);
+        }
+
+        // Decay filters, kept for the next block.
+        decayFilters[side].process (loopBlocks[side], loopsPerSide);
+    }
+}
