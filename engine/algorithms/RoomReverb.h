@@ -1,21 +1,140 @@
 #pragma once
 
+#include "engine/AudioBlock.h"
+#include "engine/Biquad.h"
+#include "engine/DelayLine.h"
 #include "engine/DspModule.h"
+#include "engine/FirstOrderFilter.h"
+#include "engine/SmoothedValue.h"
+#include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/EarlyReflectionNetwork.h"
 
-/** Placeholder until the algorithm is built: passes silence. */
+#include <cstdint>
+
+/** The room algorithm (module id 22). Each input is band-limited, predelayed,
+    diffused by two all-passes and written into an early line read by fixed tap
+    tables; the early sums reach the outputs and feed two damped late lines that
+    recirculate through each other, read by a second tap set weighted by "Decay".
+    "Size" scales every length through the resize fade; "Time" sets the late
+    feedback gain.
+
+    Block size 32, no latency beyond the predelay. The tail is recirculating: each
+    pass through a late line loses 40 dB per "Time" seconds of delay. reset() clears
+    every line, filter state, the carried feedback block and the swept tap positions.
+    Parameter writes (control thread) are stored in atomics and applied by the audio
+    thread at the start of its next block; prepare runs while audio is stopped.
+    Only the constructor allocates.
+*/
 class RoomReverb : public DspModule
 {
 public:
-    explicit RoomReverb (int32_t /*mixOffsetMode*/) noexcept {}
-    ~RoomReverb() override = default;
+    enum Parameter : int32_t
+    {
+        timeParameter = 0,
+        sizeParameter,
+        diffusionParameter,
+        decayParameter,
+        highParameter,
+        wetParameter,
+        predelayParameter,
+        dampingParameter,
+        lowParameter,
+        spinParameter,
+        wanderParameter,
+        dryParameter,
+        predelaySyncParameter,
+        predelayBpmParameter,
+        mixOffsetParameter
+    };
 
     static constexpr int32_t numParameterRows = 15;
+    static const ParameterDescriptor parameterTable[numParameterRows];
 
-    void reset() noexcept override {}
-    float setParameterNormalised (int32_t, float, int32_t) noexcept override { return 0.0f; }
-    void process (AudioBlock* outputs, const AudioBlock*, int32_t) noexcept override
+    /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
+    explicit RoomReverb (int32_t mixOffsetMode) noexcept;
+    ~RoomReverb() override;
+
+    void reset() noexcept override;
+    void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
+    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
+    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
+    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
+    void setTempo (float bpm) noexcept override;
+    void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
+
+    /** Multiplies "Time" by scale in the decay law (1 at construction). Control thread. */
+    void setDecayScale (float scale) noexcept;
+
+    /** Late feedback tap F in samples and its gain G, as the audio thread applies them. */
+    int32_t getFeedbackDelay() const noexcept       { return feedbackDelaySamples; }
+    float getFeedbackGain() const noexcept          { return feedbackGain; }
+
+    /** The early half (predelay, all-passes, early lines and taps), for inspection. */
+    const EarlyReflectionNetwork& getEarlyNetwork() const noexcept  { return early; }
+
+    int32_t getLateLineLength() const noexcept      { return late[0].getLength(); }
+    int32_t getLateTapDelay (int32_t table, int32_t tap) const noexcept { return lateTapDelays[table][tap]; }
+
+    /** Longest late tap reachable at 88200 Hz (16452 x 4 samples) plus a block: the
+        late lines hold it, so no tap wraps within its line. */
+    static constexpr int32_t lateLineCapacity = 131072;
+
+private:
+    enum Update : uint32_t
     {
-        outputs[0] = AudioBlock();
-        outputs[1] = AudioBlock();
-    }
+        updateFiltersBit = 1u << 0,
+        updateDiffusionBit = 1u << 1,
+        updateDecayBit = 1u << 2,
+        updateModulationBit = 1u << 3,
+        updatePredelayBit = 1u << 4,
+        updateAll = 0x1fu
+    };
+
+    static constexpr int32_t numLateTables = 4;
+    static constexpr int32_t maximumLateTaps = 8;
+
+    void applyUpdates (uint32_t updates) noexcept;
+    void updateDelayLengths() noexcept;
+    void updateDecay() noexcept;
+    void updateFilters() noexcept;
+    void updateDiffusion() noexcept;
+    void updateModulation() noexcept;
+    void updatePredelay() noexcept;
+
+    float sampleRate = 0.0f;
+    int32_t numInputs = 2, numOutputs = 2;
+
+    // parameter fields (control thread writes, audio thread reads)
+    ParameterField timeSeconds { 1.0f };
+    ParameterField sizeNormalised { 0.5f };
+    ParameterField diffusionNormalised { 0.7f };
+    ParameterField highHz { 8000.0f };
+    ParameterField dampingHz { 4200.0f };
+    ParameterField lowHz { 50.0f };
+    ParameterField spinNormalised { 0.2f };
+    ParameterField wanderNormalised { 0.2f };
+    ParameterField decayScale { 1.0f };
+    PredelayTime predelayTime;
+    WetDryGains mix;
+    SmoothedValue decayLevel { 1.0f, 1.0f };
+    PendingUpdates pendingUpdates;
+    ResizeFade fade;
+
+    // The size whose lengths are in effect: the stored "Size" is taken over only at
+    // the fade's midpoint (or on a new rate), so no other write jumps the lengths.
+    float appliedSizeNormalised = 0.5f;
+
+    // signal elements
+    Biquad bandPass[2];
+    EarlyReflectionNetwork early;
+    DelayLine late[2];
+    FirstOrderFilter damping[2];
+
+    int32_t lateTapDelays[numLateTables][maximumLateTaps] = {};
+    int32_t feedbackDelaySamples = 0;
+    float feedbackGain = 0.0f;
+
+    AudioBlock carriedRight;    // the right late line's feedback, heard by the left next block
+    AudioBlock feedbackLeft;    // the left late line's feedback into the right
+    AudioBlock scratch;
 };

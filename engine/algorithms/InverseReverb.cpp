@@ -1,0 +1,275 @@
+#include "engine/algorithms/InverseReverb.h"
+
+#include "engine/BlockOps.h"
+
+#include <cmath>
+
+const ParameterDescriptor InverseReverb::parameterTable[InverseReverb::numParameterRows] = {
+    { taperLogarithmic, 0.1f,   1.5f,     0, "Time",          "Sec" },
+    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
+    { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },
+    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
+    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },
+    { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },
+    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
+    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
+    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
+    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+};
+
+namespace
+{
+    const EarlyTapLayout inverseEarlyTaps = {
+        { 10, 2, { 601, 709, 901, 1193, 1783, 2113, 4024, 4399, 5329, 5449 },
+                 { 0.2390442f, -0.2392578f, 0.3187256f, -0.2392578f, 0.3187256f,
+                   0.3971252f, -0.2924805f, -0.4325256f, 0.6114502f, 0.5891724f } },
+        { 10, 1, { 2053, 2339, 2873, 3187, 3289, 3433, 3609, 4489, 4904, 5054 },
+                 { -0.1493225f, 0.2975769f, 0.2975769f, 0.3971252f, -0.2977905f,
+                   0.3971252f, 0.4003601f, -0.3612976f, -0.4719543f, 0.4708862f } },
+        { 10, 2, { 121, 1991, 2257, 2693, 2971, 3067, 3355, 4215, 4710, 4740 },
+                 { 0.1491089f, 0.1491089f, -0.2977905f, -0.2232361f, 0.3971252f,
+                   0.2975769f, -0.3936462f, 0.2770996f, 0.399353f, -0.4552612f } },
+        { 9, 1, { 811, 1003, 1219, 1321, 1903, 2245, 4565, 5460, 5510 },
+                { -0.2392578f, -0.2392578f, 0.2390442f, -0.3189392f, 0.3187256f,
+                  -0.3947754f, 0.3327942f, -0.6377563f, 0.6471558f } },
+        0,      // no offset on the early taps
+    };
+
+    // Output taps at 44100 Hz and scale 1: left line into left, right line into
+    // left, left line into right, right line into right. The gains rise with the
+    // delay; the last tap from the left line is read twice at unity (gain 2 in all).
+    struct OutputTapTable
+    {
+        float positions[8];
+        float gains[8];
+    };
+
+    constexpr OutputTapTable outputTables[4] = {
+        { { 2674, 4108, 6238, 8078, 9928, 11384, 13137, 15382 },
+          { 0.11f, 0.15f, 0.18f, 0.22f, 0.26f, 0.333f, 0.4444f, 1.0f } },
+        { { 2612, 3438, 5258, 6908, 8990, 10298, 12379, 15382 },
+          { 0.12f, 0.15f, 0.18f, 0.22f, 0.26f, 0.333f, 0.4444f, 1.0f } },
+        { { 2704, 4636, 6124, 7654, 9358, 11260, 13137, 15382 },
+          { 0.11f, 0.15f, 0.18f, 0.22f, 0.26f, 0.333f, 0.4444f, 1.0f } },
+        { { 2540, 4174, 6034, 7700, 9566, 11428, 13137, 15382 },
+          { 0.12f, 0.15f, 0.18f, 0.22f, 0.26f, 0.333f, 0.4444f, 1.0f } },
+    };
+
+    constexpr float longLineReferenceLength = 16000.0f;
+
+    constexpr float outputScale = 0.4f;
+
+    /** Length scale: rate / 44100 x (4 + 36 time) / 20, from 0.2 to 2 at 44100 Hz. */
+    float lengthScale (float sampleRate, float timeNormalised) noexcept
+    {
+        return sampleRate / 44100.0f * (4.0f + 36.0f * timeNormalised) / 20.0f;
+    }
+}
+
+InverseReverb::InverseReverb (int32_t mixOffsetMode) noexcept
+    : mix (mixOffsetMode),
+      early (inverseEarlyTaps, predelayCapacity),
+      longLines { DelayLine (longLineCapacity), DelayLine (longLineCapacity) }
+{
+    predelayTime.setSeconds (0.05f);
+    prepare (44100.0f, 2, 2);
+}
+
+InverseReverb::~InverseReverb() = default;
+
+//==============================================================================
+void InverseReverb::reset() noexcept
+{
+    early.reset();
+
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        bandPass[side].resetState();
+        longLines[side].clear();
+    }
+}
+
+void InverseReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
+{
+    numInputs = newNumInputs;
+    numOutputs = newNumOutputs;
+
+    if (! (newSampleRate > 0.0f && std::isfinite (newSampleRate)) || std::fabs (sampleRate - newSampleRate) <= 1.0f)
+        return;
+
+    sampleRate = newSampleRate;
+    bandPass[0].sampleRate = sampleRate;
+    bandPass[1].sampleRate = sampleRate;
+    early.setSampleRate (sampleRate);
+
+    // Audio is stopped while preparing, so everything is recomputed here.
+    appliedTimeNormalised = load (timeNormalised);
+    updateFilters();
+    updateDiffusion();
+    updateDelayLengths();
+    updateModulation();
+    updatePredelay();
+    fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
+}
+
+const ParameterDescriptor* InverseReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+{
+    return describeTable (info, parameterTable, numParameterRows);
+}
+
+float InverseReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
+{
+    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
+}
+
+float InverseReverb::setParameter (int32_t index, float value, int32_t onlyConvert) noexcept
+{
+    float normalised = 0.0f;
+
+    if (! clampByRow (parameterTable, numParameterRows, index, value, normalised))
+        return 0.0f;
+
+    if (onlyConvert != 0)
+        return normalised;
+
+    switch (index)
+    {
+        case diffusionParameter:    store (diffusionNormalised, normalised); pendingUpdates.request (updateDiffusionBit); break;
+        case highParameter:         store (highHz, value); pendingUpdates.request (updateFiltersBit); break;
+        case lowParameter:          store (lowHz, value); pendingUpdates.request (updateFiltersBit); break;
+        case wetParameter:          mix.setWet (normalised); break;
+        case dryParameter:          mix.setDry (normalised); break;
+        case mixOffsetParameter:    mix.setMixOffset (value); break;
+        case spinParameter:         store (spinNormalised, normalised); pendingUpdates.request (updateModulationBit); break;
+        case wanderParameter:       store (wanderMapped, mapWanderWithFloor (normalised)); pendingUpdates.request (updateModulationBit); break;
+        case predelayParameter:     predelayTime.setSeconds (value); pendingUpdates.request (updatePredelayBit); break;
+        case predelaySyncParameter: predelayTime.setSynced (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
+        case predelayBpmParameter:  predelayTime.setNoteIndex (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
+
+        case timeParameter:
+            if (normalised != load (timeNormalised))
+            {
+                store (timeNormalised, normalised);
+                fade.begin();
+            }
+            break;
+
+        default: break;
+    }
+
+    return normalised;
+}
+
+void InverseReverb::setTempo (float bpm) noexcept
+{
+    if (predelayTime.setTempo (bpm))
+        pendingUpdates.request (updatePredelayBit);
+}
+
+//==============================================================================
+void InverseReverb::applyUpdates (uint32_t updates) noexcept
+{
+    if ((updates & updateFiltersBit) != 0)      updateFilters();
+    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
+    if ((updates & updateModulationBit) != 0)   updateModulation();
+    if ((updates & updatePredelayBit) != 0)     updatePredelay();
+}
+
+void InverseReverb::updateDelayLengths() noexcept
+{
+    const float x = lengthScale (sampleRate, appliedTimeNormalised);
+
+    early.setLengthScale (x);
+
+    for (int32_t t = 0; t < numOutputTables; ++t)
+        for (int32_t k = 0; k < numOutputTaps; ++k)
+            outputTapDelays[t][k] = truncateToInt (outputTables[t].positions[k] * x);
+
+    for (auto& line : longLines)
+        line.setLength (truncateToInt (longLineReferenceLength * x));
+}
+
+void InverseReverb::updateFilters() noexcept
+{
+    designRoomBandPass (bandPass[0], load (lowHz), load (highHz));
+    bandPass[1].copyCoefficients (bandPass[0]);
+}
+
+void InverseReverb::updateDiffusion() noexcept
+{
+    early.setDiffusion (load (diffusionNormalised));
+}
+
+void InverseReverb::updateModulation() noexcept
+{
+    const float rateHz = spinToRateHz (load (spinNormalised));
+    early.setModulation (rateHz, modulationDepthSamples (load (wanderMapped), rateHz));
+}
+
+void InverseReverb::updatePredelay() noexcept
+{
+    // The line's capacity holds the predelay at 16383 samples.
+    early.setPredelaySamples (predelayTime.getSamples (sampleRate, predelayLimitClassic));
+}
+
+//==============================================================================
+void InverseReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+{
+    if (const auto updates = pendingUpdates.take(); updates != 0)
+        applyUpdates (updates);
+
+    // resize fade: new lengths and a clean network at the midpoint
+    if (fade.advance())
+    {
+        appliedTimeNormalised = load (timeNormalised);
+        updateDelayLengths();
+        reset();
+    }
+
+    const float fadeGain = fade.getGain();
+    const float* inLeft = inputs[0].data();
+    const float* inRight = numInputs >= 2 ? inputs[1].data() : inLeft;
+    float* outLeft = outputs[0].data();
+    float* outRight = outputs[1].data();
+    float* t1 = scratch.data();
+
+    // early sums, kept in the output blocks
+    copyScaledBlock (t1, inLeft, fadeGain);
+    early.writeSide (0, t1);
+
+    early.advanceModulators();
+    early.readTaps (0, outLeft, outRight);
+
+    copyScaledBlock (t1, inRight, fadeGain);
+    early.writeSide (1, t1);
+    early.readTaps (1, outLeft, outRight);
+
+    // band-pass into the long lines
+    bandPass[0].process (t1, outLeft);
+    longLines[0].writeBlock (t1);
+    bandPass[1].process (t1, outRight);
+    longLines[1].writeBlock (t1);
+
+    // output taps: the left line's last tap starts each sum and is read again below
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        float* out = side == 0 ? outLeft : outRight;
+        const int32_t fromLeft = side * 2, fromRight = side * 2 + 1;
+
+        longLines[0].readBlock (out, outputTapDelays[fromLeft][numOutputTaps - 1]);
+
+        for (int32_t k = 0; k < numOutputTaps; ++k)
+            longLines[0].readAddScaled (out, outputTapDelays[fromLeft][k], outputTables[fromLeft].gains[k]);
+
+        for (int32_t k = 0; k < numOutputTaps; ++k)
+            longLines[1].readAddScaled (out, outputTapDelays[fromRight][k], outputTables[fromRight].gains[k]);
+    }
+
+    // mix
+    const float wetGain = mix.nextWet() * outputScale * fadeGain;
+    const float dryGain = mix.nextDry();
+    mixWetAndDry (outLeft, outLeft, wetGain, inLeft, dryGain);
+    mixWetAndDry (outRight, outRight, wetGain, inRight, dryGain);
+}

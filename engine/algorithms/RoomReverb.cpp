@@ -1,0 +1,335 @@
+#include "engine/algorithms/RoomReverb.h"
+
+#include "engine/BlockOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+const ParameterDescriptor RoomReverb::parameterTable[RoomReverb::numParameterRows] = {
+    { taperLogarithmic, 0.2f,   4.5f,     0, "Time",          "Sec" },
+    { taperLinear,      0.0f,   100.0f,   0, "Size",          "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Decay",         "%" },
+    { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },
+    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
+    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },
+    { taperLogarithmic, 1500.0f, 18000.0f, 0, "Damping",      "Hz" },
+    { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },
+    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
+    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
+    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
+    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
+    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+};
+
+namespace
+{
+    // Late taps at 44100 Hz and scale 1: left line into left, right line into left,
+    // left line into right, right line into right.
+    struct LateTapTable
+    {
+        int32_t numTaps;
+        float positions[8];
+        float gains[8];
+    };
+
+    constexpr LateTapTable lateTables[4] = {
+        { 8, { 3863, 5616, 7072, 8922, 10762, 12892, 14326, 15900 },
+             { 0.4444f, 0.333f, 0.26f, 0.22f, 0.18f, 0.15f, 0.11f, 0.11f } },
+        { 7, { 4621, 6702, 8010, 10092, 11742, 13562, 14388 },
+             { 0.4444f, 0.365f, 0.284f, 0.201f, 0.16f, 0.121f, 0.121f } },
+        { 8, { 3863, 5740, 7642, 9346, 10876, 12364, 14296, 16452 },
+             { 0.444f, 0.333f, 0.26f, 0.22f, 0.15f, 0.11f, 0.11f, 0.11f } },
+        { 7, { 3863, 5572, 7434, 9300, 10966, 12826, 14460 },
+             { 0.444f, 0.365f, 0.284f, 0.201f, 0.16f, 0.121f, 0.121f } },
+    };
+
+    const EarlyTapLayout roomEarlyTaps = {
+        { 10, 2, { 62, 182, 1112, 1487, 3398, 3728, 4318, 4610, 4802, 4910 },
+                 { 0.5891724f, 0.6114502f, -0.4325256f, -0.2924805f, 0.3971252f,
+                   0.3187256f, -0.2392578f, 0.3187256f, -0.2392578f, 0.2390442f } },
+        { 10, 1, { 457, 607, 1022, 1902, 2078, 2222, 2324, 2638, 3172, 3458 },
+                 { 0.4708862f, -0.4719543f, -0.3612976f, 0.4003601f, 0.3971252f,
+                   -0.2977905f, 0.3971252f, 0.2975769f, 0.2975769f, -0.1493225f } },
+        { 10, 2, { 771, 801, 1296, 2156, 2444, 2540, 2818, 3254, 3520, 5390 },
+                 { -0.4552612f, 0.399353f, 0.2770996f, -0.3936462f, 0.2975769f,
+                   0.3971252f, -0.2232361f, -0.2977905f, 0.1491089f, 0.1491089f } },
+        { 9, 1, { 1, 51, 946, 3266, 3608, 4190, 4292, 4508, 4700 },
+                { 0.6471558f, -0.6377563f, 0.3327942f, -0.3947754f, 0.3187256f,
+                  -0.3189392f, 0.2390442f, -0.2392578f, -0.2392578f } },
+        65,     // every early tap sits 65 samples further back
+    };
+
+    constexpr int32_t predelayCapacity = 65536;
+
+    constexpr float lateLineReferenceLength = 16383.0f;
+    constexpr float feedbackReferenceDelay = 12000.0f;
+
+    // Decay times beyond this are held here.
+    constexpr float longestDecaySeconds = 5.0f;
+
+    constexpr float outputScale = 0.5f;
+
+    /** Length scale: rate / 44100 x (4 + 36 size) / 20, from 0.2 to 2 at 44100 Hz. */
+    float lengthScale (float sampleRate, float sizeNormalised) noexcept
+    {
+        return sampleRate / 44100.0f * (4.0f + 36.0f * sizeNormalised) / 20.0f;
+    }
+}
+
+RoomReverb::RoomReverb (int32_t mixOffsetMode) noexcept
+    : mix (mixOffsetMode),
+      early (roomEarlyTaps, predelayCapacity),
+      late { DelayLine (lateLineCapacity), DelayLine (lateLineCapacity) }
+{
+    predelayTime.setSeconds (0.05f);
+    prepare (44100.0f, 2, 2);
+}
+
+RoomReverb::~RoomReverb() = default;
+
+//==============================================================================
+void RoomReverb::reset() noexcept
+{
+    early.reset();
+
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        bandPass[side].resetState();
+        late[side].clear();
+        damping[side].resetState();
+    }
+
+    carriedRight = AudioBlock();
+    feedbackLeft = AudioBlock();
+}
+
+void RoomReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
+{
+    numInputs = newNumInputs;
+    numOutputs = newNumOutputs;
+
+    if (! (newSampleRate > 0.0f && std::isfinite (newSampleRate)) || std::fabs (sampleRate - newSampleRate) <= 1.0f)
+        return;
+
+    sampleRate = newSampleRate;
+
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        bandPass[side].sampleRate = sampleRate;
+        damping[side].sampleRate = sampleRate;
+    }
+
+    early.setSampleRate (sampleRate);
+
+    // Audio is stopped while preparing, so everything is recomputed here; writes
+    // that are still pending are simply applied again by the next block.
+    appliedSizeNormalised = load (sizeNormalised);
+    updateFilters();
+    updateDiffusion();
+    updateDelayLengths();
+    updateModulation();
+    updatePredelay();
+    fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
+}
+
+const ParameterDescriptor* RoomReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+{
+    return describeTable (info, parameterTable, numParameterRows);
+}
+
+float RoomReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
+{
+    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
+}
+
+float RoomReverb::setParameter (int32_t index, float value, int32_t onlyConvert) noexcept
+{
+    float normalised = 0.0f;
+
+    if (! clampByRow (parameterTable, numParameterRows, index, value, normalised))
+        return 0.0f;
+
+    if (onlyConvert != 0)
+        return normalised;
+
+    switch (index)
+    {
+        case timeParameter:         store (timeSeconds, value); pendingUpdates.request (updateDecayBit); break;
+        case diffusionParameter:    store (diffusionNormalised, normalised); pendingUpdates.request (updateDiffusionBit); break;
+        case decayParameter:        decayLevel.setTarget (normalised); break;
+        case highParameter:         store (highHz, value); pendingUpdates.request (updateFiltersBit); break;
+        case dampingParameter:      store (dampingHz, value); pendingUpdates.request (updateFiltersBit); break;
+        case lowParameter:          store (lowHz, value); pendingUpdates.request (updateFiltersBit); break;
+        case wetParameter:          mix.setWet (normalised); break;
+        case dryParameter:          mix.setDry (normalised); break;
+        case mixOffsetParameter:    mix.setMixOffset (value); break;
+        case spinParameter:         store (spinNormalised, normalised); pendingUpdates.request (updateModulationBit); break;
+        case wanderParameter:       store (wanderNormalised, normalised); pendingUpdates.request (updateModulationBit); break;
+        case predelayParameter:     predelayTime.setSeconds (value); pendingUpdates.request (updatePredelayBit); break;
+        case predelaySyncParameter: predelayTime.setSynced (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
+        case predelayBpmParameter:  predelayTime.setNoteIndex (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
+
+        case sizeParameter:
+            if (normalised != load (sizeNormalised))
+            {
+                store (sizeNormalised, normalised);
+                fade.begin();
+            }
+            break;
+
+        default: break;
+    }
+
+    return normalised;
+}
+
+void RoomReverb::setTempo (float bpm) noexcept
+{
+    if (predelayTime.setTempo (bpm))
+        pendingUpdates.request (updatePredelayBit);
+}
+
+void RoomReverb::setDecayScale (float scale) noexcept
+{
+    store (decayScale, scale);
+    pendingUpdates.request (updateDecayBit);
+}
+
+//==============================================================================
+void RoomReverb::applyUpdates (uint32_t updates) noexcept
+{
+    if ((updates & updateFiltersBit) != 0)      updateFilters();
+    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
+    if ((updates & updateDecayBit) != 0)        updateDecay();
+    if ((updates & updateModulationBit) != 0)   updateModulation();
+    if ((updates & updatePredelayBit) != 0)     updatePredelay();
+}
+
+void RoomReverb::updateDelayLengths() noexcept
+{
+    const float x = lengthScale (sampleRate, appliedSizeNormalised);
+
+    early.setLengthScale (x);
+
+    for (int32_t t = 0; t < numLateTables; ++t)
+        for (int32_t k = 0; k < lateTables[t].numTaps; ++k)
+            lateTapDelays[t][k] = truncateToInt (lateTables[t].positions[k] * x);
+
+    for (auto& line : late)
+        line.setLength (truncateToInt (lateLineReferenceLength * x));
+
+    feedbackDelaySamples = truncateToInt (feedbackReferenceDelay * x);
+    updateDecay();
+}
+
+void RoomReverb::updateDecay() noexcept
+{
+    const float t = std::min (load (timeSeconds) * load (decayScale), longestDecaySeconds);
+
+    // Each pass through one late line loses 40 dB per t seconds of its delay.
+    feedbackGain = t > 0.0f ? std::pow (0.01f, ((float) feedbackDelaySamples / sampleRate) / t) : 0.0f;
+}
+
+void RoomReverb::updateFilters() noexcept
+{
+    designRoomBandPass (bandPass[0], load (lowHz), load (highHz));
+    bandPass[1].copyCoefficients (bandPass[0]);
+
+    // The damping low-pass stays in the loop over the whole range (no bypass).
+    const float w = 6.283f * load (dampingHz);
+    damping[0].design (0.0f, w, 1.0f, w);
+    damping[1].copyCoefficients (damping[0]);
+}
+
+void RoomReverb::updateDiffusion() noexcept
+{
+    early.setDiffusion (load (diffusionNormalised));
+}
+
+void RoomReverb::updateModulation() noexcept
+{
+    const float rateHz = spinToRateHz (load (spinNormalised));
+    early.setModulation (rateHz, modulationDepthSamples (load (wanderNormalised), rateHz));
+}
+
+void RoomReverb::updatePredelay() noexcept
+{
+    early.setPredelaySamples (predelayTime.getSamples (sampleRate, predelayLimitClassic));
+}
+
+//==============================================================================
+void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+{
+    if (const auto updates = pendingUpdates.take(); updates != 0)
+        applyUpdates (updates);
+
+    // resize fade: new lengths and a clean network at the midpoint
+    if (fade.advance())
+    {
+        appliedSizeNormalised = load (sizeNormalised);
+        updateDelayLengths();
+        reset();
+    }
+
+    const float fadeGain = fade.getGain();
+    const float* inLeft = inputs[0].data();
+    const float* inRight = numInputs >= 2 ? inputs[1].data() : inLeft;
+    float* outLeft = outputs[0].data();
+    float* outRight = outputs[1].data();
+    float* t1 = scratch.data();
+
+    // left input: band-pass, predelay, diffusion, early line
+    copyScaledBlock (t1, inLeft, fadeGain);
+    bandPass[0].processInPlace (t1);
+    early.writeSide (0, t1);
+
+    early.advanceModulators();
+    early.readTaps (0, outLeft, outRight);
+
+    // right input
+    copyScaledBlock (t1, inRight, fadeGain);
+    bandPass[1].processInPlace (t1);
+    early.writeSide (1, t1);
+    early.readTaps (1, outLeft, outRight);
+
+    // late lines: the left takes the right's feedback of the previous block
+    const float g = feedbackGain;
+    const int32_t f = feedbackDelaySamples;
+
+    sumBlocks (t1, outLeft, carriedRight.data());
+    damping[0].process (t1);
+    late[0].writeBlock (t1);
+    late[0].readScaled (feedbackLeft.data(), f, g);
+
+    sumBlocks (t1, outRight, feedbackLeft.data());
+    damping[1].process (t1);
+    late[1].writeBlock (t1);
+    late[1].readScaled (carriedRight.data(), f, g);
+
+    // late taps, weighted by Decay
+    const float k = decayLevel.next();
+
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        float* out = side == 0 ? outLeft : outRight;
+        const int32_t fromLeft = side * 2, fromRight = side * 2 + 1;
+
+        clearBlock (t1);
+
+        for (int32_t i = 0; i < lateTables[fromLeft].numTaps; ++i)
+            late[0].readAddScaled (t1, lateTapDelays[fromLeft][i], lateTables[fromLeft].gains[i]);
+
+        for (int32_t i = 0; i < lateTables[fromRight].numTaps; ++i)
+            late[1].readAddScaled (t1, lateTapDelays[fromRight][i], lateTables[fromRight].gains[i]);
+
+        addScaledBlock (out, t1, k);
+    }
+
+    // mix
+    const float wetGain = mix.nextWet() * outputScale * fadeGain;
+    const float dryGain = mix.nextDry();
+    mixWetAndDry (outLeft, outLeft, wetGain, inLeft, dryGain);
+    mixWetAndDry (outRight, outRight, wetGain, inRight, dryGain);
+}
