@@ -15,9 +15,21 @@ namespace
     constexpr size_t reservedMidiBytes = 65536;
 }
 
-void MidiAsyncUpdater::handleAsyncUpdate()
+MidiAsyncUpdater::MidiAsyncUpdater (ProAudioProcessor* owner)
+    : processor (owner)
 {
-    processor->dispatchQueuedMidi();
+    startTimer (pollIntervalMs);
+}
+
+MidiAsyncUpdater::~MidiAsyncUpdater()
+{
+    stopTimer();
+}
+
+void MidiAsyncUpdater::timerCallback()
+{
+    if (pending.exchange (false, std::memory_order_acquire))
+        processor->dispatchQueuedMidi();
 }
 
 void AutomationAsyncUpdater::handleAsyncUpdate()

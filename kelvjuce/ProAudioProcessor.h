@@ -2,23 +2,41 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 namespace kelvjuce
 {
 
 class ProAudioProcessor;
 class HostParameter;
 
-/** Delivers the MIDI queued on the audio thread to its processor on the message thread. */
-class MidiAsyncUpdater : public juce::AsyncUpdater
+/** Delivers the MIDI queued on the audio thread to its processor on the message thread.
+
+    The audio thread only raises an atomic flag (posting a message could lock and
+    allocate); a short message-thread timer picks the flag up and dispatches.
+*/
+class MidiAsyncUpdater : private juce::Timer
 {
 public:
-    explicit MidiAsyncUpdater (ProAudioProcessor* owner) : processor (owner) {}
+    /** Message thread: starts polling for queued MIDI. */
+    explicit MidiAsyncUpdater (ProAudioProcessor* owner);
+    ~MidiAsyncUpdater() override;
 
-    /** Message thread: calls ProAudioProcessor::dispatchQueuedMidi. */
-    void handleAsyncUpdate() override;
+    /** Any thread, lock- and allocation-free: asks for a dispatch on the message thread. */
+    void triggerAsyncUpdate() noexcept          { pending.store (true, std::memory_order_release); }
+
+    /** Drops a requested dispatch that has not run yet. */
+    void cancelPendingUpdate() noexcept         { pending.store (false, std::memory_order_relaxed); }
 
 private:
+    /** Message thread: calls ProAudioProcessor::dispatchQueuedMidi when asked. */
+    void timerCallback() override;
+
+    // Polling period: short against a control change's audible latency, cheap when idle.
+    static constexpr int pollIntervalMs = 5;
+
     ProAudioProcessor* processor;
+    std::atomic<bool> pending { false };
 };
 
 /** Applies host parameter changes queued on other threads on the message thread. */
