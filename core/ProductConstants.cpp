@@ -12,6 +12,7 @@ namespace
 
 const char* const productName = "SORVANE 2";
 const char* const makerName = "Kelvane";
+const char* const productVersion = "2.0";
 
 juce::String effectSlotId (int slot)
 {

@@ -51,6 +51,9 @@ extern const char* const productName;
 /** The maker's name: the folder between the application-data folders and the product's. */
 extern const char* const makerName;
 
+/** The product's version: the application's version and the about panel's. */
+extern const char* const productVersion;
+
 /** The product's three colours. */
 namespace ProductColours
 {

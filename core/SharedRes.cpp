@@ -1,0 +1,279 @@
+#include "core/SharedRes.h"
+
+#include "core/PreferencesManager.h"
+#include "core/ProductConstants.h"
+#include "core/ResourceKeys.h"
+#include "core/SkinArchiveLoader.h"
+#include "core/UserPrompts.h"
+
+#include <atomic>
+
+#ifndef SORVANE_COMMON_DATA_DIR
+ #define SORVANE_COMMON_DATA_DIR "/usr/local/share/sorvane2"
+#endif
+
+namespace
+{
+    std::atomic<SharedRes*> instance { nullptr };
+    bool beingCreated = false;
+
+    juce::CriticalSection& getSingletonLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+
+    constexpr const char* userPresetsFileName = "presets.db";
+    constexpr const char* factoryPresetsFileName = "factory-presets.db";
+    constexpr const char* commonDataFolderVariable = "SORVANE_COMMON_DATA_DIR";
+
+    constexpr const char* restoreErrorTitle = "Restore error";
+    constexpr const char* databaseErrorTitle = "Preset database error";
+    constexpr const char* corruptFactoryText = "Factory presets file appears to be corrupted";
+
+    /** The effect of an id as the catalogue answers it: of several entries with one id, the last. */
+    const kelvjuce::Effect* findCatalogEffect (const kelvjuce::Catalog& catalog, const juce::String& id)
+    {
+        for (int i = catalog.getNumEffects(); --i >= 0;)
+            if (const auto* effect = catalog.getEffect (i); effect != nullptr && effect->getId() == id)
+                return effect;
+
+        return nullptr;
+    }
+
+    /** True when the file opens as a preset store holding at least one bank; the store may
+        repair the rows it reads, so callers pass a copy they own. */
+    bool isUsableFactoryDatabase (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() == 0)
+            return false;
+
+        kelvjuce::PresetManager store (productName);
+        return store.open (file) && store.getNumBanks() > 0;
+    }
+
+    std::unique_ptr<juce::Drawable> makeArrow (float x0, float y0, float x1, float y1, float x2, float y2)
+    {
+        juce::Path triangle;
+        triangle.addTriangle (x0, y0, x1, y1, x2, y2);
+
+        auto arrow = std::make_unique<juce::DrawablePath>();
+        arrow->setPath (triangle);
+        arrow->setFill (ProductColours::accent);
+        arrow->setStrokeFill (juce::Colours::transparentBlack);
+        return arrow;
+    }
+}
+
+//==============================================================================
+SharedRes* SharedRes::getInstance()
+{
+    if (auto* existing = instance.load())
+        return existing;
+
+    const juce::ScopedLock sl (getSingletonLock());
+
+    if (instance.load() == nullptr && ! beingCreated)
+    {
+        SharedRes* created = nullptr;
+
+        {
+            // A call from inside the constructor finds the flag set and gets null.
+            const juce::ScopedValueSetter<bool> creating (beingCreated, true);
+            created = new SharedRes();
+        }
+
+        instance.store (created);
+    }
+
+    return instance.load();
+}
+
+void SharedRes::deleteInstance()
+{
+    const juce::ScopedLock sl (getSingletonLock());
+
+    if (auto* existing = instance.exchange (nullptr))
+        delete existing;
+}
+
+SharedRes::SharedRes()
+    : userDataFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                          .getChildFile (makerName).getChildFile (productName)),
+      commonDataFolder (findCommonDataFolder())
+{
+    prepareUserDataFolder();
+    loadBuiltInResources();
+    seedUserPresets();
+    openPresetStore();
+
+    preferences = std::make_unique<PreferencesManager>();
+    preferences->setParameterValidator ([this] (int effectSlot, const juce::String& parameterName)
+    {
+        return isCatalogParameter (effectSlot, parameterName);
+    });
+
+    registerLookAndFeels();
+}
+
+SharedRes::~SharedRes()
+{
+    auto* self = this;
+    instance.compare_exchange_strong (self, nullptr);
+}
+
+//==============================================================================
+juce::File SharedRes::findCommonDataFolder()
+{
+    const auto overridden = juce::SystemStats::getEnvironmentVariable (commonDataFolderVariable, {});
+    return juce::File (overridden.isNotEmpty() ? overridden : juce::String (SORVANE_COMMON_DATA_DIR));
+}
+
+juce::File SharedRes::getUserPresetsFile() const       { return userDataFolder.getChildFile (userPresetsFileName); }
+juce::File SharedRes::getFactoryPresetsFile() const    { return commonDataFolder.getChildFile (factoryPresetsFileName); }
+
+bool SharedRes::isCatalogParameter (int effectSlot, const juce::String& parameterName) const
+{
+    if (! isEffectSlot (effectSlot) || catalog == nullptr)
+        return false;
+
+    const auto* effect = findCatalogEffect (*catalog, effectSlotId (effectSlot));
+    return effect != nullptr && effect->getParameterByName (parameterName) != nullptr;
+}
+
+void SharedRes::setTooltipsEnabled (bool shouldBeEnabled)
+{
+    if (shouldBeEnabled == areTooltipsEnabled())
+        return;
+
+    if (shouldBeEnabled)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 0);
+    else
+        tooltipWindow = nullptr;
+}
+
+//==============================================================================
+void SharedRes::prepareUserDataFolder()
+{
+    // The common data folder is installed with the program and never made here.
+    if (userDataFolder.existsAsFile()
+         && UserPrompts::ask ("Error",
+                              "The following path must be a folder, but it appears to be a file instead:\n"
+                                  + userDataFolder.getFullPathName()
+                                  + "\nDo you want to delete the file and create a folder in its place?",
+                              "Delete file and create folder", "Cancel"))
+        userDataFolder.deleteFile();
+
+    // Fails quietly while the file is still in the way; the store then stays closed.
+    userDataFolder.createDirectory();
+}
+
+void SharedRes::loadBuiltInResources()
+{
+    SkinArchiveLoader::loadBuiltInArchive (*this);
+    addArrowDrawables();
+
+    if (const auto* catalogXml = getXml (ResourceKeys::catalog))
+        catalog = kelvjuce::Catalog::fromXml (*catalogXml);
+    else
+        catalog = std::make_unique<kelvjuce::Catalog>();
+
+    const auto missing = ResourceKeys::findMissing (*this, catalog.get());
+
+    if (! missing.isEmpty())
+        startupError = "The program's built-in resources are incomplete. Missing: " + missing.joinIntoString (", ");
+}
+
+void SharedRes::addArrowDrawables()
+{
+    addDrawable (ResourceKeys::decArrowDrawable, makeArrow (5.0f, 0.0f, 5.0f, 9.0f, 0.0f, 4.5f));
+    addDrawable (ResourceKeys::incArrowDrawable, makeArrow (0.0f, 0.0f, 0.0f, 9.0f, 5.0f, 4.5f));
+}
+
+void SharedRes::seedUserPresets()
+{
+    const auto target = getUserPresetsFile();
+    const auto factoryFile = getFactoryPresetsFile();
+
+    if (target.exists() || ! factoryFile.existsAsFile() || ! userDataFolder.isDirectory())
+        return;
+
+    // Copy beside the target, check the copy, then rename it: "presets.db" appears complete or not at all.
+    juce::TemporaryFile copy (target);
+
+    if (! factoryFile.copyFileTo (copy.getFile()))
+        return;
+
+    if (! isUsableFactoryDatabase (copy.getFile()))
+    {
+        UserPrompts::notify (databaseErrorTitle, juce::String (corruptFactoryText) + ":\n"
+                                                     + factoryFile.getFullPathName()
+                                                     + "\nThe preset database starts without factory presets.");
+        return;
+    }
+
+    copy.overwriteTargetFileWithTemporary();
+}
+
+void SharedRes::openPresetStore()
+{
+    presetManager = std::make_unique<kelvjuce::PresetManager> (productName);
+
+    const auto file = getUserPresetsFile();
+    const bool existed = file.existsAsFile() && file.getSize() > 0;
+
+    // A missing file is created; an existing one that is refused stays as it is, unused.
+    if (! presetManager->open (file) && existed)
+        UserPrompts::notify (databaseErrorTitle,
+                             "The preset database appears to be corrupted:\n" + file.getFullPathName()
+                                 + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
+}
+
+void SharedRes::registerLookAndFeels()
+{
+}
+
+//==============================================================================
+void SharedRes::restoreFactoryPresets()
+{
+    const auto factoryFile = getFactoryPresetsFile();
+
+    if (! factoryFile.existsAsFile())
+    {
+        UserPrompts::notify (restoreErrorTitle, "No factory presets file found");
+        return;
+    }
+
+    // A zero-length file would be opened as a new, empty store: that is no factory file.
+    kelvjuce::PresetManager factory (productName);
+
+    if (factoryFile.getSize() == 0 || ! factory.open (factoryFile) || factory.getNumBanks() == 0)
+    {
+        UserPrompts::notify (restoreErrorTitle, corruptFactoryText);
+        return;
+    }
+
+    if (! copyFactoryBanks (factory))
+        UserPrompts::notify (restoreErrorTitle, "The factory presets could not be written into the preset database");
+}
+
+bool SharedRes::copyFactoryBanks (const kelvjuce::PresetManager& factory)
+{
+    auto& user = *presetManager;
+    const int numFactoryBanks = factory.getNumBanks();
+
+    while (user.getNumBanks() < numFactoryBanks)
+    {
+        const int numBefore = user.getNumBanks();
+
+        if (! user.insertBank (-1, {}) || user.getNumBanks() <= numBefore)
+            return false;
+    }
+
+    bool copiedAll = true;
+
+    for (int bank = 0; bank < numFactoryBanks; ++bank)
+        copiedAll = user.copyBankFrom (factory, bank, bank) && copiedAll;
+
+    return copiedAll;
+}

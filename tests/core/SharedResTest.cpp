@@ -1,0 +1,445 @@
+#include "SharedResFixture.h"
+
+#include "core/PreferencesManager.h"
+
+using sharedrestest::SharedResFixture;
+
+namespace
+{
+
+/** Bytes standing for a stored sound, seeded so each run is the same. */
+juce::MemoryBlock makeContent (int seed)
+{
+    juce::Random random (seed);
+    juce::MemoryBlock block (200);
+
+    for (size_t i = 0; i < block.getSize(); ++i)
+        block[i] = (char) random.nextInt (256);
+
+    return block;
+}
+
+/** Fills a store: each bank b is named prefix + b and holds presets in slots 0 and 7 + b. */
+void fillStore (kelvjuce::PresetManager& store, int numBanks, const juce::String& prefix, int seed)
+{
+    for (int bank = 0; bank < numBanks; ++bank)
+    {
+        ASSERT_TRUE (store.insertBank (-1, prefix + juce::String (bank)));
+
+        const auto first = makeContent (seed + 10 * bank);
+        const auto second = makeContent (seed + 10 * bank + 1);
+        ASSERT_TRUE (store.storePreset (bank, 0, prefix + "Sound " + juce::String (bank), 0, &first));
+        ASSERT_TRUE (store.storePreset (bank, 7 + bank, prefix + "Other " + juce::String (bank), 1, &second));
+    }
+}
+
+void makeStoreFile (const juce::File& file, int numBanks, const juce::String& prefix, int seed)
+{
+    kelvjuce::PresetManager store (productName);
+    ASSERT_TRUE (store.open (file));
+    fillStore (store, numBanks, prefix, seed);
+}
+
+/** One bank's name and every filled slot (index, name, flag, content hash), as text. */
+juce::String describeBank (const kelvjuce::PresetManager& store, int bank)
+{
+    juce::String text = store.getBankName (bank) + "\n";
+
+    for (int slot = 0; slot < kelvjuce::PresetManager::slotsPerFixedBank; ++slot)
+    {
+        if (store.isPresetEmpty (bank, slot))
+            continue;
+
+        juce::MemoryBlock content;
+        store.getPresetContent (bank, slot, content);
+        text << slot << "|" << store.getPresetName (bank, slot) << "|" << store.getPresetFlag (bank, slot)
+             << "|" << juce::String::toHexString ((juce::int64) content.toBase64Encoding().hashCode64()) << "\n";
+    }
+
+    return text;
+}
+
+juce::String describeStore (const kelvjuce::PresetManager& store)
+{
+    juce::String text;
+
+    for (int bank = 0; bank < store.getNumBanks(); ++bank)
+        text << "bank " << bank << ": " << describeBank (store, bank);
+
+    return text;
+}
+
+juce::String describeStoreFile (const juce::File& file)
+{
+    kelvjuce::PresetManager store (productName);
+    return store.open (file) ? describeStore (store) : juce::String ("not a store");
+}
+
+/** Replaces a file's content; an empty block leaves a file of length zero. */
+void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    out.write (bytes.getData(), bytes.getSize());
+}
+
+juce::StringArray fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (file.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+struct MessageLog final : juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override     { messages.add (message); }
+    juce::StringArray messages;
+};
+
+//==============================================================================
+TEST_F (SharedResFixture, FoldersAreTheUserConfigFolderAndTheCommonOverride)
+{
+    const auto missingCommon = root.getChildFile ("not-installed");
+    sharedrestest::ScopedEnvironmentVariable commonOverride ("SORVANE_COMMON_DATA_DIR", missingCommon.getFullPathName());
+
+    auto& shared = start();
+
+    EXPECT_EQ (shared.getUserDataFolder(), expectedUserFolder());
+    EXPECT_TRUE (expectedUserFolder().isDirectory());
+    EXPECT_EQ (shared.getUserPresetsFile(), expectedUserFolder().getChildFile ("presets.db"));
+
+    // The common folder is an install folder: found, never made.
+    EXPECT_EQ (shared.getCommonDataFolder(), missingCommon);
+    EXPECT_EQ (shared.getFactoryPresetsFile(), missingCommon.getChildFile ("factory-presets.db"));
+    EXPECT_FALSE (missingCommon.exists());
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_TRUE (shared.getStartupError().isEmpty()) << shared.getStartupError();
+}
+
+TEST_F (SharedResFixture, InstanceIsCreatedOnceAndAnewAfterDeletion)
+{
+    auto* first = SharedRes::getInstance();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (SharedRes::getInstance(), first);
+
+    SharedRes::deleteInstance();
+    SharedRes::deleteInstance();
+
+    auto* second = SharedRes::getInstance();
+    ASSERT_NE (second, nullptr);
+    EXPECT_TRUE (second->getPresetManager()->isOpen());
+}
+
+TEST_F (SharedResFixture, CallFromInsideConstructionGetsNoInstance)
+{
+    // The folder question is asked while the instance is being made.
+    expectedUserFolder().getParentDirectory().createDirectory();
+    expectedUserFolder().replaceWithText ("in the way");
+
+    bool asked = false;
+    SharedRes* seenInside = reinterpret_cast<SharedRes*> (1);
+    UserPrompts::ScopedHandler reentrant ([&] (const UserPrompts::Prompt&)
+    {
+        asked = true;
+        seenInside = SharedRes::getInstance();
+        return true;
+    });
+
+    start();
+    EXPECT_TRUE (asked);
+    EXPECT_EQ (seenInside, nullptr);
+}
+
+//==============================================================================
+TEST_F (SharedResFixture, PlainFileInPlaceOfUserFolderIsDeletedOnConsent)
+{
+    const auto folder = expectedUserFolder();
+    folder.getParentDirectory().createDirectory();
+    folder.replaceWithText ("in the way");
+
+    answer = true;
+    auto& shared = start();
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Error");
+    EXPECT_EQ (prompts[0].message, "The following path must be a folder, but it appears to be a file instead:\n"
+                                       + folder.getFullPathName()
+                                       + "\nDo you want to delete the file and create a folder in its place?");
+    EXPECT_EQ (prompts[0].okButtonText, "Delete file and create folder");
+    EXPECT_EQ (prompts[0].cancelButtonText, "Cancel");
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (shared.getPresetManager()->isOpen());
+    EXPECT_TRUE (shared.getUserPresetsFile().existsAsFile());
+}
+
+TEST_F (SharedResFixture, PlainFileInPlaceOfUserFolderStaysOnCancel)
+{
+    const auto folder = expectedUserFolder();
+    folder.getParentDirectory().createDirectory();
+    folder.replaceWithText ("in the way");
+    makeStoreFile (factoryFile(), 1, "Factory ", 1);
+
+    answer = false;
+    auto& shared = start();
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_TRUE (prompts[0].isQuestion());
+
+    // Start-up goes on without a user folder: nothing seeded, the store stays closed.
+    EXPECT_TRUE (folder.existsAsFile());
+    EXPECT_EQ (folder.loadFileAsString(), "in the way");
+    EXPECT_FALSE (shared.getPresetManager()->isOpen());
+    EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
+    EXPECT_TRUE (shared.getStartupError().isEmpty());
+}
+
+TEST_F (SharedResFixture, PlainFileInPlaceOfCommonFolderIsLeftAlone)
+{
+    const auto commonFile = root.getChildFile ("common-file");
+    commonFile.replaceWithText ("installed by someone else");
+    sharedrestest::ScopedEnvironmentVariable commonOverride ("SORVANE_COMMON_DATA_DIR", commonFile.getFullPathName());
+
+    auto& shared = start();
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_TRUE (commonFile.existsAsFile());
+    EXPECT_TRUE (shared.getPresetManager()->isOpen());
+}
+
+//==============================================================================
+TEST_F (SharedResFixture, FirstStartSeedsUserStoreFromFactoryFile)
+{
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+    const auto factoryBefore = factoryFile().loadFileAsString();
+
+    auto& shared = start();
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_EQ (describeStore (*shared.getPresetManager()), describeStoreFile (factoryFile()));
+    EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 2);
+
+    // The copy went through a temporary file beside the target that is gone now.
+    EXPECT_EQ (fileNamesIn (expectedUserFolder()), juce::StringArray ("presets.db"));
+    EXPECT_EQ (factoryFile().loadFileAsString(), factoryBefore);
+}
+
+TEST_F (SharedResFixture, LaterStartLeavesExistingUserStoreAlone)
+{
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+
+    auto* store = start().getPresetManager();
+    ASSERT_TRUE (store->renameBank (0, "Mine"));
+    ASSERT_TRUE (store->clearPreset (1, 0));
+    const auto userState = describeStore (*store);
+
+    // A new factory file does not reach a store that exists.
+    makeStoreFile (factoryFile().getSiblingFile ("other.db"), 3, "New ", 50);
+    ASSERT_TRUE (factoryFile().getSiblingFile ("other.db").moveFileTo (factoryFile()));
+
+    auto& again = restart();
+    EXPECT_EQ (describeStore (*again.getPresetManager()), userState);
+    EXPECT_TRUE (prompts.empty());
+}
+
+TEST_F (SharedResFixture, WithoutFactoryFileTheUserStoreStartsEmpty)
+{
+    auto& shared = start();
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_TRUE (shared.getPresetManager()->isOpen());
+    EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
+}
+
+TEST_F (SharedResFixture, CorruptFactoryFileIsReportedAndNotCopied)
+{
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = { { "garbage", makeContent (3) }, { "zero length", {} } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SharedRes::deleteInstance();
+        expectedUserFolder().deleteRecursively();
+        prompts.clear();
+        writeBytes (factoryFile(), c.bytes);
+
+        auto& shared = start();
+
+        ASSERT_EQ (prompts.size(), 1u);
+        EXPECT_FALSE (prompts[0].isQuestion());
+        EXPECT_TRUE (prompts[0].message.startsWith ("Factory presets file appears to be corrupted"));
+        EXPECT_TRUE (prompts[0].message.contains (factoryFile().getFullPathName()));
+
+        // The user store is a new, working one; no temporary copy is left behind.
+        EXPECT_TRUE (shared.getPresetManager()->isOpen());
+        EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
+        EXPECT_EQ (fileNamesIn (expectedUserFolder()), juce::StringArray ("presets.db"));
+    }
+}
+
+TEST_F (SharedResFixture, CorruptUserStoreIsReportedAndLeftUnchanged)
+{
+    makeStoreFile (factoryFile(), 1, "Factory ", 1);
+    expectedUserFolder().createDirectory();
+    const auto garbage = makeContent (9);
+    ASSERT_TRUE (expectedUserFolder().getChildFile ("presets.db").replaceWithData (garbage.getData(), garbage.getSize()));
+
+    auto& shared = start();
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Preset database error");
+    EXPECT_TRUE (prompts[0].message.contains (shared.getUserPresetsFile().getFullPathName()));
+    EXPECT_FALSE (shared.getPresetManager()->isOpen());
+
+    juce::MemoryBlock after;
+    shared.getUserPresetsFile().loadFileAsData (after);
+    EXPECT_EQ (after, garbage);
+}
+
+//==============================================================================
+TEST_F (SharedResFixture, RestoreOverwritesFactoryBanksAndKeepsExtraUserBanks)
+{
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+    auto& shared = start();
+    auto& user = *shared.getPresetManager();
+
+    // Edit the seeded banks and add a third one of the user's own.
+    ASSERT_TRUE (user.renameBank (0, "Renamed"));
+    ASSERT_TRUE (user.clearPreset (0, 0));
+    const auto extra = makeContent (77);
+    ASSERT_TRUE (user.storePreset (1, 100, "Added", 3, &extra));
+    ASSERT_TRUE (user.insertBank (-1, "Mine"));
+    ASSERT_TRUE (user.storePreset (2, 5, "Keep me", 2, &extra));
+    const auto ownBank = describeBank (user, 2);
+
+    MessageLog log;
+    user.addActionListener (&log);
+    deliverMessages();
+    log.messages.clear();
+
+    shared.restoreFactoryPresets();
+    deliverMessages();
+    user.removeActionListener (&log);
+
+    EXPECT_TRUE (prompts.empty());
+    ASSERT_EQ (user.getNumBanks(), 3);
+    kelvjuce::PresetManager factory (productName);
+    ASSERT_TRUE (factory.open (factoryFile()));
+    EXPECT_EQ (describeBank (user, 0), describeBank (factory, 0));
+    EXPECT_EQ (describeBank (user, 1), describeBank (factory, 1));
+    EXPECT_EQ (describeBank (user, 2), ownBank);
+
+    // The store announces what changed: the renamed bank, the refilled and the cleared slots.
+    EXPECT_TRUE (log.messages.contains ("bh;0"));
+    EXPECT_TRUE (log.messages.contains ("ph;0;0"));
+    EXPECT_TRUE (log.messages.contains ("ph;1;100"));
+    EXPECT_FALSE (log.messages.contains ("bh;2"));
+}
+
+TEST_F (SharedResFixture, RestoreAppendsMissingBanks)
+{
+    auto& shared = start();
+    auto& user = *shared.getPresetManager();
+    ASSERT_EQ (user.getNumBanks(), 0);
+
+    makeStoreFile (factoryFile(), 3, "Factory ", 1);
+    shared.restoreFactoryPresets();
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_EQ (describeStore (user), describeStoreFile (factoryFile()));
+}
+
+TEST_F (SharedResFixture, RestoreReportsMissingAndCorruptFactoryFiles)
+{
+    struct Case { const char* name; std::optional<juce::MemoryBlock> factoryBytes; const char* message; };
+    const Case cases[] = {
+        { "missing", std::nullopt, "No factory presets file found" },
+        { "garbage", makeContent (4), "Factory presets file appears to be corrupted" },
+        { "zero length", juce::MemoryBlock(), "Factory presets file appears to be corrupted" },
+    };
+
+    auto& shared = start();
+    auto& user = *shared.getPresetManager();
+    fillStore (user, 2, "User ", 20);
+    const auto userState = describeStore (user);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        prompts.clear();
+        factoryFile().deleteFile();
+
+        if (c.factoryBytes.has_value())
+            writeBytes (factoryFile(), *c.factoryBytes);
+
+        shared.restoreFactoryPresets();
+
+        ASSERT_EQ (prompts.size(), 1u);
+        EXPECT_EQ (prompts[0].title, "Restore error");
+        EXPECT_EQ (prompts[0].message, c.message);
+        EXPECT_EQ (prompts[0].okButtonText, "OK");
+        EXPECT_FALSE (prompts[0].isQuestion());
+        EXPECT_EQ (describeStore (user), userState);
+    }
+}
+
+TEST_F (SharedResFixture, RestoreIntoUnusableUserStoreReportsFailureAndEnds)
+{
+    // A corrupt user store stays closed: banks cannot be appended, and the restore must stop.
+    expectedUserFolder().createDirectory();
+    const auto garbage = makeContent (9);
+    ASSERT_TRUE (expectedUserFolder().getChildFile ("presets.db").replaceWithData (garbage.getData(), garbage.getSize()));
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+
+    auto& shared = start();
+    prompts.clear();
+
+    shared.restoreFactoryPresets();
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Restore error");
+    EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
+}
+
+//==============================================================================
+TEST_F (SharedResFixture, SmartFaderConnectionsAreCheckedAgainstTheCatalogue)
+{
+    auto& shared = start();
+
+    EXPECT_TRUE (shared.isCatalogParameter (slotMaster, "wet_level"));
+    EXPECT_TRUE (shared.isCatalogParameter (slotHall, "time"));
+    EXPECT_TRUE (shared.isCatalogParameter (slotSourceReverb, "ely_radial1"));
+    EXPECT_FALSE (shared.isCatalogParameter (slotHall, "ely_radial1"));
+    EXPECT_FALSE (shared.isCatalogParameter (slotHall, "Time"));
+    EXPECT_FALSE (shared.isCatalogParameter (-1, "time"));
+    EXPECT_FALSE (shared.isCatalogParameter (numEffectSlots, "time"));
+
+    auto& preferences = *shared.getPreferences();
+    preferences.setSmartFaderConnection (slotHall, 0, slotHall, "time");
+    EXPECT_TRUE (preferences.isSmartFaderConnectedTo (slotHall, 0, slotHall, "time"));
+
+    preferences.setSmartFaderConnection (slotHall, 1, slotHall, "no_such_parameter");
+    EXPECT_TRUE (preferences.isSmartFaderUnconnected (slotHall, 1));
+}
+
+TEST_F (SharedResFixture, TooltipWindowFollowsTheSwitch)
+{
+    auto& shared = start();
+    EXPECT_FALSE (shared.areTooltipsEnabled());
+
+    shared.setTooltipsEnabled (true);
+    shared.setTooltipsEnabled (true);
+    EXPECT_TRUE (shared.areTooltipsEnabled());
+
+    shared.setTooltipsEnabled (false);
+    EXPECT_FALSE (shared.areTooltipsEnabled());
+}
+
+} // namespace
