@@ -36,6 +36,7 @@ target_compile_definitions(sorvane_juce
         JUCE_INCLUDE_JPEGLIB_CODE=0
         JUCE_ALSA=1
         JUCE_JACK=1
+        JUCE_JACK_CLIENT_NAME="SORVANE 2"
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_STANDALONE_APPLICATION=1

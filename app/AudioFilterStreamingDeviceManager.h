@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+/** An audio device manager that streams its device's audio, and the MIDI of every
+    enabled input, through one processor with a juce::AudioProcessorPlayer.
+
+    Deleting it detaches the player first, so no audio or MIDI callback reaches the
+    processor afterwards. Message thread only.
+*/
+class AudioFilterStreamingDeviceManager : public juce::AudioDeviceManager
+{
+public:
+    AudioFilterStreamingDeviceManager();
+    ~AudioFilterStreamingDeviceManager() override;
+
+    /** Streams through the processor (not owned), or through nothing for nullptr. */
+    void setFilter (juce::AudioProcessor* filterToStream);
+
+private:
+    juce::AudioProcessorPlayer player;
+    bool isStreaming = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFilterStreamingDeviceManager)
+};

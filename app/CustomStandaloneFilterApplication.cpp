@@ -1,0 +1,54 @@
+#include "app/CustomStandaloneFilterApplication.h"
+
+#include "app/ApplicationSettings.h"
+#include "core/ProAudioProcessorImpl.h"
+#include "core/ProductConstants.h"
+#include "ui/EditorComponent.h"
+
+CustomStandaloneFilterApplication::CustomStandaloneFilterApplication() = default;
+
+CustomStandaloneFilterApplication::~CustomStandaloneFilterApplication() = default;
+
+void CustomStandaloneFilterApplication::initialise (const juce::String&)
+{
+    ApplicationSettings::getInstance()->setStorageParameters (ApplicationSettings::getStorageOptions());
+
+    // SIGTERM and SIGINT end the program as the close button does, dialogs included.
+    signalWatcher = std::make_unique<TerminationSignalWatcher> ([]
+    {
+        if (auto* modalManager = juce::ModalComponentManager::getInstanceWithoutCreating())
+            modalManager->cancelAllModalComponents();
+
+        juce::JUCEApplication::quit();
+    });
+
+    ProAudioProcessorImpl::setEditorFactory (&EditorComponent::createForProcessor);
+
+    mainWindow = std::make_unique<CustomStandaloneFilterWindow> (productName, ProductColours::background);
+    mainWindow->setVisible (true);
+}
+
+void CustomStandaloneFilterApplication::shutdown()
+{
+    mainWindow = nullptr;
+    signalWatcher = nullptr;
+}
+
+const juce::String CustomStandaloneFilterApplication::getApplicationName()
+{
+    return productName;
+}
+
+const juce::String CustomStandaloneFilterApplication::getApplicationVersion()
+{
+    return productVersion;
+}
+
+bool CustomStandaloneFilterApplication::moreThanOneInstanceAllowed()
+{
+    return false;
+}
+
+void CustomStandaloneFilterApplication::anotherInstanceStarted (const juce::String&)
+{
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/StandaloneFilterWindow.h"
+
+/** The product's main window: the Options button opens the "Audio Settings" dialog
+    directly, in the product's background colour. */
+class CustomStandaloneFilterWindow : public StandaloneFilterWindow
+{
+public:
+    CustomStandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour);
+    ~CustomStandaloneFilterWindow() override;
+
+    /** Opens the audio settings dialog at 500 x 350. */
+    void buttonClicked (juce::Button* button) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomStandaloneFilterWindow)
+};

@@ -1,0 +1,286 @@
+// A JACK client that checks the application's audio path end to end.
+//
+// It finds the other client with ports "in_1", "in_2", "out_1" and "out_2" (the
+// application), connects its own outputs to that client's inputs and its inputs to that
+// client's outputs, plays a known signal and records what comes back:
+//   - an impulse of 0.5 on the left and of 0.25 on the right 100 ms later: each must come
+//     back on its own side at the dry level (0 dB by default, pans hard left and right),
+//     after the same latency, with nothing before it;
+//   - a seeded noise burst of 0.5 s on both sides, then silence: the reverb's tail must
+//     follow the burst and decay.
+// Exit status 0 when every check passes, 1 when one fails, 2 when the set-up fails.
+// Usage: sorvane_jack_probe [expected dry gain in dB] [file for the raw stereo recording]
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    constexpr float leftImpulse = 0.5f;
+    constexpr float rightImpulse = 0.25f;
+    constexpr float burstAmplitude = 0.25f;
+    constexpr double leadInSeconds = 0.25;
+    constexpr double rightImpulseDelaySeconds = 0.1;
+    constexpr double burstStartSeconds = 1.0;
+    constexpr double burstSeconds = 0.5;
+    constexpr double totalSeconds = 4.5;
+    constexpr double maximumLatencySeconds = 0.2;
+    constexpr double dryToleranceDb = 0.25;
+
+    struct Probe
+    {
+        jack_client_t* client = nullptr;
+        jack_port_t* outputs[2] {};
+        jack_port_t* inputs[2] {};
+        std::vector<float> signal[2];
+        std::vector<float> recording[2];
+        std::atomic<bool> running { false };
+        std::atomic<size_t> position { 0 };
+    };
+
+    int process (jack_nframes_t numFrames, void* arg)
+    {
+        auto& probe = *static_cast<Probe*> (arg);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* out = static_cast<float*> (jack_port_get_buffer (probe.outputs[ch], numFrames));
+            std::memset (out, 0, sizeof (float) * numFrames);
+        }
+
+        if (! probe.running.load())
+            return 0;
+
+        const auto start = probe.position.load();
+        const auto length = probe.signal[0].size();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* out = static_cast<float*> (jack_port_get_buffer (probe.outputs[ch], numFrames));
+            const auto* in = static_cast<const float*> (jack_port_get_buffer (probe.inputs[ch], numFrames));
+
+            for (jack_nframes_t i = 0; i < numFrames && start + i < length; ++i)
+            {
+                out[i] = probe.signal[ch][start + i];
+                probe.recording[ch][start + i] = in[i];
+            }
+        }
+
+        probe.position.store (start + numFrames);
+        return 0;
+    }
+
+    /** A port of the application: a client that is neither us nor the system, with this short name. */
+    std::string findApplicationPort (jack_client_t* client, const char* shortName, unsigned long flags)
+    {
+        std::string found;
+        const std::string own = std::string (jack_get_client_name (client)) + ":";
+
+        if (const char** ports = jack_get_ports (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+        {
+            for (int i = 0; ports[i] != nullptr && found.empty(); ++i)
+            {
+                const std::string name (ports[i]);
+                const auto colon = name.rfind (':');
+
+                if (colon != std::string::npos && name.compare (0, own.size(), own) != 0
+                     && name.compare (0, 7, "system:") != 0 && name.substr (colon + 1) == shortName)
+                    found = name;
+            }
+
+            jack_free (ports);
+        }
+
+        return found;
+    }
+
+    double rms (const std::vector<float>& x, size_t from, size_t to)
+    {
+        double sum = 0.0;
+        to = std::min (to, x.size());
+
+        for (auto i = from; i < to; ++i)
+            sum += (double) x[i] * (double) x[i];
+
+        return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+    }
+
+    double toDb (double gain)    { return 20.0 * std::log10 (std::max (gain, 1.0e-12)); }
+
+    bool check (bool condition, const char* what)
+    {
+        std::printf ("%s: %s\n", condition ? "ok  " : "FAIL", what);
+        return condition;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    const double expectedDryDb = argc > 1 ? std::strtod (argv[1], nullptr) : 0.0;
+    const char* dumpPath = argc > 2 ? argv[2] : nullptr;
+
+    Probe probe;
+
+    // The server may still be starting.
+    for (int attempt = 0; attempt < 100 && probe.client == nullptr; ++attempt)
+    {
+        jack_status_t status {};
+        probe.client = jack_client_open ("sorvane-probe", JackNoStartServer, &status);
+
+        if (probe.client == nullptr)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    if (probe.client == nullptr)
+        return std::fprintf (stderr, "no JACK server\n"), 2;
+
+    const double rate = jack_get_sample_rate (probe.client);
+    const auto total = (size_t) (totalSeconds * rate);
+    const auto leftImpulseAt = (size_t) (leadInSeconds * rate);
+    const auto rightImpulseAt = leftImpulseAt + (size_t) (rightImpulseDelaySeconds * rate);
+    const auto burstStart = (size_t) (burstStartSeconds * rate);
+    const auto burstEnd = burstStart + (size_t) (burstSeconds * rate);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        probe.signal[ch].assign (total, 0.0f);
+        probe.recording[ch].assign (total, 0.0f);
+    }
+
+    probe.signal[0][leftImpulseAt] = leftImpulse;
+    probe.signal[1][rightImpulseAt] = rightImpulse;
+
+    {
+        unsigned int seed = 12345u;
+
+        for (auto i = burstStart; i < burstEnd; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                probe.signal[ch][i] = burstAmplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+            }
+    }
+
+    const char* outNames[] = { "out_1", "out_2" };
+    const char* inNames[] = { "in_1", "in_2" };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        probe.outputs[ch] = jack_port_register (probe.client, outNames[ch], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        probe.inputs[ch] = jack_port_register (probe.client, inNames[ch], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    }
+
+    jack_set_process_callback (probe.client, process, &probe);
+
+    if (jack_activate (probe.client) != 0)
+        return std::fprintf (stderr, "cannot activate\n"), 2;
+
+    // Wait for the application to open the device.
+    std::string appIn[2], appOut[2];
+
+    for (int attempt = 0; attempt < 300; ++attempt)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            appIn[ch] = findApplicationPort (probe.client, inNames[ch], JackPortIsInput);
+            appOut[ch] = findApplicationPort (probe.client, outNames[ch], JackPortIsOutput);
+        }
+
+        if (! appIn[0].empty() && ! appIn[1].empty() && ! appOut[0].empty() && ! appOut[1].empty())
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    if (appIn[1].empty() || appOut[1].empty())
+        return std::fprintf (stderr, "the application's ports did not appear\n"), 2;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto systemCapture = "system:capture_" + std::to_string (ch + 1);
+        jack_disconnect (probe.client, systemCapture.c_str(), appIn[ch].c_str());
+
+        if (jack_connect (probe.client, jack_port_name (probe.outputs[ch]), appIn[ch].c_str()) != 0
+             || jack_connect (probe.client, appOut[ch].c_str(), jack_port_name (probe.inputs[ch])) != 0)
+            return std::fprintf (stderr, "cannot connect to the application\n"), 2;
+    }
+
+    std::printf ("application ports: %s %s -> %s %s at %.0f Hz\n",
+                 appIn[0].c_str(), appIn[1].c_str(), appOut[0].c_str(), appOut[1].c_str(), rate);
+
+    // Let the connections settle, then play.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    probe.running.store (true);
+
+    while (probe.position.load() < total)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    jack_deactivate (probe.client);
+    jack_client_close (probe.client);
+
+    if (dumpPath != nullptr)
+        if (auto* file = std::fopen (dumpPath, "wb"))
+        {
+            for (size_t i = 0; i < total; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    std::fwrite (&probe.recording[ch][i], sizeof (float), 1, file);
+
+            std::fclose (file);
+        }
+
+    // Analysis. The latency is where the left impulse first shows.
+    const auto& left = probe.recording[0];
+    const auto& right = probe.recording[1];
+    size_t arrival = 0;
+
+    for (size_t i = 0; i < total && arrival == 0; ++i)
+        if (std::abs (left[i]) > 0.05f)
+            arrival = i;
+
+    const auto latency = (long) arrival - (long) leftImpulseAt;
+    std::printf ("latency %ld samples\n", latency);
+
+    bool passed = check (latency >= 0 && latency <= (long) (maximumLatencySeconds * rate), "the left impulse comes back");
+
+    if (! passed)
+        return 1;
+
+    const auto lag = (size_t) latency;
+    const auto expectedGain = std::pow (10.0, expectedDryDb / 20.0);
+    const auto leftDryDb = toDb ((double) std::abs (left[leftImpulseAt + lag]) / (double) leftImpulse);
+    const auto rightDryDb = toDb ((double) std::abs (right[rightImpulseAt + lag]) / (double) rightImpulse);
+    const auto crossDb = toDb ((double) std::abs (right[leftImpulseAt + lag]) / (double) leftImpulse);
+    const auto silence = rms (left, 0, leftImpulseAt + lag) + rms (right, 0, leftImpulseAt + lag);
+    std::printf ("dry left %.3f dB, dry right %.3f dB (expected %.3f dB), left into right %.1f dB, before %.3g\n",
+                 leftDryDb, rightDryDb, toDb (expectedGain), crossDb, silence);
+
+    passed &= check (std::abs (leftDryDb - expectedDryDb) < dryToleranceDb, "left dry level");
+    passed &= check (std::abs (rightDryDb - expectedDryDb) < dryToleranceDb, "right dry level");
+    passed &= check (crossDb < expectedDryDb - 20.0, "the left dry signal stays on the left");
+    passed &= check (silence < 1.0e-4, "nothing comes out before the signal");
+
+    // The tail: after the burst has passed the output (plus 50 ms), two windows of 200 ms.
+    const auto burstRms = rms (probe.signal[0], burstStart, burstEnd);
+    const auto tailStart = burstEnd + lag + (size_t) (0.05 * rate);
+    const auto windowLength = (size_t) (0.2 * rate);
+    const auto lateStart = tailStart + (size_t) (1.0 * rate);
+    const auto early = 0.5 * (rms (left, tailStart, tailStart + windowLength) + rms (right, tailStart, tailStart + windowLength));
+    const auto late = 0.5 * (rms (left, lateStart, lateStart + windowLength) + rms (right, lateStart, lateStart + windowLength));
+    std::printf ("tail %.1f dB then %.1f dB one second later, relative to the burst\n",
+                 toDb (early / burstRms), toDb (late / burstRms));
+
+    passed &= check (std::isfinite (early) && std::isfinite (late), "the tail is finite");
+    passed &= check (toDb (early / burstRms) > -40.0, "a reverb tail follows the burst");
+    passed &= check (toDb (early / burstRms) < 6.0, "the tail is not louder than plausible");
+    passed &= check (late < 0.7 * early && late > 0.0, "the tail decays");
+
+    return passed ? 0 : 1;
+}

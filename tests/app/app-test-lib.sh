@@ -1,0 +1,120 @@
+# Shared by the application's end-to-end tests: a private X server, a temporary home,
+# starting and stopping the application, reading its window.
+# Expects APP (the sorvane2 executable) and TOOL (sorvane_settings_tool) to be set.
+
+set -euo pipefail
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/sorvane2-e2e.XXXXXX")"
+export HOME="$WORK/home"
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
+SETTINGS="$HOME/.config/SORVANE 2/SORVANE 2.bin"
+PREFERENCES="$HOME/.config/Kelvane/SORVANE 2/preferences.xml"
+SCREEN_WIDTH=1280
+SCREEN_HEIGHT=1024
+XVFB_PID=""
+APP_PID=""
+FAILURES=0
+
+# Without an explicit common data folder the run has no factory presets (an empty folder).
+if [ -z "${SORVANE_COMMON_DATA_DIR:-}" ]; then
+    export SORVANE_COMMON_DATA_DIR="$WORK/common"
+    mkdir -p "$SORVANE_COMMON_DATA_DIR"
+fi
+
+cleanup() {
+    if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+        kill -KILL "$APP_PID" 2>/dev/null || true
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    if type cleanup_extra >/dev/null 2>&1; then cleanup_extra; fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
+pass() { echo "ok:   $*"; }
+expect_eq() { if [ "$1" = "$2" ]; then pass "$3 ($1)"; else fail "$3: expected '$2', got '$1'"; fi; }
+need() { command -v "$1" >/dev/null 2>&1 || { echo "FAIL: $1 is not installed (scripts/setup installs it)"; exit 1; }; }
+
+start_xvfb() {
+    need Xvfb
+    need xwininfo
+    local displayFile="$WORK/display"
+    # -displayfd picks a free display number and reports it once the server is ready.
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp 3>"$displayFile" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        if [ -s "$displayFile" ]; then
+            export DISPLAY=":$(head -n1 "$displayFile")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1
+}
+
+# Starts the application and waits for its window; its output goes to $WORK/app-N.log.
+APP_RUN=0
+start_app() {
+    APP_RUN=$((APP_RUN + 1))
+    "$APP" >"$WORK/app-$APP_RUN.log" 2>&1 &
+    APP_PID=$!
+    for _ in $(seq 300); do
+        if window_geometry >/dev/null 2>&1; then
+            sleep 0.5      # the window is placed and sized as it is shown
+            return 0
+        fi
+        if ! kill -0 "$APP_PID" 2>/dev/null; then
+            echo "FAIL: the application ended before showing its window"; cat "$WORK/app-$APP_RUN.log"; exit 1
+        fi
+        sleep 0.1
+    done
+    echo "FAIL: no window appeared"; exit 1
+}
+
+# Sends the signal and waits for a clean exit; returns the exit status.
+stop_app() {
+    local signal="$1"
+    kill "-$signal" "$APP_PID"
+    local status=0
+    for _ in $(seq 300); do
+        if ! kill -0 "$APP_PID" 2>/dev/null; then
+            wait "$APP_PID" || status=$?
+            APP_PID=""
+            return "$status"
+        fi
+        sleep 0.1
+    done
+    echo "FAIL: the application did not end after SIG$signal"; exit 1
+}
+
+# "width height x y" of the main window once it is shown (mapped and viewable).
+window_geometry() {
+    local id info
+    id="$(xwininfo -root -tree 2>/dev/null | awk '/"SORVANE 2": \(/ { print $1; exit }')"
+    [ -n "$id" ] || return 1
+    info="$(xwininfo -id "$id" 2>/dev/null)" || return 1
+    grep -q "Map State: IsViewable" <<<"$info" || return 1
+    awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+         /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+         END { print w, h, x, y }' <<<"$info"
+}
+
+count_windows() {
+    xwininfo -root -tree | grep -c '"SORVANE 2": (' || true
+}
+
+setting() { "$TOOL" get "$SETTINGS" "$1"; }
+
+finish() {
+    if [ "$FAILURES" -ne 0 ]; then
+        echo "$FAILURES check(s) failed"
+        for log in "$WORK"/app-*.log; do echo "--- $log"; tail -n 20 "$log"; done
+        exit 1
+    fi
+    echo "all checks passed"
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The application's audio path through a real JACK server on the dummy back-end: the
+# application opens the JACK device named in its settings, and a probe client plays a known
+# signal into it and checks the dry level and the Hall's tail in what comes back.
+# Usage: jack-audio-test.sh SORVANE2 SETTINGS_TOOL JACK_PROBE
+APP="$1"
+TOOL="$2"
+PROBE="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
+
+need jackd
+
+# A server of our own, named so that parallel runs never meet.
+export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+JACKD_PID=""
+
+cleanup_extra() {
+    if [ -n "$JACKD_PID" ]; then
+        kill "$JACKD_PID" 2>/dev/null || true
+        wait "$JACKD_PID" 2>/dev/null || true
+    fi
+}
+
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$WORK/jackd.log" 2>&1 &
+JACKD_PID=$!
+
+start_xvfb
+
+# The device set-up the application restores: JACK, the dummy back-end's "system" ports.
+mkdir -p "$(dirname "$SETTINGS")"
+"$TOOL" set "$SETTINGS" audioSetup \
+    '<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
+
+start_app
+
+status=0
+"$PROBE" 0 "$WORK/recording.raw" || status=$?
+if [ "$status" -eq 0 ]; then pass "audio through the application"; else fail "audio check (status $status)"; fi
+
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+setup="$(setting audioSetup || true)"
+case "$setup" in
+    *'deviceType="JACK"'*) pass "the JACK set-up is stored again" ;;
+    *) fail "stored audio set-up: $setup" ;;
+esac
+
+if [ "$FAILURES" -ne 0 ]; then echo "--- jackd"; tail -n 20 "$WORK/jackd.log"; fi
+finish

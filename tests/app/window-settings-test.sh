@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The application under a private X server with a temporary home: the window takes the
+# editor's size, the settings file is written on exit and restores the window position and
+# the sound at the next start; one instance only; bad settings are survived.
+# Usage: window-settings-test.sh SORVANE2 SETTINGS_TOOL
+APP="$1"
+TOOL="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
+
+# No sound server: JACK is pointed at a server that does not exist.
+export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
+
+EDITOR_WIDTH=890
+DRAWER_OPEN_HEIGHT=742
+DRAWER_CLOSED_HEIGHT=509
+
+# The window is the editor plus JUCE's title bar and a thin border.
+check_window_size() {
+    local width="$1" height="$2" editorHeight="$3"
+    local frameX=$((width - EDITOR_WIDTH)) frameY=$((height - editorHeight))
+    if [ "$frameX" -ge 0 ] && [ "$frameX" -le 8 ] && [ "$frameY" -ge $((frameX + 16)) ] && [ "$frameY" -le $((frameX + 40)) ]; then
+        pass "window ${width}x${height} holds the ${EDITOR_WIDTH}x${editorHeight} editor"
+    else
+        fail "window ${width}x${height} does not fit a ${EDITOR_WIDTH}x${editorHeight} editor"
+    fi
+}
+
+start_xvfb
+
+echo "== first start: no settings"
+start_app
+read -r W H X Y < <(window_geometry)
+check_window_size "$W" "$H" "$DRAWER_OPEN_HEIGHT"
+expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "window centred"
+
+echo "== a second start hands over and ends"
+status=0
+timeout 30 "$APP" >"$WORK/second.log" 2>&1 || status=$?
+expect_eq "$status" "0" "second instance exit status"
+expect_eq "$(count_windows)" "1" "windows open"
+
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+[ -f "$SETTINGS" ] && pass "settings file written" || fail "no settings file at $SETTINGS"
+expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "stored window position"
+expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_HALL" "stored sound: reverb"
+if [ -f "$SORVANE_COMMON_DATA_DIR/factory-presets.db" ]; then
+    [ -s "$HOME/.config/Kelvane/SORVANE 2/presets.db" ] && pass "user presets seeded from the factory" \
+        || fail "no user presets.db"
+fi
+
+echo "== second start: stored position, sound and a closed drawer"
+"$TOOL" set "$SETTINGS" windowX 100
+"$TOOL" set "$SETTINGS" windowY 60
+"$TOOL" state-set "$SETTINGS" preset reverb TA_PLATE
+"$TOOL" state-set "$SETTINGS" TA_MASTER wet_level -6
+sed -i 's/name="drawerOpenAtStartup" val="1"/name="drawerOpenAtStartup" val="0"/' "$PREFERENCES"
+grep -q 'name="drawerOpenAtStartup" val="0"' "$PREFERENCES" || fail "preferences.xml has no drawerOpenAtStartup"
+
+start_app
+read -r W H X Y < <(window_geometry)
+expect_eq "$X $Y" "100 60" "window at the stored position"
+check_window_size "$W" "$H" "$DRAWER_CLOSED_HEIGHT"
+status=0; stop_app INT || status=$?
+expect_eq "$status" "0" "exit status after SIGINT"
+expect_eq "$(setting windowX) $(setting windowY)" "100 60" "position stored again"
+expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_PLATE" "sound restored and stored: reverb"
+expect_eq "$(awk '{ printf "%.2f", $1 }' <<<"$("$TOOL" state-get "$SETTINGS" TA_MASTER wet_level)")" "-6.00" \
+          "sound restored and stored: wet level"
+
+echo "== a stored position off every screen"
+"$TOOL" set "$SETTINGS" windowX 5000
+"$TOOL" set "$SETTINGS" windowY -3000
+start_app
+read -r W H X Y < <(window_geometry)
+expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "window moved onto the screen, centred"
+stop_app TERM || fail "exit status"
+
+echo "== unreadable audio set-up and sound"
+"$TOOL" set "$SETTINGS" audioSetup '<DEVICESETUP deviceType="'
+"$TOOL" set "$SETTINGS" filterState '12.ABCDEFGHIJKLMNOP'   # decodes, but is no state block
+start_app
+stop_app TERM || fail "exit status with bad settings"
+expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_HALL" "bad state ignored: initial sound stored"
+
+echo "== a settings file that is not one"
+head -c 4096 /dev/urandom >"$SETTINGS"
+start_app
+stop_app TERM || fail "exit status with a corrupt settings file"
+expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "a fresh settings file written"
+
+finish

@@ -1,0 +1,54 @@
+#include "ui/PresetIndicatorComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class PresetIndicatorComponentTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    PresetIndicatorComponent indicator { "presetIndicatorComponent" };
+};
+
+TEST_F (PresetIndicatorComponentTest, NameGoesToTheLabelNotToTheComponent)
+{
+    EXPECT_EQ (indicator.getNameLabel().getText(), "Last Loaded Preset");
+
+    indicator.setName ("Big Hall");
+    EXPECT_EQ (indicator.getNameLabel().getText(), "Big Hall");
+    EXPECT_EQ (indicator.getName(), "presetIndicatorComponent");
+
+    indicator.setName ({});
+    EXPECT_TRUE (indicator.getNameLabel().getText().isEmpty());
+    EXPECT_EQ (indicator.getName(), "presetIndicatorComponent");
+}
+
+TEST_F (PresetIndicatorComponentTest, ModifiedMarkKeepsItsPlaceAtTheRightEdge)
+{
+    indicator.setBounds (12, 4, 198, 24);
+    indicator.setName ("A name far too long to fit into the strip above the preset lists");
+
+    indicator.setDirty (true);
+    EXPECT_EQ (indicator.getDirtyLabel().getText(), "*");
+    indicator.setDirty (false);
+    EXPECT_TRUE (indicator.getDirtyLabel().getText().isEmpty());
+
+    const auto markWidth = indicator.getDirtyLabel().getFont().getStringWidth ("*");
+    EXPECT_GT (markWidth, 0);
+    EXPECT_EQ (indicator.getDirtyLabel().getBounds(), juce::Rectangle<int> (198 - markWidth, 0, markWidth, 24));
+    EXPECT_EQ (indicator.getNameLabel().getBounds(), juce::Rectangle<int> (0, 0, 198 - markWidth, 24));
+}
+
+TEST_F (PresetIndicatorComponentTest, ColoursSetOnTheStripReachBothLabels)
+{
+    const juce::Colour accent (0xffff3333);
+    indicator.setColour (juce::Label::textColourId, accent);
+
+    EXPECT_EQ (indicator.getNameLabel().findColour (juce::Label::textColourId), accent);
+    EXPECT_EQ (indicator.getDirtyLabel().findColour (juce::Label::textColourId), accent);
+    EXPECT_FALSE (indicator.getNameLabel().isColourSpecified (juce::Label::backgroundColourId));
+}
+
+} // namespace
