@@ -4,6 +4,7 @@
 #include "engine/FirstOrderFilter.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -18,6 +19,44 @@ float prewarpHz (float cornerHz, float sampleRate) noexcept
     return (sampleRate / pi) * std::tan (pi * f / sampleRate);
 }
 
+namespace
+{
+    // The two halves of Biquad::process: the input terms b0 x + b1 x1 + b2 x2 of the
+    // whole block first (vectorised), then the recursion, which adds a1 y1 + a2 y2
+    // to each in that order, so every output is summed as the direct form sums it.
+    void feedForward (Biquad& f, float* terms, const float* input) noexcept
+    {
+        const float c0 = f.b0, c1 = f.b1, c2 = f.b2;
+        float x[kBlockSize + 2];
+        x[0] = f.x2;
+        x[1] = f.x1;
+        std::memcpy (x + 2, input, sizeof (float) * (size_t) kBlockSize);
+
+        for (int i = 0; i < kBlockSize; ++i)
+            terms[i] = c0 * x[i + 2] + c1 * x[i + 1] + c2 * x[i];
+
+        f.x1 = x[kBlockSize + 1];
+        f.x2 = x[kBlockSize];
+    }
+
+    void feedBack (Biquad& f, float* y) noexcept
+    {
+        const float d1 = f.a1, d2 = f.a2;
+        float ya = f.y1, yb = f.y2;
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            const float v = y[i] + d1 * ya + d2 * yb;
+            y[i] = v;
+            yb = ya;
+            ya = v;
+        }
+
+        f.y1 = ya;
+        f.y2 = yb;
+    }
+}
+
 void Biquad::processInPlace (float* block) noexcept
 {
     process (block, block);
@@ -25,20 +64,42 @@ void Biquad::processInPlace (float* block) noexcept
 
 void Biquad::process (float* output, const float* input) noexcept
 {
-    float xa = x1, xb = x2, ya = y1, yb = y2;
-    const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+    float y[kBlockSize];
+    feedForward (*this, y, input);
+    feedBack (*this, y);
+    std::memcpy (output, y, sizeof (y));
+}
+
+void Biquad::processPair (Biquad& first, float* firstOutput, const float* firstInput,
+                          Biquad& second, float* secondOutput, const float* secondInput) noexcept
+{
+    float u[kBlockSize], v[kBlockSize];
+    feedForward (first, u, firstInput);
+    feedForward (second, v, secondInput);
+
+    // both recursions in one loop: each waits on its own previous output, so the
+    // two chains overlap
+    const float d1 = first.a1, d2 = first.a2, e1 = second.a1, e2 = second.a2;
+    float ua = first.y1, ub = first.y2, va = second.y1, vb = second.y2;
 
     for (int i = 0; i < kBlockSize; ++i)
     {
-        const float x = input[i];
-        const float y = c0 * x + c1 * xa + c2 * xb + d1 * ya + d2 * yb;
-        output[i] = y;
-        xb = xa; xa = x;
-        yb = ya; ya = y;
+        const float p = u[i] + d1 * ua + d2 * ub;
+        const float q = v[i] + e1 * va + e2 * vb;
+        u[i] = p;
+        v[i] = q;
+        ub = ua;
+        ua = p;
+        vb = va;
+        va = q;
     }
 
-    x1 = xa; x2 = xb;
-    y1 = ya; y2 = yb;
+    first.y1 = ua;
+    first.y2 = ub;
+    second.y1 = va;
+    second.y2 = vb;
+    std::memcpy (firstOutput, u, sizeof (u));
+    std::memcpy (secondOutput, v, sizeof (v));
 }
 
 void Biquad::designBilinear (double a, double b, double c, double d, double e, double f) noexcept

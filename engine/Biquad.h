@@ -37,6 +37,12 @@ public:
     /** Filters 32 samples from input into output (distinct or the same block). Audio thread. */
     void process (float* output, const float* input) noexcept;
 
+    /** Filters a block through each of two sections (say the two channels of a pair):
+        the same results as first.process and second.process, with the two recursions
+        interleaved. Each output may be its input; the sections must differ. Audio thread. */
+    static void processPair (Biquad& first, float* firstOutput, const float* firstInput,
+                             Biquad& second, float* secondOutput, const float* secondInput) noexcept;
+
     /** Zeroes x1, x2, y1, y2. */
     void resetState() noexcept      { x1 = x2 = y1 = y2 = 0.0f; }
 

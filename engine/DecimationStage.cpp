@@ -80,13 +80,12 @@ void DecimationStage::process (DspModule& module, AudioBlock* wet, const AudioBl
         readCount = 0;
 
         // decimate, run at the internal rate, upsample
-        for (int c = 0; c < 2; ++c)
-        {
-            if (f == 2)
-                decimators[c].decimate2x (decimated[c].data(), gathered[c].get());
-            else
-                decimators[c].decimate4x (decimated[c].data(), gathered[c].get());
-        }
+        if (f == 2)
+            Decimator::decimateStereo2x (decimators[0], decimators[1], decimated[0].data(), decimated[1].data(),
+                                         gathered[0].get(), gathered[1].get());
+        else
+            Decimator::decimateStereo4x (decimators[0], decimators[1], decimated[0].data(), decimated[1].data(),
+                                         gathered[0].get(), gathered[1].get());
 
         module.process (wet, decimated, 0);
 

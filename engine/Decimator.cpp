@@ -26,6 +26,48 @@ namespace
     // The pre-filters sit at 24 kHz at their design rates; the factor-4 FIR lets
     // through energy far above that (gain above 1 near 80 kHz), which they remove first.
     constexpr float preFilterCornerHz = 24000.0f;
+
+    /** The symmetric FIR of one decimation, evaluated at every factor-th position of
+        work: out[i] = sum over k of fir[k] x (work[f i + k] + work[f i + history - k]),
+        summed from k = 0 up as the scalar form does. work is first split into its f
+        phases, so each term is a contiguous run across i and the loop over the
+        outputs vectorises. */
+    template <int factor, int halfTaps, int history>
+    void foldedFir (float* out, const float* work, const float (&fir)[halfTaps]) noexcept
+    {
+        constexpr int used = factor * 31 + history + 1;     // work[0 .. used - 1] is read
+        static_assert (used % factor == 0, "the phases split the samples read evenly");
+        constexpr int phaseLength = used / factor;
+        float phases[factor][phaseLength];
+
+        for (int j = 0; j < phaseLength; ++j)
+            for (int p = 0; p < factor; ++p)
+                phases[p][j] = work[factor * j + p];
+
+        // sixteen outputs at a time: their sums stay in four vector registers. k runs
+        // as q x factor + p, so each phase's run starts at a constant offset.
+        static_assert (halfTaps % factor == 0, "whole groups of taps");
+
+        for (int i = 0; i < 32; i += 16)
+        {
+            float sum[16] = {};
+
+            for (int q = 0; q < halfTaps / factor; ++q)
+            {
+                for (int p = 0; p < factor; ++p)
+                {
+                    const float c = fir[q * factor + p];
+                    const float* newer = phases[p] + q + i;
+                    const float* older = phases[(history - p) % factor] + (history - p) / factor - q + i;
+
+                    for (int j = 0; j < 16; ++j)
+                        sum[j] += c * (newer[j] + older[j]);
+                }
+            }
+
+            std::memcpy (out + i, sum, sizeof (sum));
+        }
+    }
 }
 
 Decimator::Decimator() noexcept
@@ -48,45 +90,54 @@ void Decimator::reset() noexcept
 
 void Decimator::decimate2x (float* out, const float* in) noexcept
 {
-    constexpr int history = historyLength2x;
-
     // pre-filter the new frames behind the history
-    preFilter2x.process (work + history, in);
-    preFilter2x.process (work + history + 32, in + 32);
+    for (int b = 0; b < 2; ++b)
+        preFilter2x.process (work + historyLength2x + 32 * b, in + 32 * b);
 
-    // FIR at every second position, folded by symmetry
-    for (int i = 0; i < 32; ++i)
-    {
-        const float* x = work + 2 * i;
-        float sum = 0.0f;
-
-        for (int k = 0; k < halfTaps2x; ++k)
-            sum += fir2x[k] * (x[k] + x[history - k]);
-
-        out[i] = sum;
-    }
-
-    // the newest filtered samples become the history
-    std::memmove (work, work + 64, sizeof (float) * (size_t) history);
+    finish2x (out);
 }
 
 void Decimator::decimate4x (float* out, const float* in) noexcept
 {
-    constexpr int history = historyLength4x;
-
     for (int b = 0; b < 4; ++b)
-        preFilter4x.process (work + history + 32 * b, in + 32 * b);
+        preFilter4x.process (work + historyLength4x + 32 * b, in + 32 * b);
 
-    for (int i = 0; i < 32; ++i)
-    {
-        const float* x = work + 4 * i;
-        float sum = 0.0f;
+    finish4x (out);
+}
 
-        for (int k = 0; k < halfTaps4x; ++k)
-            sum += fir4x[k] * (x[k] + x[history - k]);
+void Decimator::decimateStereo2x (Decimator& left, Decimator& right, float* leftOut, float* rightOut,
+                                  const float* leftIn, const float* rightIn) noexcept
+{
+    for (int b = 0; b < 2; ++b)
+        Biquad::processPair (left.preFilter2x, left.work + historyLength2x + 32 * b, leftIn + 32 * b,
+                             right.preFilter2x, right.work + historyLength2x + 32 * b, rightIn + 32 * b);
 
-        out[i] = sum;
-    }
+    left.finish2x (leftOut);
+    right.finish2x (rightOut);
+}
 
-    std::memmove (work, work + 128, sizeof (float) * (size_t) history);
+void Decimator::decimateStereo4x (Decimator& left, Decimator& right, float* leftOut, float* rightOut,
+                                  const float* leftIn, const float* rightIn) noexcept
+{
+    for (int b = 0; b < 4; ++b)
+        Biquad::processPair (left.preFilter4x, left.work + historyLength4x + 32 * b, leftIn + 32 * b,
+                             right.preFilter4x, right.work + historyLength4x + 32 * b, rightIn + 32 * b);
+
+    left.finish4x (leftOut);
+    right.finish4x (rightOut);
+}
+
+void Decimator::finish2x (float* out) noexcept
+{
+    // FIR at every second position, folded by symmetry
+    foldedFir<2, halfTaps2x, historyLength2x> (out, work, fir2x);
+
+    // the newest filtered samples become the history
+    std::memmove (work, work + 64, sizeof (float) * (size_t) historyLength2x);
+}
+
+void Decimator::finish4x (float* out) noexcept
+{
+    foldedFir<4, halfTaps4x, historyLength4x> (out, work, fir4x);
+    std::memmove (work, work + 128, sizeof (float) * (size_t) historyLength4x);
 }

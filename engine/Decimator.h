@@ -25,6 +25,15 @@ public:
     /** 128 input frames to 32 output frames. */
     void decimate4x (float* out, const float* in) noexcept;
 
+    /** decimate2x of a stereo pair: the same output as one call per channel, with the
+        two channels' pre-filters run side by side. The two decimators must differ. */
+    static void decimateStereo2x (Decimator& left, Decimator& right, float* leftOut, float* rightOut,
+                                  const float* leftIn, const float* rightIn) noexcept;
+
+    /** decimate4x of a stereo pair, likewise. */
+    static void decimateStereo4x (Decimator& left, Decimator& right, float* leftOut, float* rightOut,
+                                  const float* leftIn, const float* rightIn) noexcept;
+
     static constexpr int historyLength4x = 63;
     static constexpr int historyLength2x = 23;
     static constexpr int workLength = historyLength4x + 4 * 32;
@@ -32,4 +41,9 @@ public:
     float work[workLength] = {};    // filtered history of the previous call, then the new samples
     Biquad preFilter4x;
     Biquad preFilter2x;
+
+private:
+    // the FIR over the pre-filtered work, then the newest samples kept as history
+    void finish2x (float* out) noexcept;
+    void finish4x (float* out) noexcept;
 };

@@ -73,20 +73,7 @@ void DelayLine::setLength (int32_t samples) noexcept
 void DelayLine::writeBlock (const float* block) noexcept
 {
     const int32_t w = writeIndex & mask;
-
-    if (size >= kBlockSize)
-    {
-        // at most two contiguous runs, split at the buffer end
-        const int32_t first = size - w < kBlockSize ? size - w : kBlockSize;
-        std::memcpy (buffer + w, block, sizeof (float) * (size_t) first);
-        std::memcpy (buffer, block + first, sizeof (float) * (size_t) (kBlockSize - first));
-    }
-    else
-    {
-        for (int i = 0; i < kBlockSize; ++i)
-            buffer[(w + i) & mask] = block[i];
-    }
-
+    copyToBuffer (w, block);
     writeIndex = (w + kBlockSize) & mask;
     readIndex = (readIndex + kBlockSize) & mask;
 }
@@ -98,19 +85,7 @@ void DelayLine::readBlock (float* out, int32_t delaySamples) const noexcept
     if (d < 0)
         d = 0;
 
-    const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
-
-    if (size >= kBlockSize)
-    {
-        const int32_t first = size - r < kBlockSize ? size - r : kBlockSize;
-        std::memcpy (out, buffer + r, sizeof (float) * (size_t) first);
-        std::memcpy (out + first, buffer, sizeof (float) * (size_t) (kBlockSize - first));
-    }
-    else
-    {
-        for (int i = 0; i < kBlockSize; ++i)
-            out[i] = buffer[(r + i) & mask];
-    }
+    copyFromBuffer (out, writeIndex + size - (d + kBlockSize));
 }
 
 void DelayLine::readScaled (float* out, int32_t delaySamples, float gain) const noexcept
@@ -130,27 +105,32 @@ void DelayLine::readAddScaled (float* block, int32_t delaySamples, float gain) c
 
     // Read in place, in at most two contiguous runs (the algorithms sum dozens of taps).
     const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
-    const int32_t first = size - r < kBlockSize ? size - r : kBlockSize;
     const float* source = buffer + r;
 
-    if (first == kBlockSize)
+    if (size - r >= kBlockSize)
     {
         for (int i = 0; i < kBlockSize; ++i)
             block[i] += source[i] * gain;
-
-        return;
     }
+    else if (size >= kBlockSize)
+    {
+        const int32_t first = size - r;
 
-    for (int i = 0; i < first; ++i)
-        block[i] += source[i] * gain;
+        for (int i = 0; i < first; ++i)
+            block[i] += source[i] * gain;
 
-    for (int i = first; i < kBlockSize; ++i)
-        block[i] += buffer[(i - first) & mask] * gain;
+        for (int i = first; i < kBlockSize; ++i)
+            block[i] += buffer[i - first] * gain;
+    }
+    else
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+            block[i] += buffer[(r + i) & mask] * gain;
+    }
 }
 
 void DelayLine::readWriteBlock (float* out, const float* in) noexcept
 {
-    const int32_t m = mask;
     const int32_t start = readIndex;
     float delayed[kBlockSize];
 
@@ -158,17 +138,13 @@ void DelayLine::readWriteBlock (float* out, const float* in) noexcept
     // are about to be overwritten); a shorter one reads the samples just written.
     if (length >= kBlockSize)
     {
-        for (int i = 0; i < kBlockSize; ++i)
-            delayed[i] = buffer[(start + i) & m];
-
+        copyFromBuffer (delayed, start);
         writeBlock (in);
     }
     else
     {
         writeBlock (in);
-
-        for (int i = 0; i < kBlockSize; ++i)
-            delayed[i] = buffer[(start + i) & m];
+        copyFromBuffer (delayed, start);
     }
 
     std::memcpy (out, delayed, sizeof (delayed));
@@ -179,6 +155,28 @@ void DelayLine::processAllpass (float* out, const float* in) noexcept
     const int32_t m = mask;
     const float g = coefficient;
     int32_t r = readIndex, w = writeIndex;
+
+    if (((w - r) & m) >= kBlockSize)
+    {
+        // The block reads only samples written before it: read, filter and store
+        // whole runs (the same per-sample formulas).
+        float delayed[kBlockSize], stored[kBlockSize];
+        copyFromBuffer (delayed, r);
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            const float x = in[i];
+            const float y = delayed[i] - g * x;
+            stored[i] = x + g * y;
+            delayed[i] = y;
+        }
+
+        copyToBuffer (w, stored);
+        std::memcpy (out, delayed, sizeof (delayed));
+        readIndex = (r + kBlockSize) & m;
+        writeIndex = (w + kBlockSize) & m;
+        return;
+    }
 
     for (int i = 0; i < kBlockSize; ++i)
     {
@@ -200,6 +198,21 @@ void DelayLine::processComb (float* out, const float* in) noexcept
     const float g = coefficient;
     int32_t r = readIndex, w = writeIndex;
 
+    if (((w - r) & m) >= kBlockSize)
+    {
+        float delayed[kBlockSize], stored[kBlockSize];
+        copyFromBuffer (delayed, r);
+
+        for (int i = 0; i < kBlockSize; ++i)
+            stored[i] = in[i] + g * delayed[i];
+
+        copyToBuffer (w, stored);
+        std::memcpy (out, delayed, sizeof (delayed));
+        readIndex = (r + kBlockSize) & m;
+        writeIndex = (w + kBlockSize) & m;
+        return;
+    }
+
     for (int i = 0; i < kBlockSize; ++i)
     {
         const float x = in[i];
@@ -212,20 +225,6 @@ void DelayLine::processComb (float* out, const float* in) noexcept
 
     readIndex = r;
     writeIndex = w;
-}
-
-float DelayLine::readCubic (int32_t index, float t) const noexcept
-{
-    const int32_t m = mask;
-    const float p0 = buffer[(index + 1) & m];
-    const float p1 = buffer[index & m];
-    const float p2 = buffer[(index - 1) & m];
-    const float p3 = buffer[(index - 2) & m];
-
-    const float c1 = (p2 - p0) * 0.5f;
-    const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-    const float c3 = (p3 - p0) * 0.5f + 1.5f * (p1 - p2);
-    return ((c3 * t + c2) * t + c1) * t + p1;
 }
 
 int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float targetDelaySamples,
@@ -255,28 +254,64 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
     const int32_t base = writeIndex - kBlockSize;
     const int32_t m = mask;
 
-    // Gather the four interpolation points of every sample first, then interpolate
-    // the whole block in one pass the compiler vectorises (readCubic's formula).
-    float p0[kBlockSize], p1[kBlockSize], p2[kBlockSize], p3[kBlockSize], t[kBlockSize];
+    // The fraction and the index of every sample first (a vectorisable pass).
+    float t[kBlockSize];
+    int32_t index[kBlockSize];
+    const int32_t firstWhole = position >> 16;
 
     for (int j = 0; j < kBlockSize; ++j)
     {
-        const int32_t i = (base + j - (position >> 16)) & m;
-        p0[j] = buffer[(i + 1) & m];
-        p1[j] = buffer[i];
-        p2[j] = buffer[(i - 1) & m];
-        p3[j] = buffer[(i - 2) & m];
         t[j] = (float) (position & 0xffff) / 65536.0f;
+        index[j] = base + j - (position >> 16);
         position += step;
     }
 
-    for (int j = 0; j < kBlockSize; ++j)
+    // The glide is monotonic: its whole-sample delays lie between those of the ends.
+    const int32_t lastWhole = (position - step) >> 16;
+    const int32_t longest = firstWhole > lastWhole ? firstWhole : lastWhole;
+    const int32_t shortest = firstWhole > lastWhole ? lastWhole : firstWhole;
+    const bool contiguous = base - longest - 2 >= 0 && base + (kBlockSize - 1) - shortest + 1 < size;
+
+    if (contiguous && firstWhole == lastWhole)
     {
-        const float c1 = (p2[j] - p0[j]) * 0.5f;
-        const float c2 = p0[j] - 2.5f * p1[j] + 2.0f * p2[j] - 0.5f * p3[j];
-        const float c3 = (p3[j] - p0[j]) * 0.5f + 1.5f * (p1[j] - p2[j]);
-        block[j] += gain * (((c3 * t[j] + c2) * t[j] + c1) * t[j] + p1[j]);
+        // one whole-sample delay for the block: the four points are plain runs
+        const float* p = buffer + index[0];
+
+        for (int j = 0; j < kBlockSize; ++j)
+            block[j] += gain * interpolateCubic (p[j + 1], p[j], p[j - 1], p[j - 2], t[j]);
+
+        return position;
     }
+
+    // Gather the four interpolation points of every sample (unmasked where the
+    // window does not wrap), then interpolate the whole block in one pass.
+    float p0[kBlockSize], p1[kBlockSize], p2[kBlockSize], p3[kBlockSize];
+
+    if (contiguous)
+    {
+        for (int j = 0; j < kBlockSize; ++j)
+        {
+            const float* p = buffer + index[j];
+            p0[j] = p[1];
+            p1[j] = p[0];
+            p2[j] = p[-1];
+            p3[j] = p[-2];
+        }
+    }
+    else
+    {
+        for (int j = 0; j < kBlockSize; ++j)
+        {
+            const int32_t i = index[j] & m;
+            p0[j] = buffer[(i + 1) & m];
+            p1[j] = buffer[i];
+            p2[j] = buffer[(i - 1) & m];
+            p3[j] = buffer[(i - 2) & m];
+        }
+    }
+
+    for (int j = 0; j < kBlockSize; ++j)
+        block[j] += gain * interpolateCubic (p0[j], p1[j], p2[j], p3[j], t[j]);
 
     return position;
 }

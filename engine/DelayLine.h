@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/AlignedMemory.h"
+#include "engine/AudioBlock.h"
 
 #include <cstdint>
+#include <cstring>
 
 /** A circular buffer of floats with a power-of-two capacity, read and written in
     32-frame blocks, with block-wise Schroeder all-pass and feedback-comb operations
@@ -79,11 +81,32 @@ public:
 
     /** 4-point cubic Hermite (Catmull-Rom) read at index i, t of the way towards the
         older sample i - 1. */
-    float readCubic (int32_t index, float fraction) const noexcept;
+    float readCubic (int32_t index, float fraction) const noexcept
+    {
+        const int32_t m = mask;
+        return interpolateCubic (buffer[(index + 1) & m], buffer[index & m],
+                                 buffer[(index - 1) & m], buffer[(index - 2) & m], fraction);
+    }
+
+    /** The Catmull-Rom value t of the way from p1 towards p2 (p0 newest, p3 oldest);
+        the one formula of every cubic read. Pure. */
+    static float interpolateCubic (float p0, float p1, float p2, float p3, float t) noexcept
+    {
+        const float c1 = (p2 - p0) * 0.5f;
+        const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+        const float c3 = (p3 - p0) * 0.5f + 1.5f * (p1 - p2);
+        return ((c3 * t + c2) * t + c1) * t + p1;
+    }
 
     float coefficient = 0.5f;   // the all-pass and comb gain g; owners write it directly
 
 protected:
+    /** Copies the 32 samples from circular index start on (at most two runs). */
+    void copyFromBuffer (float* out, int32_t start) const noexcept;
+
+    /** Stores 32 samples from circular index start on (at most two runs). */
+    void copyToBuffer (int32_t start, const float* in) noexcept;
+
     int32_t cleared = 0;
     float* buffer = nullptr;
     int32_t size = 1;
@@ -96,3 +119,46 @@ private:
     AlignedFloatArray storage;
     float fallbackSample = 0.0f;    // the buffer of a line whose allocation failed
 };
+
+inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
+{
+    const int32_t s = start & mask;
+
+    if (size - s >= kBlockSize)
+    {
+        std::memcpy (out, buffer + s, sizeof (float) * (size_t) kBlockSize);
+    }
+    else if (size >= kBlockSize)
+    {
+        // two contiguous runs, split at the buffer end
+        const int32_t first = size - s;
+        std::memcpy (out, buffer + s, sizeof (float) * (size_t) first);
+        std::memcpy (out + first, buffer, sizeof (float) * (size_t) (kBlockSize - first));
+    }
+    else
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+            out[i] = buffer[(s + i) & mask];
+    }
+}
+
+inline void DelayLine::copyToBuffer (int32_t start, const float* in) noexcept
+{
+    const int32_t s = start & mask;
+
+    if (size - s >= kBlockSize)
+    {
+        std::memcpy (buffer + s, in, sizeof (float) * (size_t) kBlockSize);
+    }
+    else if (size >= kBlockSize)
+    {
+        const int32_t first = size - s;
+        std::memcpy (buffer + s, in, sizeof (float) * (size_t) first);
+        std::memcpy (buffer, in + first, sizeof (float) * (size_t) (kBlockSize - first));
+    }
+    else
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+            buffer[(s + i) & mask] = in[i];
+    }
+}

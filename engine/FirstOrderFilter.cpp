@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -12,19 +13,27 @@ namespace
 
 void FirstOrderFilter::process (float* block) noexcept
 {
-    float xPrev = x1, yPrev = y1;
     const float c0 = b0, c1 = b1, d1 = a1;
+
+    // The input terms first, for the whole block (vectorised), then the recursion;
+    // each output is still summed in the order b0 x + b1 x1 + a1 y1.
+    float x[kBlockSize + 1], y[kBlockSize];
+    x[0] = x1;
+    std::memcpy (x + 1, block, sizeof (float) * (size_t) kBlockSize);
+
+    for (int i = 0; i < kBlockSize; ++i)
+        y[i] = c0 * x[i + 1] + c1 * x[i];
+
+    float yPrev = y1;
 
     for (int i = 0; i < kBlockSize; ++i)
     {
-        const float x = block[i];
-        const float y = c0 * x + c1 * xPrev + d1 * yPrev;
-        block[i] = y;
-        xPrev = x;
-        yPrev = y;
+        yPrev = y[i] + d1 * yPrev;
+        y[i] = yPrev;
     }
 
-    x1 = xPrev;
+    std::memcpy (block, y, sizeof (y));
+    x1 = x[kBlockSize];
     y1 = yPrev;
 }
 

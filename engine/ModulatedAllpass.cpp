@@ -2,6 +2,8 @@
 
 #include "engine/AudioBlock.h"
 
+#include <cstring>
+
 ModulatedAllpass::ModulatedAllpass (int32_t maximumLength) noexcept
     : DelayLine (maximumLength)
 {
@@ -64,23 +66,115 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
     const int32_t targetOffset = nextTargetOffset (limit);
 
     int32_t offset = currentOffset < -limit ? -limit : (currentOffset > limit ? limit : currentOffset);
-    const int32_t step = (targetOffset - offset) / kBlockSize;
+    // (the difference of two offsets of a long line needs more than 32 bits)
+    const auto step = (int32_t) (((int64_t) targetOffset - (int64_t) offset) / kBlockSize);
 
     const int32_t m = mask;
     const float g = coefficient;
     int32_t r = readIndex, w = writeIndex;
 
-    for (int i = 0; i < kBlockSize; ++i)
+    // The ramp is monotonic, so the block's shortest and longest delays are at its
+    // ends. When every read lies behind the block's own writes (delay 33 or more)
+    // and ahead of what they overwrite (at most size - 2), gather all interpolation
+    // points first, filter the block in one vectorisable pass and store it whole.
+    const int32_t distance = (w - r) & m;
+    const int32_t firstDelay = distance + (offset >> 16);
+    const int32_t lastDelay = distance + ((offset + (kBlockSize - 1) * step) >> 16);
+    const int32_t shortest = firstDelay < lastDelay ? firstDelay : lastDelay;
+    const int32_t longest = firstDelay < lastDelay ? lastDelay : firstDelay;
+
+    if (shortest > kBlockSize && longest <= size - 2)
     {
-        const float x = in[i];
-        const int32_t index = (r - (offset >> 16)) & m;
-        const float t = (float) (offset & 0xffff) / 65536.0f;
-        const float y = readCubic (index, t) - g * x;
-        out[i] = y;
-        buffer[w] = x + y * g;
-        w = (w + 1) & m;
-        r = (r + 1) & m;
-        offset += step;
+        // per-sample fractions and read indices, a vectorisable pass
+        int32_t index[kBlockSize];
+        float t[kBlockSize];
+        int32_t position = offset;
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            t[i] = (float) (position & 0xffff) / 65536.0f;
+            index[i] = r + i - (position >> 16);
+            position += step;
+        }
+
+        offset = position;
+
+        const int32_t oldest = r - (longest - distance) - 2;
+        const int32_t newest = r + (kBlockSize - 1) - (shortest - distance) + 1;
+        const bool contiguous = oldest >= 0 && newest < size;
+        float y[kBlockSize], stored[kBlockSize];
+
+        if (contiguous && shortest == longest)
+        {
+            // a whole number of samples that stays put across the block: the four
+            // points of every sample are plain runs of the buffer
+            const float* p = buffer + index[0];
+
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                const float x = in[i];
+                const float v = interpolateCubic (p[i + 1], p[i], p[i - 1], p[i - 2], t[i]) - g * x;
+                y[i] = v;
+                stored[i] = x + v * g;
+            }
+        }
+        else
+        {
+            // gather the four points around every index (unmasked where the window
+            // does not wrap), then filter
+            float p0[kBlockSize], p1[kBlockSize], p2[kBlockSize], p3[kBlockSize];
+
+            if (contiguous)
+            {
+                for (int i = 0; i < kBlockSize; ++i)
+                {
+                    const float* p = buffer + index[i];
+                    p0[i] = p[1];
+                    p1[i] = p[0];
+                    p2[i] = p[-1];
+                    p3[i] = p[-2];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < kBlockSize; ++i)
+                {
+                    const int32_t n = index[i];
+                    p0[i] = buffer[(n + 1) & m];
+                    p1[i] = buffer[n & m];
+                    p2[i] = buffer[(n - 1) & m];
+                    p3[i] = buffer[(n - 2) & m];
+                }
+            }
+
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                const float x = in[i];
+                const float v = interpolateCubic (p0[i], p1[i], p2[i], p3[i], t[i]) - g * x;
+                y[i] = v;
+                stored[i] = x + v * g;
+            }
+        }
+
+        copyToBuffer (w, stored);
+        std::memcpy (out, y, sizeof (y));
+        r = (r + kBlockSize) & m;
+        w = (w + kBlockSize) & m;
+    }
+    else
+    {
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            const float x = in[i];
+            const int32_t index = (r - (offset >> 16)) & m;
+            const float t = (float) (offset & 0xffff) / 65536.0f;
+            const float y = readCubic (index, t) - g * x;
+            out[i] = y;
+            buffer[w] = x + y * g;
+            w = (w + 1) & m;
+            r = (r + 1) & m;
+            offset += step;
+        }
     }
 
     readIndex = r & m;

@@ -184,7 +184,8 @@ TEST (Biquad, ProcessAndInPlaceAgreeAndKeepStateAcrossBlocks)
     std::mt19937 rng (3);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
 
-    // one long difference-equation run as the reference
+    // one long difference-equation run as the reference (the same float sums, in
+    // the same order, so the block form must match it bit for bit)
     std::vector<float> input (32 * 8), reference (input.size());
     for (auto& s : input) s = dist (rng);
 
@@ -206,7 +207,7 @@ TEST (Biquad, ProcessAndInPlaceAgreeAndKeepStateAcrossBlocks)
         for (int i = 0; i < 32; ++i)
         {
             EXPECT_EQ (inPlace[i], out[i]);
-            EXPECT_FLOAT_EQ (out[i], reference[blockStart + (size_t) i]);
+            EXPECT_EQ (out[i], reference[blockStart + (size_t) i]);
         }
     }
 
@@ -225,6 +226,41 @@ TEST (Biquad, ProcessAndInPlaceAgreeAndKeepStateAcrossBlocks)
 
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (again[i], first[i]);
+}
+
+TEST (Biquad, PairEqualsTwoSingleSectionsAlsoInPlace)
+{
+    Biquad a, b, singleA, singleB;
+    a.sampleRate = b.sampleRate = 96000.0f;
+    a.designLowPass (20000.0f, 1.2f);
+    b.designHighShelf (-6.0f, 5000.0f, 0.7f, 0.7f);
+    singleA.copyCoefficients (a);
+    singleB.copyCoefficients (b);
+
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+    for (int block = 0; block < 6; ++block)
+    {
+        float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
+        for (auto& s : left) s = dist (rng);
+        for (auto& s : right) s = dist (rng);
+
+        singleA.process (expectedLeft, left);
+        singleB.process (expectedRight, right);
+        Biquad::processPair (a, left, left, b, pairRight, right);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
+            EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
+        }
+    }
+
+    EXPECT_EQ (a.x1, singleA.x1);
+    EXPECT_EQ (a.x2, singleA.x2);
+    EXPECT_EQ (b.y1, singleB.y1);
+    EXPECT_EQ (b.y2, singleB.y2);
 }
 
 TEST (Biquad, PrewarpPlacesTheDigitalCornerAndIsClampedBelowNyquist)
@@ -259,6 +295,38 @@ TEST (Biquad, PrewarpPlacesTheDigitalCornerAndIsClampedBelowNyquist)
     }
 
     EXPECT_EQ (prewarpHz (-5.0f, 44100.0f), 0.0f);
+}
+
+TEST (FirstOrderFilter, BlockEqualsTheDifferenceEquationBitForBit)
+{
+    FirstOrderFilter f;
+    f.sampleRate = 48000.0f;
+    f.designHighShelf (2800.0f, 0.74f);
+
+    std::mt19937 rng (6);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    float x1 = 0.0f, y1 = 0.0f;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        float b[32], expected[32];
+
+        for (int i = 0; i < 32; ++i)
+        {
+            b[i] = dist (rng);
+            expected[i] = f.b0 * b[i] + f.b1 * x1 + f.a1 * y1;
+            x1 = b[i];
+            y1 = expected[i];
+        }
+
+        f.process (b);
+
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ (b[i], expected[i]) << block << " " << i;
+    }
+
+    EXPECT_EQ (f.x1, x1);
+    EXPECT_EQ (f.y1, y1);
 }
 
 TEST (FirstOrderFilter, DesignsAndNyquistMatching)

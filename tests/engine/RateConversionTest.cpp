@@ -106,6 +106,45 @@ TEST (Decimator, ResetReallyClears)
     }
 }
 
+TEST (Decimator, StereoPairEqualsOneDecimatorPerChannel)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+    for (int factor : { 2, 4 })
+    {
+        Decimator pairLeft, pairRight, left, right;
+
+        for (int call = 0; call < 5; ++call)
+        {
+            std::vector<float> inLeft ((size_t) (32 * factor)), inRight (inLeft.size());
+            for (auto& s : inLeft) s = dist (rng);
+            for (auto& s : inRight) s = dist (rng);
+
+            float outLeft[32], outRight[32], expectedLeft[32], expectedRight[32];
+
+            if (factor == 2)
+            {
+                Decimator::decimateStereo2x (pairLeft, pairRight, outLeft, outRight, inLeft.data(), inRight.data());
+                left.decimate2x (expectedLeft, inLeft.data());
+                right.decimate2x (expectedRight, inRight.data());
+            }
+            else
+            {
+                Decimator::decimateStereo4x (pairLeft, pairRight, outLeft, outRight, inLeft.data(), inRight.data());
+                left.decimate4x (expectedLeft, inLeft.data());
+                right.decimate4x (expectedRight, inRight.data());
+            }
+
+            for (int i = 0; i < 32; ++i)
+            {
+                EXPECT_EQ (outLeft[i], expectedLeft[i]) << factor << " " << call << " " << i;
+                EXPECT_EQ (outRight[i], expectedRight[i]) << factor << " " << call << " " << i;
+            }
+        }
+    }
+}
+
 TEST (Upsampler, HalfBandInterpolation)
 {
     Upsampler up;
