@@ -195,6 +195,31 @@ constexpr int32_t predelayLimitShort = 32767;
 /** Shortest predelay in samples: one block, so the predelay line can be read block-wise. */
 constexpr int32_t predelayMinimumSamples = kBlockSize;
 
+/** A level in dB as a linear gain: 10^(dB / 20). Pure. */
+inline float decibelsToGain (float db) noexcept
+{
+    return std::pow (10.0f, db / 20.0f);
+}
+
+/** True when a rate passed to prepare is usable (finite and positive) and more
+    than 1 Hz from the present one: only then does an algorithm recompute what
+    follows from the rate. Pure. */
+inline bool isNewSampleRate (float presentRate, float newRate) noexcept
+{
+    return newRate > 0.0f && std::isfinite (newRate) && std::fabs (presentRate - newRate) > 1.0f;
+}
+
+/** Stores a decay-time multiplier when it is finite and positive; returns whether
+    it did. Control thread. */
+inline bool storeDecayScale (std::atomic<float>& field, float scale) noexcept
+{
+    if (! (scale > 0.0f && std::isfinite (scale)))
+        return false;
+
+    field.store (scale, std::memory_order_relaxed);
+    return true;
+}
+
 /** Converts a float to int32 by truncation, clamping values outside the int32
     range (and NaN, which gives 0) first. */
 inline int32_t truncateToInt (float value) noexcept
@@ -273,6 +298,12 @@ private:
 };
 
 //==============================================================================
+/** The indices of the "Wet", "Dry" and "Mix Offset" rows of an algorithm. */
+struct MixRows
+{
+    int32_t wet, dry, mixOffset;
+};
+
 /** The wet and dry gains of Hall, Plate, Room and Inverse.
 
     With mixOffsetMode 0, "Wet" and "Dry" (normalised) are the targets themselves
@@ -302,6 +333,23 @@ public:
 
     /** "Mix Offset", -1..1. Control thread. */
     void setMixOffset (float newOffset) noexcept    { offset = newOffset; updateTargets (false, false); }
+
+    /** Applies a clamped write of one of the rows in `rows` ("Wet" and "Dry" by their
+        normalised value, "Mix Offset" by its user value); false, changing nothing,
+        for any other row. Control thread. */
+    bool setRow (const MixRows& rows, int32_t index, float userValue, float normalised) noexcept
+    {
+        if (index == rows.wet)
+            setWet (normalised);
+        else if (index == rows.dry)
+            setDry (normalised);
+        else if (index == rows.mixOffset)
+            setMixOffset (userValue);
+        else
+            return false;
+
+        return true;
+    }
 
     /** Advances the wet smoother by one block and returns it. Audio thread. */
     float nextWet() noexcept                        { return advance (wet, wetStarted); }

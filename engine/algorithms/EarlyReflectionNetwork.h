@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioBlock.h"
+#include "engine/BlockOps.h"
 #include "engine/DelayLine.h"
 #include "engine/Lfo.h"
 
@@ -74,6 +75,27 @@ public:
     /** Reads one early line's taps into the two sums. Side 0 starts both sums
         with its last tap; side 1 adds to them. Call after writeSide. */
     void readTaps (int32_t side, float* leftSum, float* rightSum) noexcept;
+
+    /** One whole block: each input, scaled by gain and passed through
+        prefilter (side, block) in place, runs through writeSide; the modulators
+        advance and both lines' taps are read into the two sums (overwritten).
+        scratch is working space. */
+    template <typename Prefilter>
+    void process (const float* inLeft, const float* inRight, float gain, float* leftSum, float* rightSum,
+                  float* scratch, Prefilter&& prefilter) noexcept
+    {
+        copyScaledBlock (scratch, inLeft, gain);
+        prefilter (0, scratch);
+        writeSide (0, scratch);
+
+        advanceModulators();
+        readTaps (0, leftSum, rightSum);
+
+        copyScaledBlock (scratch, inRight, gain);
+        prefilter (1, scratch);
+        writeSide (1, scratch);
+        readTaps (1, leftSum, rightSum);
+    }
 
     int32_t getPredelaySamples() const noexcept         { return predelay[0].getLength(); }
     int32_t getEarlyLineLength() const noexcept         { return early[0].getLength(); }

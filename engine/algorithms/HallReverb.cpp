@@ -250,7 +250,7 @@ void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
     numInputs = newNumInputs;
     numOutputs = newNumOutputs;
 
-    if (! (std::fabs (sampleRate - newSampleRate) > 1.0f) || ! (newSampleRate > 0.0f))
+    if (! isNewSampleRate (sampleRate, newSampleRate))
         return;
 
     sampleRate = newSampleRate;
@@ -275,25 +275,10 @@ void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
     fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
 }
 
-const ParameterDescriptor* HallReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+void HallReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    return describeTable (info, parameterTable, numParameterRows);
-}
-
-float HallReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
-}
-
-float HallReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
-{
-    float normalised = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, userValue, normalised))
-        return 0.0f;
-
-    if (onlyConvert != 0)
-        return normalised;
+    if (wetDry.setRow (mixRows, index, userValue, normalised))
+        return;
 
     switch (index)
     {
@@ -334,39 +319,6 @@ float HallReverb::setParameter (int32_t index, float userValue, int32_t onlyConv
             pending.request (updateDecayFiltersBit);
             break;
 
-        case wetParameter:
-            store (values[index], normalised);
-            wetDry.setWet (normalised);
-            break;
-
-        case dryParameter:
-            store (values[index], normalised);
-            wetDry.setDry (normalised);
-            break;
-
-        case mixOffsetParameter:
-            store (values[index], userValue);
-            wetDry.setMixOffset (userValue);
-            break;
-
-        case predelayParameter:
-            store (values[index], userValue);
-            predelayTime.setSeconds (userValue);
-            pending.request (updatePredelayBit);
-            break;
-
-        case predelaySyncParameter:
-            store (values[index], userValue);
-            predelayTime.setSynced (truncateToInt (userValue));
-            pending.request (updatePredelayBit);
-            break;
-
-        case predelayBpmParameter:
-            store (values[index], userValue);
-            predelayTime.setNoteIndex (truncateToInt (userValue));
-            pending.request (updatePredelayBit);
-            break;
-
         case feedbackLeftParameter:
         case feedbackRightParameter:
             store (values[index], normalised);
@@ -391,23 +343,12 @@ float HallReverb::setParameter (int32_t index, float userValue, int32_t onlyConv
         default:
             break;
     }
-
-    return normalised;
-}
-
-void HallReverb::setTempo (float bpm) noexcept
-{
-    if (predelayTime.setTempo (bpm))
-        pending.request (updatePredelayBit);
 }
 
 void HallReverb::setDecayScale (float scale) noexcept
 {
-    if (! (scale > 0.0f && std::isfinite (scale)))
-        return;
-
-    store (decayScale, scale);
-    pending.request (updateDecayBit);
+    if (storeDecayScale (decayScale, scale))
+        pending.request (updateDecayBit);
 }
 
 //==============================================================================

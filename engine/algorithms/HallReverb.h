@@ -2,10 +2,10 @@
 
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
-#include "engine/DspModule.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/ModulatedAllpass.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/ReverbAlgorithm.h"
 
 #include <cstdint>
 
@@ -22,10 +22,11 @@
     the fade. Parameter writes (control thread) are stored in atomics and applied
     by the audio thread at the start of the next block. Only construction allocates.
 */
-class HallReverb : public DspModule
+class HallReverb : public ReverbAlgorithm<HallReverb>
 {
 public:
     static constexpr int32_t numParameterRows = 21;
+    static constexpr int32_t numReportedRows = numParameterRows;
     static const ParameterDescriptor parameterTable[numParameterRows];
 
     /** Engine indices of the parameter rows. */
@@ -37,6 +38,9 @@ public:
         lowFreqParameter, highFreqParameter, lowCutParameter, dryParameter,
         predelaySyncParameter, predelayBpmParameter, mixOffsetParameter
     };
+
+    static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
+    static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
 
     /** Tank elements in signal order. */
     enum TankElement : int32_t
@@ -78,10 +82,6 @@ public:
 
     void reset() noexcept override;
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-    void setTempo (float bpm) noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
     /** Stores a decay-time multiplier (1 at construction; positive) and recomputes the decay. Control thread. */
@@ -100,18 +100,20 @@ public:
     const ResizeFade& getResizeFade() const noexcept    { return fade; }
 
 private:
+    friend class ReverbAlgorithm<HallReverb>;
+
     enum Update : uint32_t
     {
-        updateDecayBit = 1u << 0,
-        updateDecayFiltersBit = 1u << 1,
-        updateLengthsBit = 1u << 2,
-        updateDiffusionBit = 1u << 3,
-        updateModulationBit = 1u << 4,
-        updatePredelayBit = 1u << 5,
+        updateDecayBit = 1u << 1,
+        updateDecayFiltersBit = 1u << 2,
+        updateLengthsBit = 1u << 3,
+        updateDiffusionBit = 1u << 4,
+        updateModulationBit = 1u << 5,
         updateLowCutBit = 1u << 6,
         updateFeedbackBit = 1u << 7
     };
 
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyUpdates (uint32_t updates) noexcept;
     void updateDecay() noexcept;
     void updateDecayFilters() noexcept;
@@ -127,13 +129,9 @@ private:
     // Parameter fields as the rows store them (normalised, real or mapped); control thread writes.
     ParameterField values[numParameterRows];
     ParameterField decayScale { 1.0f };
-    PredelayTime predelayTime;
     WetDryGains wetDry;
-    PendingUpdates pending;
 
     // Audio thread state.
-    float sampleRate = 0.0f;
-    int32_t numInputs = 2, numOutputs = 2;
     ResizeFade fade;
     float sizeInUse = 0.5f;     // "Size" as the lines are laid out; follows the stored value at the fade midpoint
     Layout layout {};

@@ -96,7 +96,7 @@ void InverseReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t 
     numInputs = newNumInputs;
     numOutputs = newNumOutputs;
 
-    if (! (newSampleRate > 0.0f && std::isfinite (newSampleRate)) || std::fabs (sampleRate - newSampleRate) <= 1.0f)
+    if (! isNewSampleRate (sampleRate, newSampleRate))
         return;
 
     sampleRate = newSampleRate;
@@ -114,39 +114,18 @@ void InverseReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t 
     fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
 }
 
-const ParameterDescriptor* InverseReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+void InverseReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    return describeTable (info, parameterTable, numParameterRows);
-}
-
-float InverseReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
-}
-
-float InverseReverb::setParameter (int32_t index, float value, int32_t onlyConvert) noexcept
-{
-    float normalised = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, value, normalised))
-        return 0.0f;
-
-    if (onlyConvert != 0)
-        return normalised;
+    if (mix.setRow (mixRows, index, userValue, normalised))
+        return;
 
     switch (index)
     {
-        case diffusionParameter:    store (diffusionNormalised, normalised); pendingUpdates.request (updateDiffusionBit); break;
-        case highParameter:         store (highHz, value); pendingUpdates.request (updateFiltersBit); break;
-        case lowParameter:          store (lowHz, value); pendingUpdates.request (updateFiltersBit); break;
-        case wetParameter:          mix.setWet (normalised); break;
-        case dryParameter:          mix.setDry (normalised); break;
-        case mixOffsetParameter:    mix.setMixOffset (value); break;
-        case spinParameter:         store (spinNormalised, normalised); pendingUpdates.request (updateModulationBit); break;
-        case wanderParameter:       store (wanderMapped, mapWanderWithFloor (normalised)); pendingUpdates.request (updateModulationBit); break;
-        case predelayParameter:     predelayTime.setSeconds (value); pendingUpdates.request (updatePredelayBit); break;
-        case predelaySyncParameter: predelayTime.setSynced (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
-        case predelayBpmParameter:  predelayTime.setNoteIndex (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
+        case diffusionParameter:    store (diffusionNormalised, normalised); pending.request (updateDiffusionBit); break;
+        case highParameter:         store (highHz, userValue); pending.request (updateFiltersBit); break;
+        case lowParameter:          store (lowHz, userValue); pending.request (updateFiltersBit); break;
+        case spinParameter:         store (spinNormalised, normalised); pending.request (updateModulationBit); break;
+        case wanderParameter:       store (wanderMapped, mapWanderWithFloor (normalised)); pending.request (updateModulationBit); break;
 
         case timeParameter:
             if (normalised != load (timeNormalised))
@@ -158,14 +137,6 @@ float InverseReverb::setParameter (int32_t index, float value, int32_t onlyConve
 
         default: break;
     }
-
-    return normalised;
-}
-
-void InverseReverb::setTempo (float bpm) noexcept
-{
-    if (predelayTime.setTempo (bpm))
-        pendingUpdates.request (updatePredelayBit);
 }
 
 //==============================================================================
@@ -217,7 +188,7 @@ void InverseReverb::updatePredelay() noexcept
 //==============================================================================
 void InverseReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    if (const auto updates = pendingUpdates.take(); updates != 0)
+    if (const auto updates = pending.take(); updates != 0)
         applyUpdates (updates);
 
     // resize fade: new lengths and a clean network at the midpoint
@@ -236,15 +207,7 @@ void InverseReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int3
     float* t1 = scratch.data();
 
     // early sums, kept in the output blocks
-    copyScaledBlock (t1, inLeft, fadeGain);
-    early.writeSide (0, t1);
-
-    early.advanceModulators();
-    early.readTaps (0, outLeft, outRight);
-
-    copyScaledBlock (t1, inRight, fadeGain);
-    early.writeSide (1, t1);
-    early.readTaps (1, outLeft, outRight);
+    early.process (inLeft, inRight, fadeGain, outLeft, outRight, t1, [] (int32_t, float*) {});
 
     // band-pass into the long lines
     bandPass[0].process (t1, outLeft);

@@ -3,9 +3,9 @@
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
-#include "engine/DspModule.h"
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/EarlyReflectionNetwork.h"
+#include "engine/algorithms/ReverbAlgorithm.h"
 
 #include <cstdint>
 
@@ -23,7 +23,7 @@
     start of its next block; prepare runs while audio is stopped. Only the
     constructor allocates.
 */
-class InverseReverb : public DspModule
+class InverseReverb : public ReverbAlgorithm<InverseReverb>
 {
 public:
     enum Parameter : int32_t
@@ -43,7 +43,10 @@ public:
     };
 
     static constexpr int32_t numParameterRows = 12;
+    static constexpr int32_t numReportedRows = numParameterRows;
     static const ParameterDescriptor parameterTable[numParameterRows];
+    static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
+    static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
 
     /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
     explicit InverseReverb (int32_t mixOffsetMode) noexcept;
@@ -51,10 +54,6 @@ public:
 
     void reset() noexcept override;
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-    void setTempo (float bpm) noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
     /** The early half (predelay, all-passes, early lines and taps), for inspection. */
@@ -71,26 +70,25 @@ public:
     static constexpr int32_t longLineCapacity = 65536;
 
 private:
+    friend class ReverbAlgorithm<InverseReverb>;
+
     enum Update : uint32_t
     {
-        updateFiltersBit = 1u << 0,
-        updateDiffusionBit = 1u << 1,
-        updateModulationBit = 1u << 2,
-        updatePredelayBit = 1u << 3
+        updateFiltersBit = 1u << 1,
+        updateDiffusionBit = 1u << 2,
+        updateModulationBit = 1u << 3
     };
 
     static constexpr int32_t numOutputTables = 4;
     static constexpr int32_t numOutputTaps = 8;
 
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyUpdates (uint32_t updates) noexcept;
     void updateDelayLengths() noexcept;
     void updateFilters() noexcept;
     void updateDiffusion() noexcept;
     void updateModulation() noexcept;
     void updatePredelay() noexcept;
-
-    float sampleRate = 0.0f;
-    int32_t numInputs = 2, numOutputs = 2;
 
     // parameter fields (control thread writes, audio thread reads)
     ParameterField timeNormalised { 0.5f };
@@ -99,9 +97,7 @@ private:
     ParameterField lowHz { 50.0f };
     ParameterField spinNormalised { 0.2f };
     ParameterField wanderMapped { 0.2f };
-    PredelayTime predelayTime;
     WetDryGains mix;
-    PendingUpdates pendingUpdates;
     ResizeFade fade;
 
     // The time whose lengths are in effect: the stored "Time" is taken over at the

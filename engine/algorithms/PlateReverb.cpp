@@ -1,5 +1,10 @@
 #include "engine/algorithms/PlateReverb.h"
 
+#include "engine/BlockOps.h"
+
+#include <algorithm>
+#include <cmath>
+
 const ParameterDescriptor PlateReverb::parameterTable[numParameterRows] =
 {
     { taperLogarithmic, 0.5f,    20.0f,    0, "Time",          "Sec" },
@@ -20,11 +25,6 @@ const ParameterDescriptor PlateReverb::parameterTable[numParameterRows] =
     { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr },
     { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr },
 };
-
-#include "engine/BlockOps.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -186,7 +186,7 @@ void PlateReverb::reset() noexcept
 
 void PlateReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
 {
-    if (std::fabs (sampleRate - newSampleRate) > 1.0f && newSampleRate > 0.0f)
+    if (isNewSampleRate (sampleRate, newSampleRate))
     {
         sampleRate = newSampleRate;
 
@@ -211,25 +211,10 @@ void PlateReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t ne
     numOutputs = newNumOutputs;
 }
 
-const ParameterDescriptor* PlateReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+void PlateReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    return describeTable (info, parameterTable, numParameterRows);
-}
-
-float PlateReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
-}
-
-float PlateReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
-{
-    float normalised = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, userValue, normalised))
-        return 0.0f;
-
-    if (onlyConvert != 0)
-        return normalised;
+    if (wetDry.setRow (mixRows, index, userValue, normalised))
+        return;
 
     switch (index)
     {
@@ -270,39 +255,6 @@ float PlateReverb::setParameter (int32_t index, float userValue, int32_t onlyCon
             pending.request (updateModulationBit);
             break;
 
-        case wetParameter:
-            store (values[index], normalised);
-            wetDry.setWet (normalised);
-            break;
-
-        case dryParameter:
-            store (values[index], normalised);
-            wetDry.setDry (normalised);
-            break;
-
-        case mixOffsetParameter:
-            store (values[index], userValue);
-            wetDry.setMixOffset (userValue);
-            break;
-
-        case predelayParameter:
-            store (values[index], userValue);
-            predelayTime.setSeconds (userValue);
-            pending.request (updatePredelayBit);
-            break;
-
-        case predelaySyncParameter:
-            store (values[index], userValue);
-            predelayTime.setSynced (truncateToInt (userValue));
-            pending.request (updatePredelayBit);
-            break;
-
-        case predelayBpmParameter:
-            store (values[index], userValue);
-            predelayTime.setNoteIndex (truncateToInt (userValue));
-            pending.request (updatePredelayBit);
-            break;
-
         case regenParameter:
             store (values[index], normalised);
             pending.request (updateRegenBit);
@@ -311,23 +263,12 @@ float PlateReverb::setParameter (int32_t index, float userValue, int32_t onlyCon
         default:
             break;
     }
-
-    return normalised;
-}
-
-void PlateReverb::setTempo (float bpm) noexcept
-{
-    if (predelayTime.setTempo (bpm))
-        pending.request (updatePredelayBit);
 }
 
 void PlateReverb::setDecayScale (float scale) noexcept
 {
-    if (! (scale > 0.0f && std::isfinite (scale)))
-        return;
-
-    store (decayScale, scale);
-    pending.request (updateDecayBit);
+    if (storeDecayScale (decayScale, scale))
+        pending.request (updateDecayBit);
 }
 
 //==============================================================================

@@ -2,10 +2,10 @@
 
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
-#include "engine/DspModule.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/ModulatedAllpass.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/ReverbAlgorithm.h"
 
 #include <cstdint>
 
@@ -23,10 +23,11 @@
     atomics and applied by the audio thread at the start of the next block. Only
     construction allocates.
 */
-class PlateReverb : public DspModule
+class PlateReverb : public ReverbAlgorithm<PlateReverb>
 {
 public:
     static constexpr int32_t numParameterRows = 17;
+    static constexpr int32_t numReportedRows = numParameterRows;
     static const ParameterDescriptor parameterTable[numParameterRows];
 
     /** Engine indices of the parameter rows. */
@@ -37,6 +38,9 @@ public:
         rtHcParameter, dryParameter, predelayParameter, regenParameter,
         predelaySyncParameter, predelayBpmParameter, mixOffsetParameter
     };
+
+    static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
+    static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
 
     /** Lines of the network, in signal order. */
     enum Element : int32_t
@@ -72,10 +76,6 @@ public:
 
     void reset() noexcept override;
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-    void setTempo (float bpm) noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
     /** Stores a decay-time multiplier (1 at construction; positive) and recomputes the decay. Control thread. */
@@ -104,15 +104,17 @@ public:
     const ResizeFade& getResizeFade() const noexcept    { return fade; }
 
 private:
+    friend class ReverbAlgorithm<PlateReverb>;
+
     enum Update : uint32_t
     {
-        updateDecayBit = 1u << 0,
-        updateDiffusionBit = 1u << 1,
-        updateModulationBit = 1u << 2,
-        updatePredelayBit = 1u << 3,
+        updateDecayBit = 1u << 1,
+        updateDiffusionBit = 1u << 2,
+        updateModulationBit = 1u << 3,
         updateRegenBit = 1u << 4
     };
 
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyUpdates (uint32_t updates) noexcept;
     void updateDelayLengths() noexcept;
     void updateDecay() noexcept;
@@ -126,14 +128,10 @@ private:
     // Parameter fields as the rows store them (normalised, real or the size factor); control thread writes.
     ParameterField values[numParameterRows];
     ParameterField decayScale { 1.0f };
-    PredelayTime predelayTime;
     WetDryGains wetDry;
     SmoothedValue shapeWeight { 0.5f, 0.5f };
-    PendingUpdates pending;
 
     // Audio thread state.
-    float sampleRate = 0.0f;
-    int32_t numInputs = 2, numOutputs = 2;
     ResizeFade fade;
     float sizeFactorInUse = 0.8f;   // the factor the lines are laid out with; follows the stored one at the fade midpoint
     Layout layout {};

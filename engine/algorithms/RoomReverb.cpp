@@ -110,7 +110,7 @@ void RoomReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
     numInputs = newNumInputs;
     numOutputs = newNumOutputs;
 
-    if (! (newSampleRate > 0.0f && std::isfinite (newSampleRate)) || std::fabs (sampleRate - newSampleRate) <= 1.0f)
+    if (! isNewSampleRate (sampleRate, newSampleRate))
         return;
 
     sampleRate = newSampleRate;
@@ -134,42 +134,21 @@ void RoomReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
     fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
 }
 
-const ParameterDescriptor* RoomReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+void RoomReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    return describeTable (info, parameterTable, numParameterRows);
-}
-
-float RoomReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
-}
-
-float RoomReverb::setParameter (int32_t index, float value, int32_t onlyConvert) noexcept
-{
-    float normalised = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, value, normalised))
-        return 0.0f;
-
-    if (onlyConvert != 0)
-        return normalised;
+    if (mix.setRow (mixRows, index, userValue, normalised))
+        return;
 
     switch (index)
     {
-        case timeParameter:         store (timeSeconds, value); pendingUpdates.request (updateDecayBit); break;
-        case diffusionParameter:    store (diffusionNormalised, normalised); pendingUpdates.request (updateDiffusionBit); break;
+        case timeParameter:         store (timeSeconds, userValue); pending.request (updateDecayBit); break;
+        case diffusionParameter:    store (diffusionNormalised, normalised); pending.request (updateDiffusionBit); break;
         case decayParameter:        decayLevel.setTarget (normalised); break;
-        case highParameter:         store (highHz, value); pendingUpdates.request (updateFiltersBit); break;
-        case dampingParameter:      store (dampingHz, value); pendingUpdates.request (updateFiltersBit); break;
-        case lowParameter:          store (lowHz, value); pendingUpdates.request (updateFiltersBit); break;
-        case wetParameter:          mix.setWet (normalised); break;
-        case dryParameter:          mix.setDry (normalised); break;
-        case mixOffsetParameter:    mix.setMixOffset (value); break;
-        case spinParameter:         store (spinNormalised, normalised); pendingUpdates.request (updateModulationBit); break;
-        case wanderParameter:       store (wanderNormalised, normalised); pendingUpdates.request (updateModulationBit); break;
-        case predelayParameter:     predelayTime.setSeconds (value); pendingUpdates.request (updatePredelayBit); break;
-        case predelaySyncParameter: predelayTime.setSynced (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
-        case predelayBpmParameter:  predelayTime.setNoteIndex (truncateToInt (value)); pendingUpdates.request (updatePredelayBit); break;
+        case highParameter:         store (highHz, userValue); pending.request (updateFiltersBit); break;
+        case dampingParameter:      store (dampingHz, userValue); pending.request (updateFiltersBit); break;
+        case lowParameter:          store (lowHz, userValue); pending.request (updateFiltersBit); break;
+        case spinParameter:         store (spinNormalised, normalised); pending.request (updateModulationBit); break;
+        case wanderParameter:       store (wanderNormalised, normalised); pending.request (updateModulationBit); break;
 
         case sizeParameter:
             if (normalised != load (sizeNormalised))
@@ -181,20 +160,12 @@ float RoomReverb::setParameter (int32_t index, float value, int32_t onlyConvert)
 
         default: break;
     }
-
-    return normalised;
-}
-
-void RoomReverb::setTempo (float bpm) noexcept
-{
-    if (predelayTime.setTempo (bpm))
-        pendingUpdates.request (updatePredelayBit);
 }
 
 void RoomReverb::setDecayScale (float scale) noexcept
 {
     store (decayScale, scale);
-    pendingUpdates.request (updateDecayBit);
+    pending.request (updateDecayBit);
 }
 
 //==============================================================================
@@ -262,7 +233,7 @@ void RoomReverb::updatePredelay() noexcept
 //==============================================================================
 void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    if (const auto updates = pendingUpdates.take(); updates != 0)
+    if (const auto updates = pending.take(); updates != 0)
         applyUpdates (updates);
 
     // resize fade: new lengths and a clean network at the midpoint
@@ -280,19 +251,9 @@ void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     float* outRight = outputs[1].data();
     float* t1 = scratch.data();
 
-    // left input: band-pass, predelay, diffusion, early line
-    copyScaledBlock (t1, inLeft, fadeGain);
-    bandPass[0].processInPlace (t1);
-    early.writeSide (0, t1);
-
-    early.advanceModulators();
-    early.readTaps (0, outLeft, outRight);
-
-    // right input
-    copyScaledBlock (t1, inRight, fadeGain);
-    bandPass[1].processInPlace (t1);
-    early.writeSide (1, t1);
-    early.readTaps (1, outLeft, outRight);
+    // inputs: band-pass, predelay, diffusion, early lines; the early sums go to the outputs
+    early.process (inLeft, inRight, fadeGain, outLeft, outRight, t1,
+                   [this] (int32_t side, float* block) { bandPass[side].processInPlace (block); });
 
     // late lines: the left takes the right's feedback of the previous block
     const float g = feedbackGain;

@@ -3,11 +3,11 @@
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
-#include "engine/DspModule.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/EarlyReflectionNetwork.h"
+#include "engine/algorithms/ReverbAlgorithm.h"
 
 #include <cstdint>
 
@@ -25,7 +25,7 @@
     thread at the start of its next block; prepare runs while audio is stopped.
     Only the constructor allocates.
 */
-class RoomReverb : public DspModule
+class RoomReverb : public ReverbAlgorithm<RoomReverb>
 {
 public:
     enum Parameter : int32_t
@@ -48,7 +48,10 @@ public:
     };
 
     static constexpr int32_t numParameterRows = 15;
+    static constexpr int32_t numReportedRows = numParameterRows;
     static const ParameterDescriptor parameterTable[numParameterRows];
+    static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
+    static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
 
     /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
     explicit RoomReverb (int32_t mixOffsetMode) noexcept;
@@ -56,10 +59,6 @@ public:
 
     void reset() noexcept override;
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-    void setTempo (float bpm) noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
     /** Multiplies "Time" by scale in the decay law (1 at construction). Control thread. */
@@ -80,19 +79,20 @@ public:
     static constexpr int32_t lateLineCapacity = 131072;
 
 private:
+    friend class ReverbAlgorithm<RoomReverb>;
+
     enum Update : uint32_t
     {
-        updateFiltersBit = 1u << 0,
-        updateDiffusionBit = 1u << 1,
-        updateDecayBit = 1u << 2,
-        updateModulationBit = 1u << 3,
-        updatePredelayBit = 1u << 4,
-        updateAll = 0x1fu
+        updateFiltersBit = 1u << 1,
+        updateDiffusionBit = 1u << 2,
+        updateDecayBit = 1u << 3,
+        updateModulationBit = 1u << 4
     };
 
     static constexpr int32_t numLateTables = 4;
     static constexpr int32_t maximumLateTaps = 8;
 
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyUpdates (uint32_t updates) noexcept;
     void updateDelayLengths() noexcept;
     void updateDecay() noexcept;
@@ -100,9 +100,6 @@ private:
     void updateDiffusion() noexcept;
     void updateModulation() noexcept;
     void updatePredelay() noexcept;
-
-    float sampleRate = 0.0f;
-    int32_t numInputs = 2, numOutputs = 2;
 
     // parameter fields (control thread writes, audio thread reads)
     ParameterField timeSeconds { 1.0f };
@@ -114,10 +111,8 @@ private:
     ParameterField spinNormalised { 0.2f };
     ParameterField wanderNormalised { 0.2f };
     ParameterField decayScale { 1.0f };
-    PredelayTime predelayTime;
     WetDryGains mix;
     SmoothedValue decayLevel { 1.0f, 1.0f };
-    PendingUpdates pendingUpdates;
     ResizeFade fade;
 
     // The size whose lengths are in effect: the stored "Size" is taken over only at

@@ -48,11 +48,6 @@ int32_t limitTap (int32_t position) noexcept
     return std::min (maxTapSamples, std::max (minTapSamples, position));
 }
 
-float decibelsToGain (float db) noexcept
-{
-    return std::pow (10.0f, db / 20.0f);
-}
-
 } // namespace
 
 SourceEarlyReflections::SourceEarlyReflections() noexcept

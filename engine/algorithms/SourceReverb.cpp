@@ -1,6 +1,7 @@
 #include "engine/algorithms/SourceReverb.h"
 
 #include "engine/BlockOps.h"
+#include "engine/algorithms/SpacesReverb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,53 +38,12 @@ const ParameterDescriptor SourceReverb::parameterTable[numParameterRows] =
 namespace
 {
 
-// Lengths are given at this rate and scaled by the internal rate.
+// The rate the nominal loop below is measured at.
 constexpr float referenceRate = 44100.0f;
-
-// Diffuser lengths, scaled by sqrt (z).
-constexpr float diffuserLengths[3] = { 856.0f, 683.0f, 1218.0f };
-
-// Loop delay and all-pass lengths per side, scaled by z.
-constexpr float loopDelayLengths[2][SourceReverb::numLoops] =
-{
-    { 1098.0f, 1127.0f, 1268.0f, 1381.0f, 1501.0f, 1612.0f, 1642.0f },
-    { 1097.0f, 1128.0f, 1267.0f, 1381.0f, 1502.0f, 1610.0f, 1644.0f }
-};
-
-constexpr float loopAllpassLengths[2][SourceReverb::numLoops] =
-{
-    { 831.0f, 871.0f, 960.0f, 1076.0f, 1165.0f, 1365.0f, 1248.0f },
-    { 831.0f, 870.0f, 961.0f, 1076.0f, 1475.0f, 1280.0f, 1022.0f }
-};
-
-constexpr float loopAllpassCoefficient = 0.276f;
-
-// Sign of each loop all-pass coefficient.
-constexpr float loopAllpassSigns[2][SourceReverb::numLoops] =
-{
-    { 1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f },
-    { 1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f }
-};
-
-// Fixed modulation (depth in samples, rate in Hz at the 44100 Hz block period)
-// of the third diffuser and of loop all-passes 1, 3 and 5, per side.
-struct Modulation { int32_t depthSamples; float rateHz; };
-
-constexpr Modulation diffuserModulation[2] = { { 12, 0.66f }, { 11, 0.576f } };
-constexpr Modulation loopModulation[2][3] =
-{
-    { { 10, 0.7f }, { 14, 0.403f }, { 19, 0.335f } },
-    { { 11, 0.678f }, { 15, 0.403f }, { 19, 0.302f } }
-};
 
 // The loop gain is that of one pass of a nominal 1600-sample loop at the
 // reference rate that decays by 60 dB in the set time.
 constexpr float nominalLoopSamples = 1600.0f;
-
-float decibelsToGain (float db) noexcept
-{
-    return std::pow (10.0f, db / 20.0f);
-}
 
 } // namespace
 
@@ -94,26 +54,8 @@ SourceReverb::SourceReverb() noexcept
     prepare (44100.0f, 2, 2);
 }
 
-const ParameterDescriptor* SourceReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+void SourceReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    return describeTable (info, parameterTable, numReportedRows);
-}
-
-float SourceReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
-}
-
-float SourceReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
-{
-    float n = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, userValue, n))
-        return 0.0f;
-
-    if (onlyConvert != 0)
-        return n;
-
     const auto v = userValue;
 
     switch (index)
@@ -124,7 +66,6 @@ float SourceReverb::setParameter (int32_t index, float userValue, int32_t onlyCo
             break;
 
         case time:          store (decayTimeSeconds, v); pending.request (updateDecayBit); break;
-        case predelay:      predelayTime.setSeconds (v); pending.request (updatePredelayBit); break;
         case dryLevel:      break;
         case earlyLevel:    earlyGain.setTarget (decibelsToGain (v)); break;
         case reverbLevel:   reverbGain.setTarget (decibelsToGain (v)); break;
@@ -150,44 +91,26 @@ float SourceReverb::setParameter (int32_t index, float userValue, int32_t onlyCo
 
         case earlyLowColour:    store (lowColour, v / 50.0f); pending.request (updateColourBit); break;
         case earlyHighColour:   store (highColour, v / 50.0f); pending.request (updateColourBit); break;
-        case earlyStart:        store (windowStart, n); pending.request (updateTapsBit); break;
-        case earlyStop:         store (windowStop, n); pending.request (updateTapsBit); break;
-        case earlyDecrease:     store (decrease, n); pending.request (updateTapsBit); break;
+        case earlyStart:        store (windowStart, normalised); pending.request (updateTapsBit); break;
+        case earlyStop:         store (windowStop, normalised); pending.request (updateTapsBit); break;
+        case earlyDecrease:     store (decrease, normalised); pending.request (updateTapsBit); break;
 
         // Every write, changed or not, runs a fade; the lengths change at its midpoint.
-        case revSize:           store (sizeNormalised, n); fade.begin(); break;
+        case revSize:           store (sizeNormalised, normalised); fade.begin(); break;
 
-        case revDiffuse:        store (diffuseNormalised, n); pending.request (updateDiffusionBit); break;
+        case revDiffuse:        store (diffuseNormalised, normalised); pending.request (updateDiffusionBit); break;
         case lowCut:            store (lowCutHz, v); pending.request (updateInputBit); break;
         case lowDump:           store (lowDumpDb, v); pending.request (updateInputBit); break;
         case highCut:           store (highCutHz, v); pending.request (updateInputBit); break;
 
         case highSoften:
-            store (softenHz, 3000.0f * std::pow (8.0f, 1.0f - n));
+            store (softenHz, hiSoftenCornerHz (normalised));
             pending.request (updateDecayBit);
-            break;
-
-        case predelaySync:
-            predelayTime.setSynced (truncateToInt (v));
-            pending.request (updatePredelayBit);
-            break;
-
-        case predelayBpm:
-            predelayTime.setNoteIndex (truncateToInt (v));
-            pending.request (updatePredelayBit);
             break;
 
         default:
             break;
     }
-
-    return n;
-}
-
-void SourceReverb::setTempo (float bpm) noexcept
-{
-    if (predelayTime.setTempo (bpm))
-        pending.request (updatePredelayBit);
 }
 
 void SourceReverb::panGains (int32_t input, float radial) noexcept
@@ -226,7 +149,7 @@ void SourceReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
         updatePredelay();
         updateInputFilter();
         updateDecay();
-        updateModulation();
+        network.setFixedModulation();
         fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
     }
     else
@@ -275,21 +198,9 @@ void SourceReverb::updatePredelay() noexcept
 
 void SourceReverb::updateDelayLengths() noexcept
 {
+    // the loops of Spaces Large, set 0: diffusers scaled by sqrt (z), loops by z
     const auto z = 0.3f + 1.3f * load (sizeNormalised);
-    const auto diffuserFactor = std::sqrt (z);
-
-    for (int side = 0; side < 2; ++side)
-    {
-        for (int i = 0; i < 3; ++i)
-            diffusers[side][i].setLength (truncateToInt (diffuserLengths[i] * diffuserFactor * sampleRate / referenceRate));
-
-        for (int i = 0; i < numLoops; ++i)
-        {
-            loopDelays[side][i].setLength (truncateToInt (loopDelayLengths[side][i] * z * sampleRate / referenceRate));
-            loopAllpasses[side][i].setLength (truncateToInt (loopAllpassLengths[side][i] * z * sampleRate / referenceRate));
-            loopAllpasses[side][i].coefficient = loopAllpassSigns[side][i] * loopAllpassCoefficient;
-        }
-    }
+    network.setLayout (SpacesReverb::loopLayouts[1][0], std::sqrt (z), z, sampleRate);
 }
 
 void SourceReverb::updateDecay() noexcept
@@ -312,36 +223,14 @@ void SourceReverb::updateDecay() noexcept
 
 void SourceReverb::updateInputFilter() noexcept
 {
-    const auto d = decibelsToGain (load (lowDumpDb));
-    const auto wL = 6.283f * load (lowCutHz);
-    const auto wH = 6.283f * load (highCutHz);
-
-    // a low shelf (d at DC, 1 above) and the high-cut low-pass
-    inputFilter.designFromFirstOrderPair (d, d * wL, d, wL, 0.0f, wH, 1.0f, wH);
+    designLoopNetworkInputFilter (inputFilter, load (lowCutHz), load (lowDumpDb), load (highCutHz));
 }
 
 void SourceReverb::updateDiffusion() noexcept
 {
-    const auto k = 0.04f + 0.56f * load (diffuseNormalised);
-
-    diffusers[0][0].coefficient = -k;
-    diffusers[0][1].coefficient = k;
-    diffusers[0][2].coefficient = -k;
-
-    for (auto& diffuser : diffusers[1])
-        diffuser.coefficient = -k;
+    network.setDiffusion (load (diffuseNormalised));
 }
 
-void SourceReverb::updateModulation() noexcept
-{
-    for (int side = 0; side < 2; ++side)
-    {
-        diffusers[side][2].setModulation (diffuserModulation[side].depthSamples, diffuserModulation[side].rateHz);
-
-        for (int m = 0; m < 3; ++m)
-            loopAllpasses[side][2 * m + 1].setModulation (loopModulation[side][m].depthSamples, loopModulation[side][m].rateHz);
-    }
-}
 
 //==============================================================================
 void SourceReverb::reset() noexcept
@@ -358,19 +247,11 @@ void SourceReverb::reset() noexcept
 
 void SourceReverb::resetNetwork() noexcept
 {
-    for (int side = 0; side < 2; ++side)
-    {
-        for (auto& diffuser : diffusers[side])
-            diffuser.reset (0.0f);
+    network.reset();
 
-        for (int i = 0; i < numLoops; ++i)
-        {
-            loopAllpasses[side][i].reset (0.0f);
-            loopDelays[side][i].clear();
-            loopFilters[side][i].resetState();
-            loopBlocks[side][i] = AudioBlock();
-        }
-    }
+    for (auto& side : loopFilters)
+        for (auto& filter : side)
+            filter.resetState();
 }
 
 //==============================================================================
@@ -416,33 +297,7 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
     inputFilter.processInPlace (networkInput.data());
 
     for (int32_t side = 0; side < outputCount; ++side)
-    {
-        float* out = outputs[side].data();
-        float* x = diffused.data();
-        float* t = loopScratch.data();
-
-        diffusers[side][0].processAllpass (x, networkInput.data());
-        diffusers[side][1].processAllpass (x, x);
-        diffusers[side][2].process (x, x);
-
-        for (int i = 0; i < numLoops; ++i)
-        {
-            float* loop = loopBlocks[side][i].data();
-            auto& allpass = loopAllpasses[side][i];
-
-            // feed in, all-pass, delay
-            addBlock (loop, x);
-
-            if ((i & 1) != 0)
-                allpass.process (t, loop);
-            else
-                allpass.processAllpass (t, loop);
-
-            loopDelays[side][i].readWriteBlock (loop, t);
-
-            addScaledBlock (out, loop, v);
-        }
-    }
+        network.processSide (side, networkInput.data(), outputs[side].data(), v);
 
     // damp every loop for its next pass
     dampLoops (outputCount);
@@ -497,7 +352,7 @@ void SourceReverb::dampLoops (int32_t numSides) noexcept
     for (int k = 0; k < 2 * numLoops; ++k)
     {
         filters[k] = &loopFilters[k / numLoops][k % numLoops];
-        blocks[k] = loopBlocks[k / numLoops][k % numLoops].data();
+        blocks[k] = network.getLoopBlocks (k / numLoops)[k % numLoops].data();
     }
 
     if (numSides == 2)

@@ -2,11 +2,11 @@
 
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
-#include "engine/DspModule.h"
 #include "engine/FirstOrderFilter.h"
-#include "engine/ModulatedAllpass.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/LoopNetwork.h"
+#include "engine/algorithms/ReverbAlgorithm.h"
 #include "engine/algorithms/SourceEarlyReflections.h"
 
 #include <atomic>
@@ -29,7 +29,7 @@
     coefficients are recomputed by the audio thread at the start of its next block.
     Only construction allocates.
 */
-class SourceReverb : public DspModule
+class SourceReverb : public ReverbAlgorithm<SourceReverb>
 {
 public:
     /** Builds the lines at their capacities with the default settings, then prepare (44100, 2, 2). */
@@ -51,6 +51,8 @@ public:
         predelaySync, predelayBpm
     };
 
+    static constexpr PredelayRows predelayRows { predelay, predelaySync, predelayBpm };
+
     /** Dry-path gains the engine applies in place of its own dry pans. Any thread. */
     float getDryGainLeftToLeft() const noexcept   { return dryGains[0][0].load (std::memory_order_relaxed); }
     float getDryGainLeftToRight() const noexcept  { return dryGains[0][1].load (std::memory_order_relaxed); }
@@ -59,41 +61,34 @@ public:
 
     void reset() noexcept override;
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-    void setTempo (float bpm) noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
     /** Loops per side. */
-    static constexpr int numLoops = 7;
+    static constexpr int numLoops = LoopNetwork::loopsPerSide;
 
 private:
+    friend class ReverbAlgorithm<SourceReverb>;
+
     enum Update : uint32_t
     {
-        updateSpaceBit      = 1u << 0,
-        updateTapsBit       = 1u << 1,
-        updateColourBit     = 1u << 2,
-        updateDecayBit      = 1u << 3,
-        updateInputBit      = 1u << 4,
-        updateDiffusionBit  = 1u << 5,
-        updatePredelayBit   = 1u << 6,
-        updateAll           = 0x7fu
+        updateSpaceBit      = 1u << 1,
+        updateTapsBit       = 1u << 2,
+        updateColourBit     = 1u << 3,
+        updateDecayBit      = 1u << 4,
+        updateInputBit      = 1u << 5,
+        updateDiffusionBit  = 1u << 6
     };
 
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyUpdates (uint32_t updates) noexcept;
     void updatePredelay() noexcept;
     void updateDelayLengths() noexcept;
     void updateDecay() noexcept;
     void updateInputFilter() noexcept;
     void updateDiffusion() noexcept;
-    void updateModulation() noexcept;
     void resetNetwork() noexcept;
     void dampLoops (int32_t numSides) noexcept;
     void panGains (int32_t input, float radial) noexcept;
-
-    float sampleRate = 0.0f;
-    int32_t numInputs = 2, numOutputs = 2;
 
     // parameter fields, written by the control thread
     std::atomic<int32_t> spaceIndex { 0 };
@@ -106,8 +101,6 @@ private:
     ParameterField diffuseNormalised { 0.5f };
     ParameterField lowCutHz { 40.0f }, lowDumpDb { 0.0f }, highCutHz { 10000.0f };
     ParameterField softenHz { 10000.0f };
-    PredelayTime predelayTime;
-    PendingUpdates pending;
 
     // gains
     SmoothedValue earlyGain { 1.0f, 1.0f }, reverbGain { 1.0f, 1.0f };
@@ -124,28 +117,9 @@ private:
     static constexpr int32_t diffuserCapacity = 16384;
 
     Biquad inputFilter;
-    ModulatedAllpass diffusers[2][3]
-    {
-        { ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity) },
-        { ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity), ModulatedAllpass (diffuserCapacity) }
-    };
-    ModulatedAllpass loopAllpasses[2][numLoops]
-    {
-        { ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity),
-          ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity) },
-        { ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity),
-          ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity), ModulatedAllpass (loopCapacity) }
-    };
-    DelayLine loopDelays[2][numLoops]
-    {
-        { DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity),
-          DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity) },
-        { DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity),
-          DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity) }
-    };
+    LoopNetwork network { diffuserCapacity, loopCapacity };
     FirstOrderFilter loopFilters[2][numLoops];
-    AudioBlock loopBlocks[2][numLoops];
 
     // scratch
-    AudioBlock networkInput, diffused, loopScratch, sourceBlock, sourceScratch;
+    AudioBlock networkInput, sourceBlock, sourceScratch;
 };

@@ -80,87 +80,12 @@ namespace
     /** Frequencies at which the decay filter's peak gain is checked. */
     constexpr int32_t peakSearchPoints = 160;
 
-    /** Which loop all-passes get +c (all others -c), left and right, per set kind. */
-    enum class OuterRightSign { negative, positive };
+    constexpr auto outerNegative = LoopNetwork::OuterRightSign::negative;
+    constexpr auto outerPositive = LoopNetwork::OuterRightSign::positive;
 
-    struct LoopSet
-    {
-        float diffusersLeft[3];
-        float diffusersRight[3];
-        float coefficient;
-        float delaysLeft[SpacesReverb::loopsPerSide];
-        float allpassesLeft[SpacesReverb::loopsPerSide];
-        float delaysRight[SpacesReverb::loopsPerSide];
-        float allpassesRight[SpacesReverb::loopsPerSide];
-        OuterRightSign outerRightSign;   // sign of AR0, AR5 and AR6
-    };
-
-    constexpr int32_t numLoopSets = 4;
-
-    const LoopSet smallLoopSets[numLoopSets] =
-    {
-        { { 859, 689, 1225 }, { 859, 689, 1226 }, 0.28f,
-          { 539, 555, 626, 679, 737, 789, 812 }, { 409, 427, 469, 528, 573, 673, 608 },
-          { 535, 553, 624, 680, 741, 793, 806 }, { 413, 429, 471, 527, 569, 669, 614 },
-          OuterRightSign::negative },
-        { { 661, 529, 942 }, { 661, 529, 942 }, 0.08f,
-          { 415, 463, 569, 679, 811, 947, 974 }, { 315, 356, 326, 528, 630, 808, 730 },
-          { 446, 461, 567, 680, 815, 952, 967 }, { 344, 358, 428, 527, 626, 803, 737 },
-          OuterRightSign::negative },
-        { { 503, 402, 717 }, { 503, 402, 717 }, 0.276f,
-          { 646.0f, 662.94116f, 745.88232f, 812.35291f, 882.94116f, 948.23529f, 965.88232f },
-          { 489.0f, 512.35291f, 564.70587f, 632.94116f, 685.29413f, 802.94116f, 734.11761f },
-          { 645.29413f, 663.52942f, 745.29407f, 812.35291f, 883.52936f, 947.05878f, 967.05878f },
-          { 488.82352f, 511.76468f, 565.29413f, 632.94116f, 867.64703f, 752.94116f, 601.17645f },
-          OuterRightSign::positive },
-        { { 661, 529, 942 }, { 661, 529, 942 }, 0.08f,
-          { 539, 555, 626, 679, 737, 789, 812 }, { 409, 427, 469, 528, 573, 673, 608 },
-          { 535, 553, 624, 680, 741, 793, 806 }, { 413, 429, 471, 527, 569, 669, 614 },
-          OuterRightSign::negative },
-    };
-
-    const LoopSet largeLoopSets[numLoopSets] =
-    {
-        { { 856, 683, 1218 }, { 856, 683, 1218 }, 0.276f,
-          { 1098, 1127, 1268, 1381, 1501, 1612, 1642 }, { 831, 871, 960, 1076, 1165, 1365, 1248 },
-          { 1097, 1128, 1267, 1381, 1502, 1610, 1644 }, { 831, 870, 961, 1076, 1475, 1280, 1022 },
-          OuterRightSign::positive },
-        { { 856, 683, 1218 }, { 856, 683, 1218 }, 0.276f,
-          { 914.99994f, 1024.5454f, 1152.7273f, 1381.0f, 1651.1f, 1773.2001f, 1970.4f },
-          { 692.5f, 725.83331f, 872.72723f, 1076.0f, 1281.5f, 1638.0001f, 1497.6001f },
-          { 914.16663f, 939.99994f, 1151.8181f, 1381.0f, 1652.2001f, 1932.0001f, 1972.8f },
-          { 692.5f, 790.90906f, 873.63635f, 1076.0f, 1622.5f, 1408.0f, 1226.4f },
-          OuterRightSign::positive },
-        { { 1027.2001f, 819.60004f, 1461.6001f }, { 1027.2001f, 819.60004f, 1461.6001f }, 0.276f,
-          { 1866.6001f, 1915.9f, 2155.6001f, 2347.7f, 2551.7f, 2740.4001f, 2791.4001f },
-          { 1412.7001f, 1480.7001f, 1632.0f, 1829.2001f, 1980.5f, 2320.5f, 2121.6001f },
-          { 1864.9f, 1917.6001f, 2153.9001f, 2347.7f, 2553.4001f, 2737.0f, 2794.8f },
-          { 1412.7001f, 1479.0f, 1633.7001f, 1829.2001f, 2507.5f, 2176.0f, 1737.4f },
-          OuterRightSign::positive },
-        { { 1113, 888, 1583 }, { 1113, 888, 1583 }, 0.08f,
-          { 1098, 1127, 1268, 1381, 1501, 1612, 1642 }, { 831, 871, 960, 1076, 1165, 1365, 1248 },
-          { 1097, 1128, 1267, 1381, 1502, 1610, 1644 }, { 831, 870, 961, 1076, 1475, 1280, 1022 },
-          OuterRightSign::positive },
-    };
-
-    /** Fixed modulation of the third diffuser and the odd loop all-passes:
-        depth in samples and rate in Hz, per side. */
-    struct FixedModulation { int32_t depthSamples; float rateHz; };
-
-    constexpr FixedModulation diffuserModulation[2] = { { 12, 0.66f }, { 11, 0.576f } };
-    constexpr FixedModulation loopModulation[2][3] =    // loops 1, 3 and 5
-    {
-        { { 10, 0.7f }, { 14, 0.403f }, { 19, 0.335f } },
-        { { 11, 0.678f }, { 15, 0.403f }, { 19, 0.302f } },
-    };
-
-    bool isModulatedLoop (int32_t loop) noexcept     { return (loop & 1) != 0 && loop < 6; }
-
-    /** Samples at the internal rate of a length given at 44100 Hz, truncated. */
-    int32_t scaledLength (float referenceSamples, float sampleRate) noexcept
-    {
-        return truncateToInt (referenceSamples * sampleRate / referenceRateHz);
-    }
+    /** Capacity of the diffusers and loop lines (every stored length fits at the
+        highest internal rate). */
+    constexpr int32_t networkLineCapacity = 16384;
 
     /** Tap position in samples of a stored pattern position at a time scale. */
     int32_t tapPositionSamples (int32_t storedPosition, float timeScale, float sampleRate) noexcept
@@ -205,13 +130,60 @@ namespace
     }
 }
 
+const LoopNetwork::Layout SpacesReverb::loopLayouts[2][numLoopSets] =
+{
+    {   // Spaces Small
+        { { 859, 689, 1225 }, { 859, 689, 1226 }, 0.28f,
+          { 539, 555, 626, 679, 737, 789, 812 }, { 409, 427, 469, 528, 573, 673, 608 },
+          { 535, 553, 624, 680, 741, 793, 806 }, { 413, 429, 471, 527, 569, 669, 614 },
+          outerNegative },
+        { { 661, 529, 942 }, { 661, 529, 942 }, 0.08f,
+          { 415, 463, 569, 679, 811, 947, 974 }, { 315, 356, 326, 528, 630, 808, 730 },
+          { 446, 461, 567, 680, 815, 952, 967 }, { 344, 358, 428, 527, 626, 803, 737 },
+          outerNegative },
+        { { 503, 402, 717 }, { 503, 402, 717 }, 0.276f,
+          { 646.0f, 662.94116f, 745.88232f, 812.35291f, 882.94116f, 948.23529f, 965.88232f },
+          { 489.0f, 512.35291f, 564.70587f, 632.94116f, 685.29413f, 802.94116f, 734.11761f },
+          { 645.29413f, 663.52942f, 745.29407f, 812.35291f, 883.52936f, 947.05878f, 967.05878f },
+          { 488.82352f, 511.76468f, 565.29413f, 632.94116f, 867.64703f, 752.94116f, 601.17645f },
+          outerPositive },
+        { { 661, 529, 942 }, { 661, 529, 942 }, 0.08f,
+          { 539, 555, 626, 679, 737, 789, 812 }, { 409, 427, 469, 528, 573, 673, 608 },
+          { 535, 553, 624, 680, 741, 793, 806 }, { 413, 429, 471, 527, 569, 669, 614 },
+          outerNegative },
+    },
+    {   // Spaces Large
+        { { 856, 683, 1218 }, { 856, 683, 1218 }, 0.276f,
+          { 1098, 1127, 1268, 1381, 1501, 1612, 1642 }, { 831, 871, 960, 1076, 1165, 1365, 1248 },
+          { 1097, 1128, 1267, 1381, 1502, 1610, 1644 }, { 831, 870, 961, 1076, 1475, 1280, 1022 },
+          outerPositive },
+        { { 856, 683, 1218 }, { 856, 683, 1218 }, 0.276f,
+          { 914.99994f, 1024.5454f, 1152.7273f, 1381.0f, 1651.1f, 1773.2001f, 1970.4f },
+          { 692.5f, 725.83331f, 872.72723f, 1076.0f, 1281.5f, 1638.0001f, 1497.6001f },
+          { 914.16663f, 939.99994f, 1151.8181f, 1381.0f, 1652.2001f, 1932.0001f, 1972.8f },
+          { 692.5f, 790.90906f, 873.63635f, 1076.0f, 1622.5f, 1408.0f, 1226.4f },
+          outerPositive },
+        { { 1027.2001f, 819.60004f, 1461.6001f }, { 1027.2001f, 819.60004f, 1461.6001f }, 0.276f,
+          { 1866.6001f, 1915.9f, 2155.6001f, 2347.7f, 2551.7f, 2740.4001f, 2791.4001f },
+          { 1412.7001f, 1480.7001f, 1632.0f, 1829.2001f, 1980.5f, 2320.5f, 2121.6001f },
+          { 1864.9f, 1917.6001f, 2153.9001f, 2347.7f, 2553.4001f, 2737.0f, 2794.8f },
+          { 1412.7001f, 1479.0f, 1633.7001f, 1829.2001f, 2507.5f, 2176.0f, 1737.4f },
+          outerPositive },
+        { { 1113, 888, 1583 }, { 1113, 888, 1583 }, 0.08f,
+          { 1098, 1127, 1268, 1381, 1501, 1612, 1642 }, { 831, 871, 960, 1076, 1165, 1365, 1248 },
+          { 1097, 1128, 1267, 1381, 1502, 1610, 1644 }, { 831, 870, 961, 1076, 1475, 1280, 1022 },
+          outerPositive },
+    },
+};
+
 //==============================================================================
 SpacesReverb::SpacesReverb (int32_t sizeToUse) noexcept
     : size (sizeToUse != 0 ? 1 : 0),
-      predelayLine (predelayLineCapacity())
+      predelayLine (predelayLineCapacity()),
+      network (networkLineCapacity, networkLineCapacity)
 {
     // Constructor values, row by row ("Early Balance" and "Rev Diffuse" store n,
-    // "Hi Soften" its corner in Hz; the predelay rows live in `predelay`).
+    // "Hi Soften" its corner in Hz; the predelay rows live in `predelayTime`).
     const float constructorValues[numParameterRows] =
     {
         1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 40.0f, 0.5f, 0.5f,
@@ -232,46 +204,25 @@ SpacesReverb::SpacesReverb (int32_t sizeToUse) noexcept
 
 SpacesReverb::~SpacesReverb() = default;
 
-const ParameterDescriptor* SpacesReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+void SpacesReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    return describeTable (info, parameterTable, numReportedRows);
-}
-
-float SpacesReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return applyNormalisedByRow (*this, index, normalised, onlyConvert);
-}
-
-float SpacesReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
-{
-    float n = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, userValue, n))
-        return 0.0f;
-
-    if (onlyConvert != 0)
-        return n;
-
     // Which recomputation each row needs.
     static constexpr uint32_t rowUpdates[numParameterRows] =
     {
-        decayUpdate, predelayUpdate, predelayUpdate, 0, 0,
+        decayUpdate, updatePredelayBit, updatePredelayBit, 0, 0,
         earlyTapsUpdate, earlyFilterUpdate, earlyTapsUpdate, earlyFilterUpdate, 0,
         diffusionUpdate, inputFilterUpdate, inputFilterUpdate, inputFilterUpdate, decayUpdate,
         decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate,
         0, 0, 0, 0, 0, 0,
-        predelayUpdate, predelayUpdate, lengthsUpdate
+        updatePredelayBit, updatePredelayBit, lengthsUpdate
     };
 
     switch (index)
     {
-        case predelayIndex:         predelay.setSeconds (userValue); break;
-        case predelaySyncIndex:     predelay.setSynced (truncateToInt (userValue)); break;
-        case predelayBpmIndex:      predelay.setNoteIndex (truncateToInt (userValue)); break;
-        case reverbLevelIndex:      reverbLevel.setTarget (std::pow (10.0f, userValue / 20.0f)); break;
+        case reverbLevelIndex:      reverbLevel.setTarget (decibelsToGain (userValue)); break;
         case earlyBalanceIndex:
-        case revDiffuseIndex:       store (values[index], n); break;
-        case hiSoftenIndex:         store (values[index], 3000.0f * std::pow (8.0f, 1.0f - n)); break;
+        case revDiffuseIndex:       store (values[index], normalised); break;
+        case hiSoftenIndex:         store (values[index], hiSoftenCornerHz (normalised)); break;
         case earlyTypeIndex:
         case earlySizeIndex:
         case reverbAlgorithmIndex:  store (values[index], (float) truncateToInt (userValue)); break;
@@ -283,20 +234,12 @@ float SpacesReverb::setParameter (int32_t index, float userValue, int32_t onlyCo
 
     if (rowUpdates[index] != 0)
         pending.request (rowUpdates[index]);
-
-    return n;
-}
-
-void SpacesReverb::setTempo (float bpm) noexcept
-{
-    if (predelay.setTempo (bpm))
-        pending.request (predelayUpdate);
 }
 
 //==============================================================================
 void SpacesReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
 {
-    if (std::fabs (sampleRate - newSampleRate) > 1.0f && newSampleRate > 0.0f && std::isfinite (newSampleRate))
+    if (isNewSampleRate (sampleRate, newSampleRate))
     {
         sampleRate = newSampleRate;
 
@@ -311,7 +254,7 @@ void SpacesReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
         // Anything requested before is covered by the full recomputation.
         pending.take();
         applyUpdates (allUpdates);
-        setFixedModulation();
+        network.setFixedModulation();
     }
 
     numInputs = std::clamp (newNumInputs, (int32_t) 0, (int32_t) 2);
@@ -321,21 +264,12 @@ void SpacesReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
 void SpacesReverb::reset() noexcept
 {
     predelayLine.clear();
+    network.reset();
 
     for (int32_t side = 0; side < 2; ++side)
     {
         earlyColour[side].resetState();
         decayFilters[side].resetState();
-
-        for (auto& d : diffusers[side])
-            d.reset (0.0f);
-
-        for (int32_t i = 0; i < loopsPerSide; ++i)
-        {
-            loopAllpasses[side][i].reset (0.0f);
-            loopDelays[side][i].clear();
-            clearBlock (loopBlocks[side][i].data());
-        }
     }
 
     inputFilter.resetState();
@@ -344,7 +278,7 @@ void SpacesReverb::reset() noexcept
 void SpacesReverb::applyUpdates (uint32_t updates) noexcept
 {
     if ((updates & lengthsUpdate) != 0)      updateDelayLengths();
-    if ((updates & predelayUpdate) != 0)     updatePredelay();
+    if ((updates & updatePredelayBit) != 0)     updatePredelay();
     if ((updates & earlyTapsUpdate) != 0)    buildEarlyTaps();
     if ((updates & (earlyTapsUpdate | earlyFilterUpdate)) != 0)  updateEarlyFilter();
     if ((updates & inputFilterUpdate) != 0)  updateInputFilter();
@@ -355,7 +289,7 @@ void SpacesReverb::applyUpdates (uint32_t updates) noexcept
 //==============================================================================
 void SpacesReverb::updatePredelay() noexcept
 {
-    predelaySamples = predelay.getSamples (sampleRate, predelayLimitShort);
+    predelaySamples = predelayTime.getSamples (sampleRate, predelayLimitShort);
 
     auto offset = truncateToInt (value (revDelayIndex) * sampleRate) + predelaySamples;
 
@@ -367,7 +301,7 @@ void SpacesReverb::updatePredelay() noexcept
 
 void SpacesReverb::updateEarlyBalance() noexcept
 {
-    const auto level = std::pow (10.0f, value (earlyLevelIndex) / 20.0f);
+    const auto level = decibelsToGain (value (earlyLevelIndex));
     float left = 0.0f, right = 0.0f;
     balanceGains (value (earlyBalanceIndex), left, right);
 
@@ -390,7 +324,7 @@ void SpacesReverb::buildEarlyTaps() noexcept
     for (int32_t side = 0; side < 2; ++side)
     {
         auto& taps = earlyTaps[side];
-        const float levelGain = earlyTapScale * std::pow (10.0f, levelsDb[side] / 20.0f);
+        const float levelGain = earlyTapScale * decibelsToGain (levelsDb[side]);
         taps.count = std::clamp (counts[side], (int32_t) 0, maxTapsPerSide);
 
         for (int32_t i = 0; i < taps.count; ++i)
@@ -414,54 +348,18 @@ void SpacesReverb::updateEarlyFilter() noexcept
 
 void SpacesReverb::updateInputFilter() noexcept
 {
-    const float d = std::pow (10.0f, value (loDumpIndex) / 20.0f);
-    const float wL = radiansPerHertz * value (loCutIndex);
-    const float wH = radiansPerHertz * value (hiCutIndex);
-
-    // Low shelf (d s + d wL) / (d s + wL): d at DC, 1 at high frequencies; then wH / (s + wH).
-    inputFilter.designFromFirstOrderPair (d, d * wL, d, wL, 0.0f, wH, 1.0f, wH);
+    designLoopNetworkInputFilter (inputFilter, value (loCutIndex), value (loDumpIndex), value (hiCutIndex));
 }
 
 void SpacesReverb::updateDiffusion() noexcept
 {
-    const float k = 0.04f + 0.56f * value (revDiffuseIndex);
-
-    diffusers[0][0].coefficient = -k;
-    diffusers[0][1].coefficient = k;
-    diffusers[0][2].coefficient = -k;
-
-    for (auto& d : diffusers[1])
-        d.coefficient = -k;
+    network.setDiffusion (value (revDiffuseIndex));
 }
 
 void SpacesReverb::updateDelayLengths() noexcept
 {
-    const auto& sets = size == 0 ? smallLoopSets : largeLoopSets;
-    const auto& set = sets[std::clamp (intValue (reverbAlgorithmIndex), (int32_t) 0, numLoopSets - 1)];
-
-    const float* const diffuserLengths[2] = { set.diffusersLeft, set.diffusersRight };
-    const float* const delayLengths[2] = { set.delaysLeft, set.delaysRight };
-    const float* const allpassLengths[2] = { set.allpassesLeft, set.allpassesRight };
-    const float c = set.coefficient;
-    const float outerRight = set.outerRightSign == OuterRightSign::positive ? c : -c;
-
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        for (int32_t i = 0; i < 3; ++i)
-            diffusers[side][i].setLength (scaledLength (diffuserLengths[side][i], sampleRate));
-
-        for (int32_t i = 0; i < loopsPerSide; ++i)
-        {
-            loopDelays[side][i].setLength (scaledLength (delayLengths[side][i], sampleRate));
-            loopAllpasses[side][i].setLength (scaledLength (allpassLengths[side][i], sampleRate));
-            loopAllpasses[side][i].coefficient = -c;
-        }
-    }
-
-    loopAllpasses[0][0].coefficient = c;
-    loopAllpasses[1][0].coefficient = outerRight;
-    loopAllpasses[1][5].coefficient = outerRight;
-    loopAllpasses[1][6].coefficient = outerRight;
+    const auto set = std::clamp (intValue (reverbAlgorithmIndex), (int32_t) 0, numLoopSets - 1);
+    network.setLayout (loopLayouts[size][set], 1.0f, 1.0f, sampleRate);
 }
 
 void SpacesReverb::updateDecayFilters() noexcept
@@ -549,16 +447,6 @@ void SpacesReverb::updateDecayFilters() noexcept
         bank.setCoefficients (first, second);
 }
 
-void SpacesReverb::setFixedModulation() noexcept
-{
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        diffusers[side][2].setModulation (diffuserModulation[side].depthSamples, diffuserModulation[side].rateHz);
-
-        for (int32_t j = 0; j < 3; ++j)
-            loopAllpasses[side][2 * j + 1].setModulation (loopModulation[side][j].depthSamples, loopModulation[side][j].rateHz);
-    }
-}
 
 //==============================================================================
 void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
@@ -611,31 +499,8 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     for (int32_t side = 0; side < numSides; ++side)
     {
-        float* out = outputs[side].data();
-        auto& x = diffusers[side];
-
-        // Diffuse; the third diffuser is modulated.
-        x[0].processAllpass (diffusedA.data(), reverbInput.data());
-        x[1].processAllpass (diffusedB.data(), diffusedA.data());
-        x[2].process (diffusedA.data(), diffusedB.data());
-
-        // Seven loops, each recirculating on itself through its decay filter; the
-        // output is tapped before the filter.
-        for (int32_t i = 0; i < loopsPerSide; ++i)
-        {
-            float* loop = loopBlocks[side][i].data();
-            addBlock (loop, diffusedA.data());
-
-            if (isModulatedLoop (i))
-                loopAllpasses[side][i].process (diffusedB.data(), loop);
-            else
-                loopAllpasses[side][i].processAllpass (diffusedB.data(), loop);
-
-            loopDelays[side][i].readWriteBlock (loop, diffusedB.data());
-            addScaledBlock (out, loop, v);
-        }
-
-        // Decay filters, kept for the next block.
-        decayFilters[side].process (loopBlocks[side], loopsPerSide);
+        // Diffusers and loops; the decay filters run on the loop blocks for the next block.
+        network.processSide (side, reverbInput.data(), outputs[side].data(), v);
+        decayFilters[side].process (network.getLoopBlocks (side), loopsPerSide);
     }
 }

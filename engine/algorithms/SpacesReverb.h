@@ -2,11 +2,11 @@
 
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
-#include "engine/DspModule.h"
-#include "engine/ModulatedAllpass.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/LoopFilterBank.h"
+#include "engine/algorithms/LoopNetwork.h"
+#include "engine/algorithms/ReverbAlgorithm.h"
 
 #include <cstdint>
 
@@ -25,7 +25,7 @@
     come from the control thread and are applied by the audio thread at the start
     of its next block; only construction allocates.
 */
-class SpacesReverb : public DspModule
+class SpacesReverb : public ReverbAlgorithm<SpacesReverb>
 {
 public:
     /** size 0 builds Spaces Small, 1 Spaces Large. Allocates every line. */
@@ -71,16 +71,17 @@ public:
     /** Rows that getParameterTable reports; the rest are accepted all the same. */
     static constexpr int32_t numReportedRows = 17;
     static const ParameterDescriptor parameterTable[numParameterRows];
+    static constexpr PredelayRows predelayRows { predelayIndex, predelaySyncIndex, predelayBpmIndex };
 
-    static constexpr int32_t loopsPerSide = 7;
+    static constexpr int32_t loopsPerSide = LoopNetwork::loopsPerSide;
+    static constexpr int32_t numLoopSets = 4;
+
+    /** The stored loop sets, [size][Reverb Algorithm]; Source runs the large set 0. */
+    static const LoopNetwork::Layout loopLayouts[2][numLoopSets];
     static constexpr int32_t maxTapsPerSide = 64;
 
     void reset() noexcept override;
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-    void setTempo (float bpm) noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
     /** The predelay offset Pd and the reverb read offset Rd, in samples, as the last
@@ -95,9 +96,10 @@ public:
     }
 
 private:
+    friend class ReverbAlgorithm<SpacesReverb>;
+
     enum UpdateBits : uint32_t
     {
-        predelayUpdate     = 1u << 0,
         earlyTapsUpdate    = 1u << 1,
         earlyFilterUpdate  = 1u << 2,
         inputFilterUpdate  = 1u << 3,
@@ -114,6 +116,7 @@ private:
         int32_t count = 0;
     };
 
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyUpdates (uint32_t updates) noexcept;
     void updatePredelay() noexcept;
     void updateEarlyBalance() noexcept;
@@ -123,20 +126,15 @@ private:
     void updateDiffusion() noexcept;
     void updateDelayLengths() noexcept;
     void updateDecayFilters() noexcept;
-    void setFixedModulation() noexcept;
 
     float value (int32_t index) const noexcept          { return load (values[index]); }
     int32_t intValue (int32_t index) const noexcept     { return truncateToInt (value (index)); }
 
     const int32_t size;
-    float sampleRate = 0.0f;
-    int32_t numInputs = 2, numOutputs = 2;
 
     // One field per row: the clamped real value, or n where the row stores n;
-    // "Hi Soften" holds its corner in Hz. The predelay rows live in `predelay`.
+    // "Hi Soften" holds its corner in Hz. The predelay rows live in `predelayTime`.
     ParameterField values[numParameterRows];
-    PredelayTime predelay;
-    PendingUpdates pending;
 
     int32_t predelaySamples = predelayMinimumSamples;
     int32_t reverbOffsetSamples = predelayMinimumSamples;
@@ -146,15 +144,12 @@ private:
     Biquad earlyColour[2];
     Biquad inputFilter;
 
-    ModulatedAllpass diffusers[2][3];
-    ModulatedAllpass loopAllpasses[2][loopsPerSide];
-    DelayLine loopDelays[2][loopsPerSide];
+    LoopNetwork network;
     Biquad decayDesign[2];              // the two decay sections every loop runs
     LoopFilterBank decayFilters[2];     // per side, the loops' decay filter states
-    AudioBlock loopBlocks[2][loopsPerSide];
 
     SmoothedValue earlyGain[2];
     SmoothedValue reverbLevel { 1.0f, 1.0f };
 
-    AudioBlock mono, reverbInput, diffusedA, diffusedB;
+    AudioBlock mono, reverbInput;
 };

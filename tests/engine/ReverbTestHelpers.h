@@ -1,7 +1,9 @@
 #pragma once
 
-// Measurement helpers for the reverb algorithm tests: impulse responses, Schroeder
-// decay times, band-limited decays and finite-and-decaying checks.
+// Measurement helpers for the reverb algorithm tests: running an algorithm through
+// its module interface on given or seeded inputs, Schroeder decay times (whole
+// band or filtered), finite-and-decaying checks and the engine's host-to-internal
+// rate mapping.
 
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
@@ -78,11 +80,17 @@ namespace reverbtest
         });
     }
 
+    /** Runs blocks of silence without resetting, so smoothed gains, fades and LFOs move on. */
+    inline void runSilence (DspModule& module, int numBlocks)
+    {
+        run (module, numBlocks, [] (int, AudioBlock&, AudioBlock&) {});
+    }
+
     /** Runs silent blocks so that smoothed gains reach their targets (the snap to 0
         takes about 170 blocks), then resets the module. */
     inline void settle (DspModule& module, int numBlocks = 200)
     {
-        run (module, numBlocks, [] (int, AudioBlock&, AudioBlock&) {});
+        runSilence (module, numBlocks);
         module.reset();
     }
 
@@ -153,10 +161,12 @@ namespace reverbtest
         return out;
     }
 
-    /** Decay time (s) by Schroeder backward integration of the squared response,
-        from the slope of the energy decay curve between -5 and -25 dB; -1 when the
-        curve never falls that far. The channels' energies are summed. */
-    inline double schroederDecaySeconds (const std::vector<float>& left, const std::vector<float>& right, double rate)
+    /** T60 in seconds by Schroeder backward integration of both channels' squared
+        responses (their energies summed), from the least-squares slope of the
+        integral between fromDb and toDb, extrapolated to 60 dB; -1 when the curve
+        never falls to toDb. A later range leaves out early reflections and build-up. */
+    inline double schroederDecaySecondsBetween (const std::vector<float>& left, const std::vector<float>& right,
+                                                double rate, double fromDb, double toDb)
     {
         const size_t n = left.size();
         std::vector<double> curve (n + 1, 0.0);
@@ -167,7 +177,6 @@ namespace reverbtest
         if (curve[0] <= 0.0)
             return -1.0;
 
-        // Least-squares slope of the dB curve between the two levels.
         double sumT = 0, sumY = 0, sumTT = 0, sumTY = 0;
         int count = 0;
         bool reachedEnd = false;
@@ -176,10 +185,10 @@ namespace reverbtest
         {
             const double db = 10.0 * std::log10 (curve[i] / curve[0] + 1.0e-300);
 
-            if (db > -5.0)
+            if (db > fromDb)
                 continue;
 
-            if (db < -25.0)
+            if (db < toDb)
             {
                 reachedEnd = true;
                 break;
@@ -197,6 +206,17 @@ namespace reverbtest
         return slope < 0.0 ? -60.0 / slope : -1.0;
     }
 
+    inline double schroederDecaySecondsBetween (const StereoSignal& response, double rate, double fromDb, double toDb)
+    {
+        return schroederDecaySecondsBetween (response.left, response.right, rate, fromDb, toDb);
+    }
+
+    /** Decay time (s) fitted between -5 and -25 dB of the Schroeder integral. */
+    inline double schroederDecaySeconds (const std::vector<float>& left, const std::vector<float>& right, double rate)
+    {
+        return schroederDecaySecondsBetween (left, right, rate, -5.0, -25.0);
+    }
+
     inline double schroederDecaySeconds (const StereoSignal& s, double rate)
     {
         return schroederDecaySeconds (s.left, s.right, rate);
@@ -207,5 +227,99 @@ namespace reverbtest
     double bandDecaySeconds (const StereoSignal& s, float rate, Design&& design)
     {
         return schroederDecaySeconds (filtered (s.left, rate, design), filtered (s.right, rate, design), rate);
+    }
+
+    /** Feeds the two inputs (missing samples are silence) and records numSamples of output. */
+    inline StereoSignal render (DspModule& module, const std::vector<float>& inLeft,
+                                const std::vector<float>& inRight, size_t numSamples)
+    {
+        const auto numBlocks = (int) ((numSamples + kBlockSize - 1) / kBlockSize);
+        auto out = run (module, numBlocks, [&] (int b, AudioBlock& l, AudioBlock& r)
+        {
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                const auto n = (size_t) b * kBlockSize + (size_t) i;
+                l[i] = n < inLeft.size() ? inLeft[n] : 0.0f;
+                r[i] = n < inRight.size() ? inRight[n] : 0.0f;
+            }
+        });
+
+        out.left.resize (numSamples);
+        out.right.resize (numSamples);
+        return out;
+    }
+
+    /** A unit impulse at sample `at`. */
+    inline std::vector<float> impulseAt (size_t at = 0)
+    {
+        std::vector<float> x (at + 1, 0.0f);
+        x[at] = 1.0f;
+        return x;
+    }
+
+    /** Seeded white noise in -amplitude..amplitude. */
+    inline std::vector<float> seededNoise (size_t numSamples, uint32_t seed, float amplitude = 0.5f)
+    {
+        std::mt19937 generator (seed);
+        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+        std::vector<float> result (numSamples);
+
+        for (auto& sample : result)
+            sample = distribution (generator);
+
+        return result;
+    }
+
+    /** The first numSamples of a designed section's impulse response. */
+    inline std::vector<float> sectionImpulseResponse (Biquad filter, size_t numSamples)
+    {
+        filter.resetState();
+        std::vector<float> h (numSamples + kBlockSize, 0.0f);
+        h[0] = 1.0f;
+
+        for (size_t start = 0; start < numSamples; start += kBlockSize)
+            filter.processInPlace (h.data() + start);
+
+        h.resize (numSamples);
+        return h;
+    }
+
+    /** The rate the engine runs its algorithms at for a host rate: halved from
+        88200 Hz, quartered from 176400 Hz. */
+    inline float internalRateForHostRate (float hostRate)
+    {
+        if (hostRate >= 176400.0f)
+            return hostRate / 4.0f;
+
+        if (hostRate >= 88200.0f)
+            return hostRate / 2.0f;
+
+        return hostRate;
+    }
+
+    /** Host rates from the lowest the product accepts to the highest, including the
+        rates just below each decimation step (the highest internal rates). */
+    inline const std::vector<float>& hostRateGrid()
+    {
+        static const std::vector<float> rates { 11025.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f,
+                                                88199.0f, 96000.0f, 176399.0f, 192000.0f };
+        return rates;
+    }
+
+    /** The internal rates the host rate grid reaches, each once (rates within 1 Hz,
+        which the algorithms treat alike, are taken once). */
+    inline std::vector<float> internalRateGrid()
+    {
+        std::vector<float> rates;
+
+        for (float hostRate : hostRateGrid())
+        {
+            const float rate = internalRateForHostRate (hostRate);
+
+            if (std::none_of (rates.begin(), rates.end(), [rate] (float r) { return std::fabs (r - rate) <= 1.0f; }))
+                rates.push_back (rate);
+        }
+
+        return rates;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/algorithms/EarlyReflectionNetwork.h"
-#include "ReverbRenderHelpers.h"
+#include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/AudioBlock.h"
+#include "engine/Biquad.h"
+#include "engine/DelayLine.h"
+#include "engine/ModulatedAllpass.h"
+
+#include <cstdint>
+
+/** The reverb network of Spaces and Source: per side, three diffusing all-passes
+    (the third modulated) feed seven independent recirculating loops, each an
+    all-pass (the odd ones modulated) followed by a delay. The loops' decay filters
+    belong to the algorithm, which runs them on the loop blocks after each block.
+
+    Block size 32, no latency. reset() clears every line and loop block and restarts
+    the modulators. Audio thread (or the owner while audio is stopped); only the
+    constructor allocates.
+*/
+class LoopNetwork
+{
+public:
+    static constexpr int32_t loopsPerSide = 7;
+    static constexpr int32_t diffusersPerSide = 3;
+
+    /** Which loop all-passes of the right side get +c: AR0, AR5 and AR6, or none. */
+    enum class OuterRightSign { negative, positive };
+
+    /** One stored set of lengths (samples at 44100 Hz) and the loop all-pass
+        coefficient c: AL0 gets +c, AR0, AR5 and AR6 the outer right sign, the
+        others -c. */
+    struct Layout
+    {
+        float diffusersLeft[diffusersPerSide];
+        float diffusersRight[diffusersPerSide];
+        float coefficient;
+        float delaysLeft[loopsPerSide];
+        float allpassesLeft[loopsPerSide];
+        float delaysRight[loopsPerSide];
+        float allpassesRight[loopsPerSide];
+        OuterRightSign outerRightSign;
+    };
+
+    /** Allocates the diffusers and the loop lines at these capacities (samples). */
+    LoopNetwork (int32_t diffuserCapacity, int32_t loopCapacity) noexcept;
+
+    /** Sets every length from a layout: a stored length N becomes int (N x factor x
+        rate / 44100), the diffusers by diffuserFactor, the loops by loopFactor; and
+        the loop all-pass coefficients. */
+    void setLayout (const Layout& layout, float diffuserFactor, float loopFactor, float sampleRate) noexcept;
+
+    /** Diffuser coefficients from "Rev Diffuse" (normalised): k = 0.04 + 0.56 n;
+        XL1 -k, XL2 +k, XL3 -k, XR1..XR3 -k. */
+    void setDiffusion (float diffuseNormalised) noexcept;
+
+    /** The fixed modulation of the third diffusers and of loop all-passes 1, 3 and 5. */
+    void setFixedModulation() noexcept;
+
+    /** Clears every line and loop block and restarts the modulators at phase 0. */
+    void reset() noexcept;
+
+    /** Runs one side: diffuses the input, feeds it into every loop and adds each
+        loop's output, times gain, to out. Call once per side per block, then
+        filter the side's loop blocks for their next pass. */
+    void processSide (int32_t side, const float* input, float* out, float gain) noexcept;
+
+    /** The loops' carried blocks of a side (0 left, 1 right), for their decay filters. */
+    AudioBlock* getLoopBlocks (int32_t side) noexcept      { return loopBlocks[side]; }
+
+private:
+    ModulatedAllpass diffusers[2][diffusersPerSide];
+    ModulatedAllpass loopAllpasses[2][loopsPerSide];
+    DelayLine loopDelays[2][loopsPerSide];
+    AudioBlock loopBlocks[2][loopsPerSide];
+    AudioBlock diffusedA, diffusedB;
+};
+
+/** The input filter of the Spaces and Source networks: a low shelf (d s + d wL) /
+    (d s + wL), d the "Lo Dump" gain (1 at high frequencies), times the high cut
+    wH / (s + wH), with wL = 6.283 lowCutHz, wH = 6.283 highCutHz. */
+void designLoopNetworkInputFilter (Biquad& filter, float lowCutHz, float lowDumpDb, float highCutHz) noexcept;
+
+/** The corner in Hz that "Hi Soften" (normalised) gives the loops' soften low-pass: 3000 x 8^(1 - n). */
+float hiSoftenCornerHz (float softenNormalised) noexcept;
