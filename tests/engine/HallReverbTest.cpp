@@ -68,9 +68,7 @@ namespace
 
 TEST (HallReverb, ParameterRowsAreThoseOfTheHall)
 {
-    struct Row { const char* name; const char* unit; int32_t taper; float minimum, maximum; };
-
-    const Row expected[HallReverb::numParameterRows] =
+    const ExpectedRow expected[] =
     {
         { "Time", "Sec", 1, 0.6f, 20.0f },          { "Size", "%", 0, 0.0f, 100.0f },
         { "Diffusion", "%", 0, 0.0f, 100.0f },      { "Shape", "%", 0, 0.0f, 100.0f },
@@ -85,30 +83,8 @@ TEST (HallReverb, ParameterRowsAreThoseOfTheHall)
         { "Mix Offset", nullptr, 0, -1.0f, 1.0f },
     };
 
-    for (int i = 0; i < HallReverb::numParameterRows; ++i)
-    {
-        const auto& row = HallReverb::parameterTable[i];
-        EXPECT_STREQ (row.name, expected[i].name) << i;
-        EXPECT_EQ (row.unit == nullptr, expected[i].unit == nullptr) << i;
-
-        if (row.unit != nullptr && expected[i].unit != nullptr)
-        {
-            EXPECT_STREQ (row.unit, expected[i].unit) << i;
-        }
-
-        EXPECT_EQ (row.taper, expected[i].taper) << i;
-        EXPECT_EQ (row.minimum, expected[i].minimum) << i;
-        EXPECT_EQ (row.maximum, expected[i].maximum) << i;
-        EXPECT_EQ (row.reserved, 0) << i;
-    }
-
-    HallReverb hall (0);
-    ParameterTableInfo info;
-    EXPECT_EQ (hall.getParameterTable (info), HallReverb::parameterTable);
-    EXPECT_EQ (info.rowCount, 21);
-    EXPECT_EQ (info.reservedA, 4);
-    EXPECT_EQ (info.reservedB, 1);
-    EXPECT_EQ (info.reservedC, 0);
+    expectParameterRows (HallReverb::parameterTable, expected);
+    expectTableInfo (HallReverb (0), HallReverb::parameterTable, 21);
 }
 
 TEST (HallReverb, WritesConvertByTheirRowsAndReturnTheOtherForm)
@@ -363,62 +339,12 @@ TEST (HallReverb, LowAndHighMoveTheirBandsDecay)
 
 TEST (HallReverb, StaysFiniteAndDecaysAtEveryExtremeSetting)
 {
-    struct Setting { int32_t index; float normalised; };
-    std::vector<std::vector<Setting>> cases;
-
-    for (int32_t i = 0; i < HallReverb::numParameterRows; ++i)
-    {
-        if (i == P::wetParameter || i == P::dryParameter || i == P::mixOffsetParameter)
-            continue;   // gains alone, measured elsewhere
-
-        for (const auto end : { 0.0f, 1.0f })
-            if (! isConstructorValue (i, end))      // that end is what every case starts from
-                cases.push_back ({ { i, end } });
-    }
-
-    std::vector<Setting> allLow, allHigh;
-
-    for (int32_t i = 0; i < HallReverb::numParameterRows; ++i)
-    {
-        if (i == P::wetParameter || i == P::dryParameter || i == P::mixOffsetParameter || i == P::predelaySyncParameter)
-            continue;
-
-        allLow.push_back ({ i, 0.0f });
-        allHigh.push_back ({ i, 1.0f });
-    }
-
-    cases.push_back (allLow);
-    cases.push_back (allHigh);
+    auto cases = rowEndCases<HallReverb> (isConstructorValue);
     // both shelves boosting with the corners close together, at the longest time
     cases.push_back ({ { P::lowParameter, 1.0f }, { P::highParameter, 1.0f }, { P::lowFreqParameter, 1.0f },
                        { P::highFreqParameter, 0.0f }, { P::timeParameter, 1.0f } });
 
-    for (const auto rate : { 11025.0f, 44100.0f, 48000.0f, 88200.0f })
-    {
-        for (const auto& settings : cases)
-        {
-            auto hall = makeHall (rate);
-
-            for (const auto& s : settings)
-                hall->setParameterNormalised (s.index, s.normalised, 0);
-
-            const int blocksPerSecond = (int) (rate / 32.0f);
-            run (*hall, blocksPerSecond * 3 / 10, [] (int, AudioBlock&, AudioBlock&) {});   // fades and glides settle
-
-            // A long predelay with full feedback keeps feeding the tank for a few
-            // seconds, so the two windows lie well after the burst.
-            const auto out = burstResponse (*hall, blocksPerSecond * 6 + 8, 8);
-            const auto second = (size_t) blocksPerSecond * 32;
-            const auto early = energy (out, 256 + 2 * second, 256 + 3 * second);
-            const auto late = energy (out, 256 + 5 * second, 256 + 6 * second);
-
-            const auto label = ::testing::Message() << "rate " << rate << ", first row " << settings[0].index
-                                                    << " at " << settings[0].normalised << ", " << settings.size() << " rows";
-            ASSERT_TRUE (allFinite (out)) << label;
-            EXPECT_TRUE (late < 0.9 * early || late < noiseFloorEnergy) << label << ": " << early << " then " << late;
-            EXPECT_LT (peak (out, 256), 8.0f) << label;
-        }
-    }
+    expectFiniteAndDecayingAtRowEnds ([] (float rate) { return makeHall (rate); }, cases, 3, noiseFloorEnergy);
 }
 
 TEST (HallReverb, ResetReallyClears)
@@ -430,8 +356,7 @@ TEST (HallReverb, ResetReallyClears)
     auto fresh = makeHall();
     const auto a = impulseResponse (*used, 300);
     const auto b = impulseResponse (*fresh, 300);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectSameSignal (a, b);
 }
 
 TEST (HallReverb, SizeChangesAtTheFadeMidpoint)
@@ -478,10 +403,7 @@ TEST (HallReverb, OneInputFeedsBothSidesFromTheLeft)
         if (block == 0) l[0] = 1.0f;
         r[5] = 0.5f;    // ignored with one input
     });
-    const auto b = impulseResponse (*stereo, 400);
-
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectSameSignal (a, impulseResponse (*stereo, 400));
 }
 
 TEST (HallReverb, PrepareAtTheSameRateChangesNothing)

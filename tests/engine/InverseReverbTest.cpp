@@ -43,8 +43,7 @@ namespace
 //==============================================================================
 TEST (InverseReverb, ParameterRowsAreThoseOfTheInverse)
 {
-    struct Row { const char* name; const char* unit; int32_t taper; float minimum, maximum; };
-    const Row expected[] = {
+    const ExpectedRow expected[] = {
         { "Time", "Sec", 1, 0.1f, 1.5f },        { "Diffusion", "%", 0, 0, 100 },
         { "High", "Hz", 1, 720, 18000 },         { "Wet", "%", 0, 0, 100 },
         { "Predelay", "Sec", 0, 0, 0.5f },       { "Low", "Hz", 1, 30, 720 },
@@ -58,21 +57,7 @@ TEST (InverseReverb, ParameterRowsAreThoseOfTheInverse)
     ParameterTableInfo info;
     ASSERT_EQ (inverse.getParameterTable (info), InverseReverb::parameterTable);
     EXPECT_EQ (info.rowCount, 12);
-
-    for (int i = 0; i < InverseReverb::numParameterRows; ++i)
-    {
-        const auto& row = InverseReverb::parameterTable[i];
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_STREQ (row.name, expected[i].name);
-        EXPECT_EQ (row.unit == nullptr, expected[i].unit == nullptr);
-        if (row.unit != nullptr && expected[i].unit != nullptr)
-        {
-            EXPECT_STREQ (row.unit, expected[i].unit);
-        }
-        EXPECT_EQ (row.taper, expected[i].taper);
-        EXPECT_EQ (row.minimum, expected[i].minimum);
-        EXPECT_EQ (row.maximum, expected[i].maximum);
-    }
+    expectParameterRows (InverseReverb::parameterTable, expected);
 
     // logarithmic Time: the middle is sqrt (0.1 x 1.5); unknown rows change nothing
     EXPECT_NEAR (inverse.setParameterNormalised (P::timeParameter, 0.5f, 1), std::sqrt (0.15), 1e-5);
@@ -228,58 +213,27 @@ TEST (InverseReverb, ASweptTapNeverReadsAheadOfItsWrite)
 //==============================================================================
 TEST (InverseReverb, StaysFiniteAndEndsAtExtremeSettingsAtEveryRate)
 {
-    struct Corner { const char* name; std::vector<std::pair<int32_t, float>> normalised; };
-    std::vector<Corner> corners;
+    const std::vector<Corner> corners {
+        allRowsAt ("all minimum", InverseReverb::numParameterRows, 0.0f),
+        allRowsAt ("all maximum", InverseReverb::numParameterRows, 1.0f),
+        { "short and swept", { { P::timeParameter, 0 }, { P::spinParameter, 0 }, { P::wanderParameter, 1 },
+                               { P::diffusionParameter, 1 } } },
+        { "long and narrow", { { P::timeParameter, 1 }, { P::lowParameter, 1 }, { P::highParameter, 0 },
+                               { P::diffusionParameter, 1 }, { P::spinParameter, 1 } } },
+        { "defaults", {} },
+    };
 
-    Corner minimum { "all minimum", {} }, maximum { "all maximum", {} };
-    for (int32_t i = 0; i < InverseReverb::numParameterRows; ++i)
+    auto makeAtCorner = [] (float rate, const Corner& corner)
     {
-        minimum.normalised.push_back ({ i, 0.0f });
-        maximum.normalised.push_back ({ i, 1.0f });
-    }
-    corners.push_back (minimum);
-    corners.push_back (maximum);
-    corners.push_back ({ "short and swept", { { P::timeParameter, 0 }, { P::spinParameter, 0 }, { P::wanderParameter, 1 },
-                                              { P::diffusionParameter, 1 } } });
-    corners.push_back ({ "long and narrow", { { P::timeParameter, 1 }, { P::lowParameter, 1 }, { P::highParameter, 0 },
-                                              { P::diffusionParameter, 1 }, { P::spinParameter, 1 } } });
-    corners.push_back ({ "defaults", {} });
+        auto inverse = makeInverse (rate);
+        applyCornerWetOnly (*inverse, corner);
+        settleAndReset (*inverse);
+        return inverse;
+    };
 
-    const auto input = seededNoise (1 << 18, 13);
-
-    // the host rates 11025 .. 192000 Hz, as the internal rates they run the algorithm at
-    for (float rate : internalRateGrid())
-    {
-        for (const auto& corner : corners)
-        {
-            SCOPED_TRACE (std::string (corner.name) + " at " + std::to_string ((int) rate) + " Hz");
-            auto inverse = makeInverse (rate);
-
-            for (const auto& [index, value] : corner.normalised)
-                inverse->setParameterNormalised (index, value, 0);
-
-            inverse->setParameter (P::wetParameter, 100.0f, 0);
-            inverse->setParameter (P::dryParameter, 0.0f, 0);
-            settleAndReset (*inverse);
-
-            // no recirculation: 0.5 s predelay at most, 0.75 s of taps at most, then
-            // only the all-passes' ringing
-            const auto inputLength = (size_t) (0.1f * rate);
-            const std::vector<float> burst (input.begin(), input.begin() + (long) inputLength);
-            const auto window = (size_t) (0.1f * rate);
-            const auto out = render (*inverse, burst, burst, inputLength + (size_t) (2.5f * rate));
-
-            ASSERT_TRUE (allFinite (out));
-    
-            const auto total = out.left.size();
-            double loudest = 0.0;
-            for (size_t start = 0; start + window <= total; start += window)
-                loudest = std::max (loudest, energy (out, start, start + window));
-
-            EXPECT_GT (loudest, 0.0);
-            EXPECT_LT (energy (out, total - window, total), 1e-6 * loudest);
-        }
-    }
+    // no recirculation: 0.5 s predelay at most, 0.75 s of taps at most, then only
+    // the all-passes' ringing
+    expectFiniteAndDecayingAtEveryRate (makeAtCorner, corners, seededNoise (1 << 18, 13), 0.1f, 2.5f, 1e-6);
 }
 
 TEST (InverseReverb, ResetReallyClears)
@@ -292,15 +246,7 @@ TEST (InverseReverb, ResetReallyClears)
     settleAndReset (*fresh);
 
     const auto input = seededNoise (48000, 4);
-    render (*used, input, input, 48000);
-    render (*fresh, {}, {}, 48000);
-    used->reset();
-    fresh->reset();
-
-    const auto a = render (*used, impulseAt(), impulseAt (100), 48000);
-    const auto b = render (*fresh, impulseAt(), impulseAt (100), 48000);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectResetReallyClears (*used, *fresh, { input, input }, { impulseAt(), impulseAt (100) }, 48000);
 }
 
 TEST (InverseReverb, OneInputFeedsBothSides)
@@ -309,10 +255,5 @@ TEST (InverseReverb, OneInputFeedsBothSides)
     auto stereo = makeInverse (44100.0f, 2);
     settleAndReset (*mono);
     settleAndReset (*stereo);
-
-    const auto input = seededNoise (20000, 6);
-    const auto a = render (*mono, input, {}, 40000);
-    const auto b = render (*stereo, input, input, 40000);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectOneInputFeedsBothSides (*mono, *stereo, seededNoise (20000, 6), 40000);
 }

@@ -52,9 +52,7 @@ namespace
 
 TEST (PlateReverb, ParameterRowsAreThoseOfThePlate)
 {
-    struct Row { const char* name; const char* unit; int32_t taper; float minimum, maximum; };
-
-    const Row expected[PlateReverb::numParameterRows] =
+    const ExpectedRow expected[] =
     {
         { "Time", "Sec", 1, 0.5f, 20.0f },          { "Size", "%", 0, 0.0f, 100.0f },
         { "Diffusion", "%", 0, 0.0f, 100.0f },      { "Shape", "%", 0, 0.0f, 100.0f },
@@ -67,22 +65,7 @@ TEST (PlateReverb, ParameterRowsAreThoseOfThePlate)
         { "Mix Offset", nullptr, 0, -1.0f, 1.0f },
     };
 
-    for (int i = 0; i < PlateReverb::numParameterRows; ++i)
-    {
-        const auto& row = PlateReverb::parameterTable[i];
-        EXPECT_STREQ (row.name, expected[i].name) << i;
-        EXPECT_EQ (row.unit == nullptr, expected[i].unit == nullptr) << i;
-
-        if (row.unit != nullptr && expected[i].unit != nullptr)
-        {
-            EXPECT_STREQ (row.unit, expected[i].unit) << i;
-        }
-
-        EXPECT_EQ (row.taper, expected[i].taper) << i;
-        EXPECT_EQ (row.minimum, expected[i].minimum) << i;
-        EXPECT_EQ (row.maximum, expected[i].maximum) << i;
-        EXPECT_EQ (row.reserved, 0) << i;
-    }
+    expectParameterRows (PlateReverb::parameterTable, expected);
 
     PlateReverb plate (0);
     ParameterTableInfo info;
@@ -301,63 +284,13 @@ TEST (PlateReverb, BoostingShelvesWithCloseCornersKeepTheLoopBelowOne)
 
 TEST (PlateReverb, StaysFiniteAndDecaysAtEveryExtremeSetting)
 {
-    struct Setting { int32_t index; float normalised; };
-    std::vector<std::vector<Setting>> cases;
-
-    auto isGain = [] (int32_t i) { return i == P::wetParameter || i == P::dryParameter || i == P::mixOffsetParameter; };
-
-    for (int32_t i = 0; i < PlateReverb::numParameterRows; ++i)
-    {
-        if (isGain (i))
-            continue;
-
-        for (const auto end : { 0.0f, 1.0f })
-            if (! isConstructorValue (i, end))      // that end is what every case starts from
-                cases.push_back ({ { i, end } });
-    }
-
-    std::vector<Setting> allLow, allHigh;
-
-    for (int32_t i = 0; i < PlateReverb::numParameterRows; ++i)
-    {
-        if (isGain (i) || i == P::predelaySyncParameter)
-            continue;
-
-        allLow.push_back ({ i, 0.0f });
-        allHigh.push_back ({ i, 1.0f });
-    }
-
-    cases.push_back (allLow);
-    cases.push_back (allHigh);
+    auto cases = rowEndCases<PlateReverb> (isConstructorValue);
     // longest time with the low band boosted and the high band cut, and the reverse
     cases.push_back ({ { P::timeParameter, 1.0f }, { P::lowParameter, 1.0f }, { P::highParameter, 0.0f } });
     cases.push_back ({ { P::timeParameter, 1.0f }, { P::lowParameter, 0.0f }, { P::highParameter, 1.0f },
                        { P::highFreqParameter, 1.0f } });
 
-    for (const auto rate : { 11025.0f, 44100.0f, 48000.0f, 88200.0f })
-    {
-        for (const auto& settings : cases)
-        {
-            auto plate = makePlate (rate);
-
-            for (const auto& s : settings)
-                plate->setParameterNormalised (s.index, s.normalised, 0);
-
-            const int blocksPerSecond = (int) (rate / 32.0f);
-            run (*plate, blocksPerSecond / 5, [] (int, AudioBlock&, AudioBlock&) {});    // fades and glides settle
-
-            const auto out = burstResponse (*plate, blocksPerSecond * 6 + 8, 8);
-            const auto second = (size_t) blocksPerSecond * 32;
-            const auto early = energy (out, 256 + 2 * second, 256 + 3 * second);
-            const auto late = energy (out, 256 + 5 * second, 256 + 6 * second);
-
-            const auto label = ::testing::Message() << "rate " << rate << ", first row " << settings[0].index
-                                                    << " at " << settings[0].normalised << ", " << settings.size() << " rows";
-            ASSERT_TRUE (allFinite (out)) << label;
-            EXPECT_TRUE (late < 0.9 * early || late < noiseFloorEnergy) << label << ": " << early << " then " << late;
-            EXPECT_LT (peak (out, 256), 8.0f) << label;
-        }
-    }
+    expectFiniteAndDecayingAtRowEnds ([] (float rate) { return makePlate (rate); }, cases, 2, noiseFloorEnergy);
 }
 
 TEST (PlateReverb, ResetReallyClears)
@@ -375,8 +308,7 @@ TEST (PlateReverb, ResetReallyClears)
 
     const auto a = impulseResponse (*used, 300);
     const auto b = impulseResponse (*fresh, 300);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectSameSignal (a, b);
 }
 
 TEST (PlateReverb, SizeChangesAtTheFadeMidpoint)

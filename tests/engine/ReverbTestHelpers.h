@@ -2,17 +2,23 @@
 
 // Measurement helpers for the reverb algorithm tests: running an algorithm through
 // its module interface on given or seeded inputs, Schroeder decay times (whole
-// band or filtered), finite-and-decaying checks and the engine's host-to-internal
-// rate mapping.
+// band or filtered), the engine's host-to-internal rate mapping, and the checks
+// every algorithm shares (its table, "reset really clears", one input feeding
+// both sides, finite and decaying output at extreme settings).
 
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
 #include "engine/DspModule.h"
+#include "engine/ParameterDescriptor.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace reverbtest
@@ -321,5 +327,241 @@ namespace reverbtest
         }
 
         return rates;
+    }
+
+    //==============================================================================
+    /** One row an algorithm's parameter table must hold. */
+    struct ExpectedRow
+    {
+        const char* name;
+        const char* unit;       // null where the row has no unit
+        int32_t taper;
+        float minimum, maximum;
+    };
+
+    /** Expects the table to hold the expected rows in order, each with its reserved field 0. */
+    template <size_t numRows>
+    void expectParameterRows (const ParameterDescriptor (&table)[numRows], const ExpectedRow (&expected)[numRows])
+    {
+        for (size_t i = 0; i < numRows; ++i)
+        {
+            const auto& row = table[i];
+            SCOPED_TRACE (expected[i].name);
+            EXPECT_STREQ (row.name, expected[i].name);
+
+            if (expected[i].unit == nullptr)
+                EXPECT_EQ (row.unit, nullptr);
+            else
+                EXPECT_STREQ (row.unit, expected[i].unit);
+
+            EXPECT_EQ (row.taper, expected[i].taper);
+            EXPECT_EQ (row.minimum, expected[i].minimum);
+            EXPECT_EQ (row.maximum, expected[i].maximum);
+            EXPECT_EQ (row.reserved, 0);
+        }
+    }
+
+    /** Expects the module to return and record `table` with rowCount rows and the
+        reserved fields every algorithm fills (4, 1, 0); returns whether the
+        returned table matched. */
+    inline bool expectTableInfo (const DspModule& module, const ParameterDescriptor* table, int32_t rowCount)
+    {
+        ParameterTableInfo info;
+        const auto* reported = module.getParameterTable (info);
+        EXPECT_EQ (reported, table);
+        EXPECT_EQ (info.table, table);
+        EXPECT_EQ (info.rowCount, rowCount);
+        EXPECT_EQ (info.reservedA, 4);
+        EXPECT_EQ (info.reservedB, 1);
+        EXPECT_EQ (info.reservedC, 0);
+        return reported == table;
+    }
+
+    //==============================================================================
+    /** Expects two renders to be the same sample for sample. */
+    inline void expectSameSignal (const StereoSignal& a, const StereoSignal& b)
+    {
+        EXPECT_EQ (a.left, b.left);
+        EXPECT_EQ (a.right, b.right);
+    }
+
+    /** "Reset really clears": `used` hears `dirty` while `fresh` hears as much silence
+        (so their LFOs and fades stay in step), both are reset, and then both must
+        answer `probe` (numSamples of output) alike. */
+    inline void expectResetReallyClears (DspModule& used, DspModule& fresh, const StereoSignal& dirty,
+                                         const StereoSignal& probe, size_t numSamples)
+    {
+        render (used, dirty.left, dirty.right, dirty.left.size());
+        render (fresh, {}, {}, dirty.left.size());
+        used.reset();
+        fresh.reset();
+
+        const auto a = render (used, probe.left, probe.right, numSamples);
+        const auto b = render (fresh, probe.left, probe.right, numSamples);
+        expectSameSignal (a, b);
+    }
+
+    /** Expects a module prepared with one input to answer `input` exactly as one
+        prepared with two answers it in both. */
+    inline void expectOneInputFeedsBothSides (DspModule& mono, DspModule& stereo,
+                                              const std::vector<float>& input, size_t numSamples)
+    {
+        const auto a = render (mono, input, {}, numSamples);
+        const auto b = render (stereo, input, input, numSamples);
+        expectSameSignal (a, b);
+    }
+
+    //==============================================================================
+    /** Normalised writes that take an algorithm to one corner of its settings. */
+    struct Corner
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, float>> normalised;
+    };
+
+    /** The corner with all numRows rows at one normalised end. */
+    inline Corner allRowsAt (const char* name, int32_t numRows, float normalised)
+    {
+        Corner corner { name, {} };
+
+        for (int32_t i = 0; i < numRows; ++i)
+            corner.normalised.push_back ({ i, normalised });
+
+        return corner;
+    }
+
+    /** Writes a corner's settings. */
+    inline void applyCorner (DspModule& module, const Corner& corner)
+    {
+        for (const auto& [index, value] : corner.normalised)
+            module.setParameterNormalised (index, value, 0);
+    }
+
+    /** Writes a corner's settings, then sets the algorithm back to wet only (the
+        corners at the row ends move the gains too). */
+    template <typename Algorithm>
+    void applyCornerWetOnly (Algorithm& algorithm, const Corner& corner)
+    {
+        applyCorner (algorithm, corner);
+        algorithm.setParameter (Algorithm::wetParameter, 100.0f, 0);
+        algorithm.setParameter (Algorithm::dryParameter, 0.0f, 0);
+    }
+
+    /** At every internal rate and corner, a burst of burstSeconds (the start of
+        `noise`, in both inputs) and tailSeconds more must render finite output that
+        is heard, and whose last window (as long as the burst) holds less than
+        tailFraction of the loudest window's energy. makeAtCorner (rate, corner)
+        returns the algorithm prepared at the rate, set to the corner and settled. */
+    template <typename MakeAtCorner>
+    void expectFiniteAndDecayingAtEveryRate (MakeAtCorner&& makeAtCorner, const std::vector<Corner>& corners,
+                                             const std::vector<float>& noise, float burstSeconds,
+                                             float tailSeconds, double tailFraction)
+    {
+        // the host rates 11025 .. 192000 Hz, as the internal rates they run the algorithm at
+        for (float rate : internalRateGrid())
+        {
+            for (const auto& corner : corners)
+            {
+                SCOPED_TRACE (std::string (corner.name) + " at " + std::to_string ((int) rate) + " Hz");
+                auto module = makeAtCorner (rate, corner);
+
+                const auto inputLength = (size_t) (burstSeconds * rate);
+                const std::vector<float> burst (noise.begin(), noise.begin() + (long) inputLength);
+                const auto window = (size_t) (burstSeconds * rate);
+                const auto out = render (*module, burst, burst, inputLength + (size_t) (tailSeconds * rate));
+
+                ASSERT_TRUE (allFinite (out));
+
+                const auto total = out.left.size();
+                double loudest = 0.0;
+                for (size_t start = 0; start + window <= total; start += window)
+                    loudest = std::max (loudest, energy (out, start, start + window));
+
+                EXPECT_GT (loudest, 0.0);
+                EXPECT_LT (energy (out, total - window, total), tailFraction * loudest);
+            }
+        }
+    }
+
+    //==============================================================================
+    /** One normalised write. */
+    struct RowSetting
+    {
+        int32_t index;
+        float normalised;
+    };
+
+    /** Each end of each row on its own (leaving out the gain rows, measured elsewhere,
+        and the ends the constructor already holds, which every case starts from),
+        then all settings rows at their low ends and at their high ends (leaving out
+        the predelay sync switch as well). */
+    template <typename Algorithm, typename IsConstructorValue>
+    std::vector<std::vector<RowSetting>> rowEndCases (IsConstructorValue&& isConstructorValue)
+    {
+        using P = typename Algorithm::Parameter;
+        auto isGain = [] (int32_t i) { return i == P::wetParameter || i == P::dryParameter || i == P::mixOffsetParameter; };
+        std::vector<std::vector<RowSetting>> cases;
+
+        for (int32_t i = 0; i < Algorithm::numParameterRows; ++i)
+        {
+            if (isGain (i))
+                continue;
+
+            for (const auto end : { 0.0f, 1.0f })
+                if (! isConstructorValue (i, end))
+                    cases.push_back ({ { i, end } });
+        }
+
+        std::vector<RowSetting> allLow, allHigh;
+
+        for (int32_t i = 0; i < Algorithm::numParameterRows; ++i)
+        {
+            if (isGain (i) || i == P::predelaySyncParameter)
+                continue;
+
+            allLow.push_back ({ i, 0.0f });
+            allHigh.push_back ({ i, 1.0f });
+        }
+
+        cases.push_back (allLow);
+        cases.push_back (allHigh);
+        return cases;
+    }
+
+    /** At 11025, 44100, 48000 and 88200 Hz and for each case: after settleTenths
+        tenths of a second of silence (fades and glides settle), an 8-block noise
+        burst must render finite output below 8 that loses energy from the third
+        second to the sixth (or falls below noiseFloorEnergy). make (rate) returns
+        the algorithm prepared, wet only and settled. A long predelay with full
+        feedback keeps feeding the tank for a few seconds, so the two windows lie
+        well after the burst. */
+    template <typename Make>
+    void expectFiniteAndDecayingAtRowEnds (Make&& make, const std::vector<std::vector<RowSetting>>& cases,
+                                           int settleTenths, double noiseFloorEnergy)
+    {
+        for (const auto rate : { 11025.0f, 44100.0f, 48000.0f, 88200.0f })
+        {
+            for (const auto& settings : cases)
+            {
+                auto module = make (rate);
+
+                for (const auto& s : settings)
+                    module->setParameterNormalised (s.index, s.normalised, 0);
+
+                const int blocksPerSecond = (int) (rate / 32.0f);
+                runSilence (*module, blocksPerSecond * settleTenths / 10);
+
+                const auto out = burstResponse (*module, blocksPerSecond * 6 + 8, 8);
+                const auto second = (size_t) blocksPerSecond * 32;
+                const auto early = energy (out, 256 + 2 * second, 256 + 3 * second);
+                const auto late = energy (out, 256 + 5 * second, 256 + 6 * second);
+
+                const auto label = ::testing::Message() << "rate " << rate << ", first row " << settings[0].index
+                                                        << " at " << settings[0].normalised << ", " << settings.size() << " rows";
+                ASSERT_TRUE (allFinite (out)) << label;
+                EXPECT_TRUE (late < 0.9 * early || late < noiseFloorEnergy) << label << ": " << early << " then " << late;
+                EXPECT_LT (peak (out, 256), 8.0f) << label;
+            }
+        }
     }
 }

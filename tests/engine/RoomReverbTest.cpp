@@ -61,8 +61,7 @@ namespace
 //==============================================================================
 TEST (RoomReverb, ParameterRowsAreThoseOfTheRoom)
 {
-    struct Row { const char* name; const char* unit; int32_t taper; float minimum, maximum; };
-    const Row expected[] = {
+    const ExpectedRow expected[] = {
         { "Time", "Sec", 1, 0.2f, 4.5f },        { "Size", "%", 0, 0, 100 },
         { "Diffusion", "%", 0, 0, 100 },         { "Decay", "%", 0, 0, 100 },
         { "High", "Hz", 1, 720, 18000 },         { "Wet", "%", 0, 0, 100 },
@@ -74,29 +73,8 @@ TEST (RoomReverb, ParameterRowsAreThoseOfTheRoom)
     };
 
     static_assert (RoomReverb::numParameterRows == 15);
-    RoomReverb room (0);
-    ParameterTableInfo info;
-    ASSERT_EQ (room.getParameterTable (info), RoomReverb::parameterTable);
-    EXPECT_EQ (info.rowCount, 15);
-    EXPECT_EQ (info.reservedA, 4);
-    EXPECT_EQ (info.reservedB, 1);
-    EXPECT_EQ (info.reservedC, 0);
-
-    for (int i = 0; i < RoomReverb::numParameterRows; ++i)
-    {
-        const auto& row = RoomReverb::parameterTable[i];
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_STREQ (row.name, expected[i].name);
-        EXPECT_EQ (row.unit == nullptr, expected[i].unit == nullptr);
-        if (row.unit != nullptr && expected[i].unit != nullptr)
-        {
-            EXPECT_STREQ (row.unit, expected[i].unit);
-        }
-        EXPECT_EQ (row.taper, expected[i].taper);
-        EXPECT_EQ (row.minimum, expected[i].minimum);
-        EXPECT_EQ (row.maximum, expected[i].maximum);
-        EXPECT_EQ (row.reserved, 0);
-    }
+    ASSERT_TRUE (expectTableInfo (RoomReverb (0), RoomReverb::parameterTable, 15));
+    expectParameterRows (RoomReverb::parameterTable, expected);
 }
 
 TEST (RoomReverb, WritesConvertByTheirRowsAndRefuseUnknownIndices)
@@ -189,8 +167,7 @@ TEST (RoomReverb, RewritingTheSameSizeStartsNoFade)
     a->setParameter (P::sizeParameter, 50.0f, 0);  // the value it already holds
     const auto outA = render (*a, input, input, 16384);
     const auto outB = render (*b, input, input, 16384);
-    EXPECT_EQ (outA.left, outB.left);
-    EXPECT_EQ (outA.right, outB.right);
+    expectSameSignal (outA, outB);
 }
 
 TEST (RoomReverb, DecayTimeAboveFiveSecondsIsHeldAtFive)
@@ -401,59 +378,28 @@ TEST (RoomReverb, DampingShortensTheHighFrequencyDecay)
 
 TEST (RoomReverb, StaysFiniteAndDecaysAtExtremeSettingsAtEveryRate)
 {
-    struct Corner { const char* name; std::vector<std::pair<int32_t, float>> normalised; };
-    std::vector<Corner> corners;
+    const std::vector<Corner> corners {
+        allRowsAt ("all minimum", RoomReverb::numParameterRows, 0.0f),
+        allRowsAt ("all maximum", RoomReverb::numParameterRows, 1.0f),
+        { "long and bright", { { P::timeParameter, 1 }, { P::sizeParameter, 1 }, { P::decayParameter, 1 },
+                               { P::dampingParameter, 1 }, { P::highParameter, 1 }, { P::lowParameter, 0 },
+                               { P::diffusionParameter, 1 }, { P::spinParameter, 0 }, { P::wanderParameter, 1 } } },
+        { "short and swept", { { P::timeParameter, 0 }, { P::sizeParameter, 0 }, { P::spinParameter, 0 },
+                               { P::wanderParameter, 1 }, { P::diffusionParameter, 1 } } },
+        { "narrow band", { { P::lowParameter, 1 }, { P::highParameter, 0 }, { P::dampingParameter, 0 },
+                           { P::timeParameter, 1 }, { P::spinParameter, 1 }, { P::wanderParameter, 1 } } },
+        { "defaults", {} },
+    };
 
-    Corner minimum { "all minimum", {} }, maximum { "all maximum", {} };
-    for (int32_t i = 0; i < RoomReverb::numParameterRows; ++i)
+    auto makeAtCorner = [] (float rate, const Corner& corner)
     {
-        minimum.normalised.push_back ({ i, 0.0f });
-        maximum.normalised.push_back ({ i, 1.0f });
-    }
-    corners.push_back (minimum);
-    corners.push_back (maximum);
-    corners.push_back ({ "long and bright", { { P::timeParameter, 1 }, { P::sizeParameter, 1 }, { P::decayParameter, 1 },
-                                              { P::dampingParameter, 1 }, { P::highParameter, 1 }, { P::lowParameter, 0 },
-                                              { P::diffusionParameter, 1 }, { P::spinParameter, 0 }, { P::wanderParameter, 1 } } });
-    corners.push_back ({ "short and swept", { { P::timeParameter, 0 }, { P::sizeParameter, 0 }, { P::spinParameter, 0 },
-                                              { P::wanderParameter, 1 }, { P::diffusionParameter, 1 } } });
-    corners.push_back ({ "narrow band", { { P::lowParameter, 1 }, { P::highParameter, 0 }, { P::dampingParameter, 0 },
-                                          { P::timeParameter, 1 }, { P::spinParameter, 1 }, { P::wanderParameter, 1 } } });
-    corners.push_back ({ "defaults", {} });
+        auto room = makeRoom (rate);
+        applyCornerWetOnly (*room, corner);
+        settleAndReset (*room);
+        return room;
+    };
 
-    const auto input = seededNoise (1 << 20, 11);
-
-    // the host rates 11025 .. 192000 Hz, as the internal rates they run the algorithm at
-    for (float rate : internalRateGrid())
-    {
-        for (const auto& corner : corners)
-        {
-            SCOPED_TRACE (std::string (corner.name) + " at " + std::to_string ((int) rate) + " Hz");
-            auto room = makeRoom (rate);
-
-            for (const auto& [index, value] : corner.normalised)
-                room->setParameterNormalised (index, value, 0);
-
-            room->setParameter (P::wetParameter, 100.0f, 0);
-            room->setParameter (P::dryParameter, 0.0f, 0);
-            settleAndReset (*room);
-
-            const auto inputLength = (size_t) (0.25f * rate);
-            const std::vector<float> burst (input.begin(), input.begin() + (long) inputLength);
-            const auto window = (size_t) (0.25f * rate);
-            const auto out = render (*room, burst, burst, inputLength + (size_t) (6.0f * rate));
-
-            ASSERT_TRUE (allFinite (out));
-    
-            const auto total = out.left.size();
-            double loudest = 0.0;
-            for (size_t start = 0; start + window <= total; start += window)
-                loudest = std::max (loudest, energy (out, start, start + window));
-
-            EXPECT_GT (loudest, 0.0);
-            EXPECT_LT (energy (out, total - window, total), 1e-3 * loudest);
-        }
-    }
+    expectFiniteAndDecayingAtEveryRate (makeAtCorner, corners, seededNoise (1 << 20, 11), 0.25f, 6.0f, 1e-3);
 }
 
 TEST (RoomReverb, ResetReallyClears)
@@ -468,15 +414,7 @@ TEST (RoomReverb, ResetReallyClears)
     settleAndReset (*fresh);
 
     const auto input = seededNoise (48000, 3);
-    render (*used, input, input, 48000);
-    render (*fresh, {}, {}, 48000);
-    used->reset();
-    fresh->reset();
-
-    const auto a = render (*used, impulseAt(), impulseAt (100), 48000);
-    const auto b = render (*fresh, impulseAt(), impulseAt (100), 48000);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectResetReallyClears (*used, *fresh, { input, input }, { impulseAt(), impulseAt (100) }, 48000);
 }
 
 TEST (RoomReverb, OneInputFeedsBothSides)
@@ -485,12 +423,7 @@ TEST (RoomReverb, OneInputFeedsBothSides)
     auto stereo = makeRoom (44100.0f, 2);
     settleAndReset (*mono);
     settleAndReset (*stereo);
-
-    const auto input = seededNoise (20000, 5);
-    const auto a = render (*mono, input, {}, 30000);
-    const auto b = render (*stereo, input, input, 30000);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectOneInputFeedsBothSides (*mono, *stereo, seededNoise (20000, 5), 30000);
 }
 
 TEST (RoomReverb, APrepareWithinOneHertzChangesNothing)

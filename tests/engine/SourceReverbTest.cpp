@@ -1,6 +1,8 @@
 #include "engine/algorithms/SourceEarlyReflections.h"
 #include "engine/algorithms/SourceReverb.h"
 
+#include "ReverbTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,12 +129,6 @@ double schroederT60 (const StereoSignal& response, double sampleRate)
     return 3.0 * (double) (at25 - at5) / sampleRate;
 }
 
-/** The rate the engine runs its algorithms at for a host rate. */
-float internalRate (float hostRate)
-{
-    return hostRate >= 176400.0f ? hostRate / 4.0f : (hostRate >= 88200.0f ? hostRate / 2.0f : hostRate);
-}
-
 double energy (const std::vector<float>& signal, size_t from, size_t to)
 {
     double sum = 0.0;
@@ -146,9 +142,7 @@ double energy (const std::vector<float>& signal, size_t from, size_t to)
 //==============================================================================
 TEST (SourceReverb, ParameterRows)
 {
-    struct Row { const char* name; const char* unit; int32_t taper; float minimum, maximum; };
-
-    const Row expected[SourceReverb::numParameterRows] =
+    const reverbtest::ExpectedRow expected[] =
     {
         { "Space", nullptr, 2, 0, 9 },              { "Time", "Sec", 1, 0.1f, 20 },
         { "Predelay", "Sec", 0, 0, 0.3f },          { "Dry Level", "dB", 3, -48, 12 },
@@ -165,30 +159,8 @@ TEST (SourceReverb, ParameterRows)
         { "Predelay BPM", nullptr, 2, 0, 8 },
     };
 
-    for (int i = 0; i < SourceReverb::numParameterRows; ++i)
-    {
-        const auto& row = SourceReverb::parameterTable[i];
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_STREQ (row.name, expected[i].name);
-
-        if (expected[i].unit == nullptr)
-            EXPECT_EQ (row.unit, nullptr);
-        else
-            EXPECT_STREQ (row.unit, expected[i].unit);
-
-        EXPECT_EQ (row.taper, expected[i].taper);
-        EXPECT_EQ (row.minimum, expected[i].minimum);
-        EXPECT_EQ (row.maximum, expected[i].maximum);
-        EXPECT_EQ (row.reserved, 0);
-    }
-
-    SourceReverb reverb;
-    ParameterTableInfo info;
-    EXPECT_EQ (reverb.getParameterTable (info), SourceReverb::parameterTable);
-    EXPECT_EQ (info.rowCount, 17);
-    EXPECT_EQ (info.reservedA, 4);
-    EXPECT_EQ (info.reservedB, 1);
-    EXPECT_EQ (info.reservedC, 0);
+    reverbtest::expectParameterRows (SourceReverb::parameterTable, expected);
+    reverbtest::expectTableInfo (SourceReverb(), SourceReverb::parameterTable, 17);
 }
 
 TEST (SourceReverb, ParameterWritesConvertByTheirRows)
@@ -540,15 +512,7 @@ TEST (SourceReverb, ResetReallyClears)
     }
 
     // the same number of blocks for both, so the fades are over and the settings alike
-    run (used.reverb, 20000, noise);
-    run (fresh.reverb, 20000);
-    used.reverb.reset();
-    fresh.reverb.reset();
-
-    const auto a = run (used.reverb, 30000, impulse (1.0f, -0.5f));
-    const auto b = run (fresh.reverb, 30000, impulse (1.0f, -0.5f));
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    reverbtest::expectResetReallyClears (used.reverb, fresh.reverb, { noise.left, noise.right }, { { 1.0f }, { -0.5f } }, 30000);
 
     // "Dry Level" is accepted and changes nothing
     used.reverb.reset();
@@ -589,7 +553,7 @@ TEST (SourceReverb, FiniteAndDecayingAtExtremeSettings)
 
     for (float hostRate : { 11025.0f, 22050.0f, 44100.0f, 48000.0f, 96000.0f, 176399.0f, 192000.0f })
     {
-        const auto rate = internalRate (hostRate);
+        const auto rate = reverbtest::internalRateForHostRate (hostRate);
 
         for (size_t c = 0; c < std::size (corners); ++c)
         {

@@ -3,6 +3,7 @@
 #include "engine/EngineStatics.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/algorithms/SpacesPatterns.h"
+#include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ namespace
 {
     using Index = SpacesReverb::ParameterIndex;
 
-    struct StereoSignal
-    {
-        std::vector<float> left, right;
-    };
+    using reverbtest::StereoSignal;
 
     std::unique_ptr<SpacesReverb> makeReverb (int32_t size, float rate, int32_t channels = 2)
     {
@@ -161,9 +159,7 @@ namespace
 //==============================================================================
 TEST (SpacesReverb, ParameterRows)
 {
-    struct Row { const char* name; const char* unit; int32_t taper; float minimum, maximum; };
-
-    const Row rows[SpacesReverb::numParameterRows] =
+    const reverbtest::ExpectedRow rows[] =
     {
         { "Time", "Sec", 1, 0.01f, 20 },        { "Rev Delay", "Sec", 0, 0, 0.2f },
         { "Predelay", "Sec", 0, 0, 0.1f },      { "Early Level", "dB", 3, -48, 0 },
@@ -183,31 +179,10 @@ TEST (SpacesReverb, ParameterRows)
         { "Reverb Algorithm", nullptr, 2, 0, 3 },
     };
 
-    for (int i = 0; i < SpacesReverb::numParameterRows; ++i)
-    {
-        const auto& actual = SpacesReverb::parameterTable[i];
-        SCOPED_TRACE (rows[i].name);
-        EXPECT_STREQ (actual.name, rows[i].name);
-
-        if (rows[i].unit == nullptr)
-            EXPECT_EQ (actual.unit, nullptr);
-        else
-            EXPECT_STREQ (actual.unit, rows[i].unit);
-
-        EXPECT_EQ (actual.taper, rows[i].taper);
-        EXPECT_EQ (actual.minimum, rows[i].minimum);
-        EXPECT_EQ (actual.maximum, rows[i].maximum);
-        EXPECT_EQ (actual.reserved, 0);
-    }
+    reverbtest::expectParameterRows (SpacesReverb::parameterTable, rows);
 
     SpacesReverb reverb (0);
-    ParameterTableInfo info;
-    EXPECT_EQ (reverb.getParameterTable (info), SpacesReverb::parameterTable);
-    EXPECT_EQ (info.table, SpacesReverb::parameterTable);
-    EXPECT_EQ (info.rowCount, 17);
-    EXPECT_EQ (info.reservedA, 4);
-    EXPECT_EQ (info.reservedB, 1);
-    EXPECT_EQ (info.reservedC, 0);
+    reverbtest::expectTableInfo (reverb, SpacesReverb::parameterTable, 17);
 
     // Writes return the other form; out-of-table indices and NaN change nothing.
     EXPECT_FLOAT_EQ (reverb.setParameter (Index::earlyBalanceIndex, 0.0f, 0), 0.5f);
@@ -555,23 +530,8 @@ TEST (SpacesReverb, ResetClearsEverything)
 {
     auto used = makeReverb (1, 48000.0f);
     auto fresh = makeReverb (1, 48000.0f);
-
-    std::vector<float> noise (48000);
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
-
-    for (auto& x : noise)
-        x = value (random);
-
-    run (*used, noise, noise.size());
-    settle (*fresh, (int) (noise.size() / kBlockSize));
-    used->reset();
-    fresh->reset();
-
-    const auto a = impulseResponse (*used, 20000);
-    const auto b = impulseResponse (*fresh, 20000);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    const auto noise = reverbtest::seededNoise (48000, 3, 1.0f);
+    reverbtest::expectResetReallyClears (*used, *fresh, { noise, noise }, { { 1.0f }, { 1.0f } }, 20000);
 }
 
 TEST (SpacesReverb, OneChannelTakesTheLeftAndLeavesTheRightAlone)
