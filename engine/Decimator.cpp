@@ -48,6 +48,16 @@ namespace
         // as q x factor + p, so each phase's run starts at a constant offset.
         static_assert (halfTaps % factor == 0, "whole groups of taps");
 
+        // where each phase's two runs start, for q = 0
+        const float* newerStart[factor];
+        const float* olderStart[factor];
+
+        for (int p = 0; p < factor; ++p)
+        {
+            newerStart[p] = phases[p];
+            olderStart[p] = phases[(history - p) % factor] + (history - p) / factor;
+        }
+
         for (int i = 0; i < 32; i += 16)
         {
             float sum[16] = {};
@@ -57,8 +67,8 @@ namespace
                 for (int p = 0; p < factor; ++p)
                 {
                     const float c = fir[q * factor + p];
-                    const float* newer = phases[p] + q + i;
-                    const float* older = phases[(history - p) % factor] + (history - p) / factor - q + i;
+                    const float* newer = newerStart[p] + q + i;
+                    const float* older = olderStart[p] - q + i;
 
                     for (int j = 0; j < 16; ++j)
                         sum[j] += c * (newer[j] + older[j]);

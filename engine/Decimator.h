@@ -38,12 +38,13 @@ public:
     static constexpr int historyLength2x = 23;
     static constexpr int workLength = historyLength4x + 4 * 32;
 
+    /** The FIR half of decimate2x or decimate4x, for a caller that has already run
+        the new frames through the pre-filter into work (after the history), one
+        32-frame block at a time; then keeps the newest samples as history. */
+    void finish2x (float* out) noexcept;
+    void finish4x (float* out) noexcept;
+
     float work[workLength] = {};    // filtered history of the previous call, then the new samples
     Biquad preFilter4x;
     Biquad preFilter2x;
-
-private:
-    // the FIR over the pre-filtered work, then the newest samples kept as history
-    void finish2x (float* out) noexcept;
-    void finish4x (float* out) noexcept;
 };

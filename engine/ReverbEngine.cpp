@@ -324,19 +324,76 @@ void ReverbEngine::process (float* const* outputs, const float* const* inputs, i
     }
 }
 
-void ReverbEngine::readHostInputs (const float* const* inputs, int32_t offset, int32_t numFrames) noexcept
+namespace
 {
-    for (int c = 0; c < 2; ++c)
+    /** Host channel plus the anti-denormal noise, times the input level: the same
+        sums and products as adding the noise into a block and scaling it. A null
+        channel is silence (0 + noise). */
+    void levelInput (float* destination, const float* host, const float* noise, float gain) noexcept
     {
-        float* block = ioBlocks->inputs[c].data();
-        const float* in = (inputs != nullptr && c < numInputs) ? inputs[c] : nullptr;
+        if (host == nullptr)
+        {
+            for (int i = 0; i < kBlockSize; i += 4)
+            {
+                float r[4];
+                for (int j = 0; j < 4; ++j) r[j] = (0.0f + noise[i + j]) * gain;
+                for (int j = 0; j < 4; ++j) destination[i + j] = r[j];
+            }
 
-        if (in != nullptr)
-            std::memcpy (block, in + offset, sizeof (float) * (size_t) numFrames);
-        else
-            clearBlock (block);
+            return;
+        }
 
-        addBlock (block, noise->data());
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            float r[4];
+            for (int j = 0; j < 4; ++j) r[j] = (host[i + j] + noise[i + j]) * gain;
+            for (int j = 0; j < 4; ++j) destination[i + j] = r[j];
+        }
+    }
+
+    /** The gains of the final mix. Pan mix: out = ((wetL a + wetR b) + inL c) + inR d
+        per side. Source mix: out = wet + inL c (+ inR d). */
+    struct MixGains
+    {
+        float wetLeft[2], wetRight[2], dryLeft[2], dryRight[2];    // [to left, to right]
+    };
+
+    /** Wet gain (per sample), then the mix of both outputs in one pass, summed in
+        the order of the separate scale and add-scaled passes. */
+    template <bool sourceMix, bool rightDry>
+    void mixOutputs (float* outLeft, float* outRight, const float* wetLeft, const float* wetRight,
+                     const float* inLeft, const float* inRight, const float* wetGain, const MixGains& g) noexcept
+    {
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            float l[4], r[4];
+
+            for (int j = 0; j < 4; ++j)
+            {
+                const float wl = wetLeft[i + j] * wetGain[i + j];
+                const float wr = wetRight[i + j] * wetGain[i + j];
+
+                if (sourceMix)
+                {
+                    l[j] = wl + inLeft[i + j] * g.dryLeft[0];
+                    r[j] = wr + inLeft[i + j] * g.dryLeft[1];
+                }
+                else
+                {
+                    l[j] = (wl * g.wetLeft[0] + wr * g.wetRight[0]) + inLeft[i + j] * g.dryLeft[0];
+                    r[j] = (wl * g.wetLeft[1] + wr * g.wetRight[1]) + inLeft[i + j] * g.dryLeft[1];
+                }
+
+                if (rightDry)
+                {
+                    l[j] = l[j] + inRight[i + j] * g.dryRight[0];
+                    r[j] = r[j] + inRight[i + j] * g.dryRight[1];
+                }
+            }
+
+            for (int j = 0; j < 4; ++j) outLeft[i + j] = l[j];
+            for (int j = 0; j < 4; ++j) outRight[i + j] = r[j];
+        }
     }
 }
 
@@ -354,10 +411,15 @@ void ReverbEngine::writeHostOutputs (float* const* outputs, int32_t offset, int3
 
 void ReverbEngine::processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept
 {
+    const float* host[2];
+
+    for (int c = 0; c < 2; ++c)
+        host[c] = (inputs != nullptr && c < numInputs) ? inputs[c] : nullptr;
+
     for (int32_t offset = 0; offset < numFrames; offset += kBlockSize)
     {
-        readHostInputs (inputs, offset, kBlockSize);
-        processAudioBlock (ioBlocks->outputs, ioBlocks->inputs);
+        processAudioBlock (host[0] != nullptr ? host[0] + offset : nullptr,
+                           host[1] != nullptr ? host[1] + offset : nullptr);
         writeHostOutputs (outputs, offset, 0, kBlockSize);
     }
 }
@@ -395,14 +457,7 @@ void ReverbEngine::processFifo (float* const* outputs, const float* const* input
 
     while (position < numFrames && consumed + kBlockSize <= fill)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            float* block = ioBlocks->inputs[c].data();
-            std::memcpy (block, fifos[c].get() + consumed, sizeof (float) * (size_t) kBlockSize);
-            addBlock (block, noise->data());
-        }
-
-        processAudioBlock (ioBlocks->outputs, ioBlocks->inputs);
+        processAudioBlock (fifos[0].get() + consumed, fifos[1].get() + consumed);
         writeHostOutputs (outputs, position, 0, std::min (kBlockSize, numFrames - position));
 
         position += kBlockSize;
@@ -419,149 +474,6 @@ void ReverbEngine::processFifo (float* const* outputs, const float* const* input
     fifoFill = fill;
 }
 
-//==============================================================================
-void ReverbEngine::processAudioBlock (AudioBlock* outputs, const AudioBlock* inputs) noexcept
-{
-    applyPendingChanges();
-
-    const int32_t nIn = numInputs;
-    const int32_t nOut = numOutputs;
-
-    // input level; one input channel feeds both sides
-    const float inGain = smoothed[smoothInLevel].next();
-    const AudioBlock& hostRight = nIn >= 2 ? inputs[1] : inputs[0];
-
-    if (inGain >= kSilentInputGain)
-    {
-        copyScaledBlock (inputBlocks[0].data(), inputs[0].data(), inGain);
-        copyScaledBlock (inputBlocks[1].data(), hostRight.data(), inGain);
-    }
-    else
-    {
-        copyBlock (inputBlocks[0].data(), noise->data());
-        copyBlock (inputBlocks[1].data(), noise->data());
-    }
-
-    meters[0].raise (blockPeak (inputBlocks[0].data()));
-    meters[1].raise (blockPeak (inputBlocks[1].data()));
-
-    // gate detector, every block
-    float gateGain = 0.0f;
-    gate.computeGain (inputBlocks, gateGain);
-
-    // crossfade
-    if (crossfadeState == 1)
-    {
-        crossfadeGain -= crossfadeStep;
-
-        if (crossfadeGain < 0.0f)
-        {
-            crossfadeGain = 0.0f;
-            currentAlgorithm = targetAlgorithm;
-            crossfadeState = 2;
-        }
-    }
-    else if (crossfadeState == 2)
-    {
-        crossfadeGain += crossfadeStep;
-
-        if (crossfadeGain > 1.0f)
-        {
-            crossfadeGain = 1.0f;
-            crossfadeState = 0;
-        }
-    }
-
-    // wet signal
-    if (currentAlgorithm == nullptr)
-    {
-        copyBlock (wetBlocks[0].data(), inputBlocks[0].data());
-        copyBlock (wetBlocks[1].data(), inputBlocks[1].data());
-    }
-    else
-    {
-        decimation.process (*currentAlgorithm, wetBlocks, inputBlocks);
-    }
-
-    // tone, then EQ
-    filterWet();
-
-    // wet gain, gated unless the Source algorithm is heard
-    const bool sourceHeard = currentAlgorithm == source.get();
-    const float wetGain = crossfadeGain * smoothed[smoothWetLevel].next();
-
-    if (gateOn.load (std::memory_order_relaxed) == 0 || sourceHeard)
-    {
-        scaleBlock (wetBlocks[0].data(), wetGain);
-        scaleBlock (wetBlocks[1].data(), wetGain);
-    }
-    else
-    {
-        const AudioBlock& ramp = gateRamp.rampTo (wetGain * gateGain);
-        multiplyBlock (wetBlocks[0].data(), ramp.data());
-        multiplyBlock (wetBlocks[1].data(), ramp.data());
-    }
-
-    // mix
-    float* outLeft = outputs[0].data();
-    float* outRight = outputs[1].data();
-    const float* inLeft = inputBlocks[0].data();
-    const float* inRight = inputBlocks[1].data();
-    const float* wetLeft = wetBlocks[0].data();
-    const float* wetRight = wetBlocks[1].data();
-
-    if (sourceHeard)
-    {
-        // the Source algorithm places the dry signal itself
-        const float dry = smoothed[smoothDryLevel].next();
-
-        mixBlock (outLeft, wetLeft, inLeft, source->getDryGainLeftToLeft() * dry);
-
-        if (nOut > 1)
-            mixBlock (outRight, wetRight, inLeft, source->getDryGainLeftToRight() * dry);
-
-        if (nIn > 1)
-        {
-            addScaledBlock (outLeft, inRight, source->getDryGainRightToLeft() * dry);
-
-            if (nOut > 1)
-                addScaledBlock (outRight, inRight, source->getDryGainRightToRight() * dry);
-        }
-    }
-    else
-    {
-        float l, r;
-        panGains (smoothed[smoothWetLeftPan].next(), l, r);
-        copyScaledBlock (outLeft, wetLeft, l);
-
-        if (nOut > 1)
-            copyScaledBlock (outRight, wetLeft, r);
-
-        panGains (smoothed[smoothWetRightPan].next(), l, r);
-        addScaledBlock (outLeft, wetRight, l);
-
-        if (nOut > 1)
-            addScaledBlock (outRight, wetRight, r);
-
-        const float dry = smoothed[smoothDryLevel].next();
-
-        panGains (smoothed[smoothDryLeftPan].next(), l, r);
-        addScaledBlock (outLeft, inLeft, l * dry);
-
-        if (nOut > 1)
-            addScaledBlock (outRight, inLeft, r * dry);
-
-        panGains (smoothed[smoothDryRightPan].next(), l, r);
-        addScaledBlock (outLeft, inRight, l * dry);
-
-        if (nOut > 1)
-            addScaledBlock (outRight, inRight, r * dry);
-    }
-
-    meters[2].raise (blockPeak (outLeft));
-    meters[3].raise (blockPeak (nOut > 1 ? outRight : outLeft));
-}
-
 namespace
 {
     bool isUnity (const Biquad& b) noexcept
@@ -576,6 +488,192 @@ namespace
         b.x2 = b.y2 = block[kBlockSize - 2];
     }
 
+    /** The blocks of one wet-filter pass: source into destination (the same blocks or
+        not) and, for a block that only gathers, the decimation's pre-filter work on input. */
+    struct WetFilterJob
+    {
+        const float* source[2];
+        float* destination[2];
+        const float* input[2];
+        const DecimationStage::GatherPass* pass;
+    };
+
+   #if defined (__SSE2__)
+    // The left and right chains run in the two low lanes of one vector: each lane
+    // computes the scalar difference equation with the same operations in the same
+    // order, so the results are those of the filters run one by one. The upper two
+    // lanes carry zeros.
+    inline __m128 lanePair (float left, float right) noexcept   { return _mm_setr_ps (left, right, 0.0f, 0.0f); }
+    inline float laneOf (__m128 v, int lane) noexcept           { float f[4]; _mm_storeu_ps (f, v); return f[lane]; }
+
+    /** One section's difference equation for both sides, as Biquad::process computes it. */
+    struct SectionPair
+    {
+        SectionPair (const Biquad& l, const Biquad& r) noexcept
+            : c0 (lanePair (l.b0, r.b0)), c1 (lanePair (l.b1, r.b1)), c2 (lanePair (l.b2, r.b2)),
+              d1 (lanePair (l.a1, r.a1)), d2 (lanePair (l.a2, r.a2)),
+              xa (lanePair (l.x1, r.x1)), xb (lanePair (l.x2, r.x2)),
+              ya (lanePair (l.y1, r.y1)), yb (lanePair (l.y2, r.y2)) {}
+
+        __m128 next (__m128 x) noexcept
+        {
+            const __m128 y = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (c0, x), _mm_mul_ps (c1, xa)),
+                                                                 _mm_mul_ps (c2, xb)),
+                                                     _mm_mul_ps (d1, ya)),
+                                         _mm_mul_ps (d2, yb));
+            xb = xa; xa = x;
+            yb = ya; ya = y;
+            return y;
+        }
+
+        void store (Biquad& l, Biquad& r) const noexcept
+        {
+            l.x1 = laneOf (xa, 0); l.x2 = laneOf (xb, 0); l.y1 = laneOf (ya, 0); l.y2 = laneOf (yb, 0);
+            r.x1 = laneOf (xa, 1); r.x2 = laneOf (xb, 1); r.y1 = laneOf (ya, 1); r.y2 = laneOf (yb, 1);
+        }
+
+        const __m128 c0, c1, c2, d1, d2;
+        __m128 xa, xb, ya, yb;
+    };
+
+    inline __m128 pairAt (const float* pairs) noexcept
+    {
+        return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (pairs));
+    }
+
+    inline void storePair (float* pairs, __m128 v) noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (pairs), v);
+    }
+
+    /** Two 32-sample blocks as 32 (left, right) pairs. */
+    inline void interleave (float* pairs, const float* left, const float* right) noexcept
+    {
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+            _mm_storeu_ps (pairs + 2 * i, _mm_unpacklo_ps (l, r));
+            _mm_storeu_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (l, r));
+        }
+    }
+
+    inline void deinterleave (float* left, float* right, const float* pairs) noexcept
+    {
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (pairs + 2 * i), b = _mm_loadu_ps (pairs + 2 * i + 4);
+            _mm_storeu_ps (left + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (right + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+    }
+
+    /** A coefficient of the left and the right filter, repeated for two pairs. */
+    inline __m128 twoPairs (float left, float right) noexcept   { return _mm_setr_ps (left, right, left, right); }
+
+    /** The input terms of a section over 32 interleaved pairs, 4-wide: u = b0 x + b1 x1 + b2 x2,
+        where x holds the two older pairs (x2, then x1) before the block's pairs. */
+    inline void sectionInputTerms (float* u, const float* x, const Biquad& l, const Biquad& r) noexcept
+    {
+        const __m128 c0 = twoPairs (l.b0, r.b0), c1 = twoPairs (l.b1, r.b1), c2 = twoPairs (l.b2, r.b2);
+
+        for (int k = 0; k < 2 * kBlockSize; k += 4)
+            _mm_storeu_ps (u + k, _mm_add_ps (_mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (x + 4 + k)),
+                                                          _mm_mul_ps (c1, _mm_loadu_ps (x + 2 + k))),
+                                              _mm_mul_ps (c2, _mm_loadu_ps (x + k))));
+    }
+
+    /** The tone filter's input terms likewise: u = b0 x + b1 x1, x1 being the pair before the block's. */
+    inline void toneInputTerms (float* u, const float* x, const FirstOrderFilter& l, const FirstOrderFilter& r) noexcept
+    {
+        const __m128 c0 = twoPairs (l.b0, r.b0), c1 = twoPairs (l.b1, r.b1);
+
+        for (int k = 0; k < 2 * kBlockSize; k += 4)
+            _mm_storeu_ps (u + k, _mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (x + 2 + k)),
+                                              _mm_mul_ps (c1, _mm_loadu_ps (x + k))));
+    }
+
+    /** Tone filter and the active EQ sections of both sides in one pass; the three
+        recursions of a side are independent chains across samples, so they overlap.
+        With gather, the decimation's pre-filters run on the input in the same loop.
+        The input terms of the first filter of each chain are formed beforehand for
+        the whole block; every output is still summed in the scalar order
+        b0 x + b1 x1 (+ b2 x2) + a1 y1 (+ a2 y2). */
+    template <bool band1, bool band2, bool gather>
+    void filterWetChain (const WetFilterJob& job, FirstOrderFilter* tone, Biquad (&eq)[2][2]) noexcept
+    {
+        const DecimationStage::GatherPass* const pass = job.pass;
+
+        // tone: input pairs after the last input pair, then the input terms
+        alignas (16) float toneIn[2 + 2 * kBlockSize];
+        alignas (16) float toneTerms[2 * kBlockSize];
+        alignas (16) float out[2 * kBlockSize];
+        toneIn[0] = tone[0].x1;
+        toneIn[1] = tone[1].x1;
+        interleave (toneIn + 2, job.source[0], job.source[1]);
+        toneInputTerms (toneTerms, toneIn, tone[0], tone[1]);
+
+        // pre-filter: the two older input pairs, the block, then the input terms
+        alignas (16) float preIn[4 + 2 * kBlockSize];
+        alignas (16) float preTerms[2 * kBlockSize];
+        alignas (16) float preOut[2 * kBlockSize];
+        Biquad& preL = gather ? *pass->preFilters[0] : eq[0][0];
+        Biquad& preR = gather ? *pass->preFilters[1] : eq[0][1];
+
+        if (gather)
+        {
+            preIn[0] = preL.x2; preIn[1] = preR.x2;
+            preIn[2] = preL.x1; preIn[3] = preR.x1;
+            interleave (preIn + 4, job.input[0], job.input[1]);
+            sectionInputTerms (preTerms, preIn, preL, preR);
+        }
+
+        const __m128 toneD1 = lanePair (tone[0].a1, tone[1].a1);
+        __m128 toneY = lanePair (tone[0].y1, tone[1].y1);
+        const __m128 preD1 = lanePair (preL.a1, preR.a1), preD2 = lanePair (preL.a2, preR.a2);
+        __m128 preYa = lanePair (preL.y1, preR.y1), preYb = lanePair (preL.y2, preR.y2);
+        SectionPair s1 (eq[0][0], eq[0][1]), s2 (eq[1][0], eq[1][1]);
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            if (gather)
+            {
+                const __m128 x = _mm_add_ps (_mm_add_ps (pairAt (preTerms + 2 * i), _mm_mul_ps (preD1, preYa)),
+                                             _mm_mul_ps (preD2, preYb));
+                preYb = preYa;
+                preYa = x;
+                storePair (preOut + 2 * i, x);
+            }
+
+            toneY = _mm_add_ps (pairAt (toneTerms + 2 * i), _mm_mul_ps (toneD1, toneY));
+            __m128 y = toneY;
+
+            if (band1) y = s1.next (y);
+            if (band2) y = s2.next (y);
+
+            storePair (out + 2 * i, y);
+        }
+
+        deinterleave (job.destination[0], job.destination[1], out);
+
+        constexpr int last = 2 * kBlockSize;
+        tone[0].x1 = toneIn[last];
+        tone[1].x1 = toneIn[last + 1];
+        tone[0].y1 = laneOf (toneY, 0);
+        tone[1].y1 = laneOf (toneY, 1);
+
+        if (band1) s1.store (eq[0][0], eq[0][1]);
+        if (band2) s2.store (eq[1][0], eq[1][1]);
+
+        if (gather)
+        {
+            deinterleave (pass->filtered[0], pass->filtered[1], preOut);
+            preL.x1 = preIn[last + 2]; preR.x1 = preIn[last + 3];
+            preL.x2 = preIn[last];     preR.x2 = preIn[last + 1];
+            preL.y1 = laneOf (preYa, 0); preR.y1 = laneOf (preYa, 1);
+            preL.y2 = laneOf (preYb, 0); preR.y2 = laneOf (preYb, 1);
+        }
+    }
+   #else
     /** One section's difference equation, exactly as Biquad::process computes it. */
     struct SectionState
     {
@@ -619,16 +717,22 @@ namespace
         recursions are independent chains, so running them side by side keeps the
         processor busy where one section alone waits on its own feedback. The results
         equal running the filters one after the other. */
-    template <bool band1, bool band2>
-    void filterWetChain (float* left, float* right, FirstOrderFilter* tone, Biquad (&eq)[2][2]) noexcept
+    template <bool band1, bool band2, bool gather>
+    void filterWetChain (const WetFilterJob& job, FirstOrderFilter* tone, Biquad (&eq)[2][2]) noexcept
     {
+        if (gather)
+            Biquad::processPair (*job.pass->preFilters[0], job.pass->filtered[0], job.input[0],
+                                 *job.pass->preFilters[1], job.pass->filtered[1], job.input[1]);
+
+        float* left = job.destination[0];
+        float* right = job.destination[1];
         ToneState toneL (tone[0]), toneR (tone[1]);
         SectionState b1L (eq[0][0]), b1R (eq[0][1]), b2L (eq[1][0]), b2R (eq[1][1]);
 
         for (int i = 0; i < kBlockSize; ++i)
         {
-            float l = toneL.next (left[i]);
-            float r = toneR.next (right[i]);
+            float l = toneL.next (job.source[0][i]);
+            float r = toneR.next (job.source[1][i]);
 
             if (band1) { l = b1L.next (l); r = b1R.next (r); }
             if (band2) { l = b2L.next (l); r = b2R.next (r); }
@@ -643,30 +747,167 @@ namespace
         if (band1) { b1L.store (eq[0][0]); b1R.store (eq[0][1]); }
         if (band2) { b2L.store (eq[1][0]); b2R.store (eq[1][1]); }
     }
-}
+   #endif
 
-void ReverbEngine::filterWet() noexcept
-{
-    float* left = wetBlocks[0].data();
-    float* right = wetBlocks[1].data();
-
-    // A unity section passes its block unchanged; it only needs the state it would have had.
-    const bool band1 = ! (isUnity (eqSections[0][0]) && isUnity (eqSections[0][1]));
-    const bool band2 = ! (isUnity (eqSections[1][0]) && isUnity (eqSections[1][1]));
-
-    if (band1 && band2)  filterWetChain<true, true> (left, right, wetTone, eqSections);
-    else if (band1)      filterWetChain<true, false> (left, right, wetTone, eqSections);
-    else if (band2)      filterWetChain<false, true> (left, right, wetTone, eqSections);
-    else                 filterWetChain<false, false> (left, right, wetTone, eqSections);
-
-    for (int band = 0; band < 2; ++band)
+    /** Tone filter, then the two EQ bands, over one job; with gather, also the
+        decimation's pre-filter pass of a block that only gathers. */
+    template <bool gather>
+    void filterWet (const WetFilterJob& job, FirstOrderFilter* wetTone, Biquad (&eqSections)[2][2]) noexcept
     {
-        if (band == 0 ? ! band1 : ! band2)
+        // A unity section passes its block unchanged; it only needs the state it would have had.
+        const bool band1 = ! (isUnity (eqSections[0][0]) && isUnity (eqSections[0][1]));
+        const bool band2 = ! (isUnity (eqSections[1][0]) && isUnity (eqSections[1][1]));
+
+        if (band1 && band2)  filterWetChain<true, true, gather> (job, wetTone, eqSections);
+        else if (band1)      filterWetChain<true, false, gather> (job, wetTone, eqSections);
+        else if (band2)      filterWetChain<false, true, gather> (job, wetTone, eqSections);
+        else                 filterWetChain<false, false, gather> (job, wetTone, eqSections);
+
+        for (int band = 0; band < 2; ++band)
         {
-            passThroughState (eqSections[band][0], left);
-            passThroughState (eqSections[band][1], right);
+            if (band == 0 ? ! band1 : ! band2)
+            {
+                passThroughState (eqSections[band][0], job.destination[0]);
+                passThroughState (eqSections[band][1], job.destination[1]);
+            }
         }
     }
+}
+
+//==============================================================================
+void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRight) noexcept
+{
+    applyPendingChanges();
+
+    const int32_t nIn = numInputs;
+    const int32_t nOut = numOutputs;
+    const float* const noiseBlock = noise->data();
+
+    // input level and the anti-denormal noise; one input channel feeds both sides
+    const float inGain = smoothed[smoothInLevel].next();
+
+    if (inGain >= kSilentInputGain)
+    {
+        levelInput (inputBlocks[0].data(), hostLeft, noiseBlock, inGain);
+        levelInput (inputBlocks[1].data(), nIn >= 2 ? hostRight : hostLeft, noiseBlock, inGain);
+    }
+    else
+    {
+        copyBlock (inputBlocks[0].data(), noiseBlock);
+        copyBlock (inputBlocks[1].data(), noiseBlock);
+    }
+
+    meters[0].raise (blockPeak (inputBlocks[0].data()));
+    meters[1].raise (blockPeak (inputBlocks[1].data()));
+
+    // gate detector, every block
+    float gateGain = 0.0f;
+    gate.computeGain (inputBlocks, gateGain);
+
+    // crossfade
+    if (crossfadeState == 1)
+    {
+        crossfadeGain -= crossfadeStep;
+
+        if (crossfadeGain < 0.0f)
+        {
+            crossfadeGain = 0.0f;
+            currentAlgorithm = targetAlgorithm;
+            crossfadeState = 2;
+        }
+    }
+    else if (crossfadeState == 2)
+    {
+        crossfadeGain += crossfadeStep;
+
+        if (crossfadeGain > 1.0f)
+        {
+            crossfadeGain = 1.0f;
+            crossfadeState = 0;
+        }
+    }
+
+    // wet signal, then tone and EQ; a block at which the decimated algorithm does not
+    // run takes its wet block from an earlier run and pre-filters its input in the
+    // same pass
+    WetFilterJob job { { wetBlocks[0].data(), wetBlocks[1].data() }, { wetBlocks[0].data(), wetBlocks[1].data() },
+                       { inputBlocks[0].data(), inputBlocks[1].data() }, nullptr };
+    DecimationStage::GatherPass pass;
+
+    if (currentAlgorithm == nullptr)
+    {
+        job.source[0] = inputBlocks[0].data();
+        job.source[1] = inputBlocks[1].data();
+        filterWet<false> (job, wetTone, eqSections);
+    }
+    else if (decimation.beginGatherPass (pass))
+    {
+        job.source[0] = pass.wet[0];
+        job.source[1] = pass.wet[1];
+        job.pass = &pass;
+        filterWet<true> (job, wetTone, eqSections);
+        decimation.endGatherPass();
+    }
+    else
+    {
+        decimation.process (*currentAlgorithm, wetBlocks, inputBlocks);
+        filterWet<false> (job, wetTone, eqSections);
+    }
+
+    // wet gain, gated unless the Source algorithm is heard
+    const bool sourceHeard = currentAlgorithm == source.get();
+    const float wetGain = crossfadeGain * smoothed[smoothWetLevel].next();
+    alignas (16) float constantGain[kBlockSize];
+    const float* wetGains = constantGain;
+
+    if (gateOn.load (std::memory_order_relaxed) == 0 || sourceHeard)
+        std::fill (constantGain, constantGain + kBlockSize, wetGain);
+    else
+        wetGains = gateRamp.rampTo (wetGain * gateGain).data();
+
+    // mix
+    float* outLeft = ioBlocks->outputs[0].data();
+    float* outRight = ioBlocks->outputs[1].data();
+    const float* inLeft = inputBlocks[0].data();
+    const float* inRight = inputBlocks[1].data();
+    const float* wetLeft = wetBlocks[0].data();
+    const float* wetRight = wetBlocks[1].data();
+    MixGains g;
+
+    // (a single output is the left one: the right side is computed but never delivered)
+    if (sourceHeard)
+    {
+        // the Source algorithm places the dry signal itself
+        const float dry = smoothed[smoothDryLevel].next();
+        g.dryLeft[0] = source->getDryGainLeftToLeft() * dry;
+        g.dryLeft[1] = source->getDryGainLeftToRight() * dry;
+        g.dryRight[0] = source->getDryGainRightToLeft() * dry;
+        g.dryRight[1] = source->getDryGainRightToRight() * dry;
+
+        if (nIn > 1)
+            mixOutputs<true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+        else
+            mixOutputs<true, false> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+    }
+    else
+    {
+        panGains (smoothed[smoothWetLeftPan].next(), g.wetLeft[0], g.wetLeft[1]);
+        panGains (smoothed[smoothWetRightPan].next(), g.wetRight[0], g.wetRight[1]);
+
+        const float dry = smoothed[smoothDryLevel].next();
+        float l, r;
+        panGains (smoothed[smoothDryLeftPan].next(), l, r);
+        g.dryLeft[0] = l * dry;
+        g.dryLeft[1] = r * dry;
+        panGains (smoothed[smoothDryRightPan].next(), l, r);
+        g.dryRight[0] = l * dry;
+        g.dryRight[1] = r * dry;
+
+        mixOutputs<false, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+    }
+
+    meters[2].raise (blockPeak (outLeft));
+    meters[3].raise (blockPeak (nOut > 1 ? outRight : outLeft));
 }
 
 //==============================================================================

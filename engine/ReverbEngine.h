@@ -197,10 +197,9 @@ private:
 
     void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
     void processFifo (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
-    void readHostInputs (const float* const* inputs, int32_t offset, int32_t numFrames) noexcept;
     void writeHostOutputs (float* const* outputs, int32_t offset, int32_t firstFrame, int32_t numFrames) const noexcept;
-    void processAudioBlock (AudioBlock* outputs, const AudioBlock* inputs) noexcept;
-    void filterWet() noexcept;
+    /** One block from host channels (null is silence) into ioBlocks->outputs. */
+    void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
 
     //==============================================================================
     float sampleRate = 0.0f;
