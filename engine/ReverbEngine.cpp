@@ -102,11 +102,6 @@ const ParameterDescriptor ReverbEngine::eqParameters[numEqParameters] =
     { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P2 Q",    nullptr }
 };
 
-const float ReverbEngine::noteLengthsBeats[numNoteLengths] =
-{
-    0.125f, 0.1875f, 0.25f, 0.375f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f
-};
-
 const ParameterDescriptor* ReverbEngine::getParameterTable (int32_t moduleId, int32_t& numRows) const noexcept
 {
     switch (moduleId)

@@ -7,6 +7,7 @@
 #include "engine/FirstOrderFilter.h"
 #include "engine/GainRamp.h"
 #include "engine/ModuleId.h"
+#include "engine/NoteLengths.h"
 #include "engine/ParameterDescriptor.h"
 #include "engine/PeakMeter.h"
 #include "engine/ReverbGate.h"
@@ -124,10 +125,6 @@ public:
     static const ParameterDescriptor masterParameters[numMasterParameters];
     static const ParameterDescriptor gateParameters[numGateParameters];
     static const ParameterDescriptor eqParameters[numEqParameters];
-
-    /** Note lengths in beats of the synced gate positions "1/32" .. "1". */
-    static constexpr int32_t numNoteLengths = 11;
-    static const float noteLengthsBeats[numNoteLengths];
 
     /** The parameter table of a module id with the number of rows the engine accepts
         for it, or null (and 0 rows) for an unknown id or an algorithm without a table. */

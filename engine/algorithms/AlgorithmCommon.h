@@ -2,6 +2,7 @@
 
 #include "engine/AudioBlock.h"
 #include "engine/DelayLine.h"
+#include "engine/NoteLengths.h"
 #include "engine/ParameterDescriptor.h"
 #include "engine/SmoothedValue.h"
 
@@ -177,15 +178,10 @@ private:
 /** Number of note values that "Predelay BPM" selects from. */
 constexpr int32_t numPredelayNoteValues = 9;
 
-/** The note values of "Predelay BPM" 0..8 in beats: 1/32, 1/32d, 1/16, 1/16d,
-    1/8, 1/8d, 1/4, 1/4d, 1/2. */
-constexpr float predelayNoteBeats[numPredelayNoteValues] = { 0.125f, 0.1875f, 0.25f, 0.375f, 0.5f,
-                                                             0.75f, 1.0f, 1.5f, 2.0f };
-
-/** The note value in beats of a "Predelay BPM" index; the index is limited to 0..8. */
+/** The note value in beats of a "Predelay BPM" index (1/32 .. 1/2); the index is limited to 0..8. */
 inline float predelayNoteValueBeats (int32_t noteIndex) noexcept
 {
-    return predelayNoteBeats[std::clamp (noteIndex, 0, numPredelayNoteValues - 1)];
+    return noteLengthsBeats[std::clamp (noteIndex, 0, numPredelayNoteValues - 1)];
 }
 
 /** Longest predelay of Hall, Plate, Room and Inverse, in samples (lines of 65536). */
