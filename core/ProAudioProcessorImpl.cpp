@@ -43,7 +43,7 @@ void initialiseFirstInstance()
 
     if (auto* preferences = shared->getPreferences())
     {
-        const auto file = shared->getUserDataFolder().getChildFile ("preferences.xml");
+        const auto file = shared->getPreferencesFile();
         preferences->setPropertiesFile (&file);
     }
 

@@ -1,5 +1,6 @@
 #include "core/SharedRes.h"
 
+#include "core/DataFolders.h"
 #include "core/PreferencesManager.h"
 #include "core/ProductConstants.h"
 #include "core/ResourceKeys.h"
@@ -7,10 +8,6 @@
 #include "core/UserPrompts.h"
 
 #include <atomic>
-
-#ifndef SORVANE_COMMON_DATA_DIR
- #define SORVANE_COMMON_DATA_DIR "/usr/local/share/sorvane2"
-#endif
 
 namespace
 {
@@ -25,7 +22,7 @@ namespace
 
     constexpr const char* userPresetsFileName = "presets.db";
     constexpr const char* factoryPresetsFileName = "factory-presets.db";
-    constexpr const char* commonDataFolderVariable = "SORVANE_COMMON_DATA_DIR";
+    constexpr const char* preferencesFileName = "preferences.xml";
 
     constexpr const char* restoreErrorTitle = "Restore error";
     constexpr const char* databaseErrorTitle = "Preset database error";
@@ -98,8 +95,7 @@ void SharedRes::deleteInstance()
 }
 
 SharedRes::SharedRes()
-    : userDataFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getChildFile (makerName).getChildFile (productName)),
+    : userDataFolder (DataFolders::getUserDataFolder()),
       commonDataFolder (findCommonDataFolder())
 {
     prepareUserDataFolder();
@@ -113,6 +109,8 @@ SharedRes::SharedRes()
         return isCatalogParameter (effectSlot, parameterName);
     });
 
+    seedEmptyUserStore();
+
     registerLookAndFeels();
 }
 
@@ -125,12 +123,12 @@ SharedRes::~SharedRes()
 //==============================================================================
 juce::File SharedRes::findCommonDataFolder()
 {
-    const auto overridden = juce::SystemStats::getEnvironmentVariable (commonDataFolderVariable, {});
-    return juce::File (overridden.isNotEmpty() ? overridden : juce::String (SORVANE_COMMON_DATA_DIR));
+    return DataFolders::findCommonDataFolder();
 }
 
 juce::File SharedRes::getUserPresetsFile() const       { return userDataFolder.getChildFile (userPresetsFileName); }
 juce::File SharedRes::getFactoryPresetsFile() const    { return commonDataFolder.getChildFile (factoryPresetsFileName); }
+juce::File SharedRes::getPreferencesFile() const       { return userDataFolder.getChildFile (preferencesFileName); }
 
 bool SharedRes::isCatalogParameter (int effectSlot, const juce::String& parameterName) const
 {
@@ -227,6 +225,36 @@ void SharedRes::openPresetStore()
         UserPrompts::notify (databaseErrorTitle,
                              "The preset database appears to be corrupted:\n" + file.getFullPathName()
                                  + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
+}
+
+void SharedRes::seedEmptyUserStore()
+{
+    // Once the store has held a bank, an empty store is one its user emptied: it stays so.
+    if (! presetManager->isOpen())
+        return;
+
+    if (presetManager->getNumBanks() > 0)
+    {
+        preferences->recordFactoryPresetsSeeded();
+        return;
+    }
+
+    // A store left empty because no factory file was found at an earlier start.
+    const auto preferencesFile = getPreferencesFile();
+
+    if (preferencesFile.existsAsFile()
+         && PreferencesManager::wereFactoryPresetsSeeded (juce::PropertiesFile (preferencesFile, PreferencesManager::getFileOptions())))
+        return;
+
+    const auto factoryFile = getFactoryPresetsFile();
+
+    if (! factoryFile.existsAsFile() || factoryFile.getSize() == 0)
+        return;
+
+    kelvjuce::PresetManager factory (productName);
+
+    if (factory.open (factoryFile) && factory.getNumBanks() > 0 && copyFactoryBanks (factory))
+        preferences->recordFactoryPresetsSeeded();
 }
 
 void SharedRes::registerLookAndFeels()

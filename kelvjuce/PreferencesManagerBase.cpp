@@ -7,6 +7,15 @@ const char* const PreferencesManagerBase::lastDialogDirectoryKey = "lastDialogDi
 
 PreferencesManagerBase::~PreferencesManagerBase() = default;
 
+juce::PropertiesFile::Options PreferencesManagerBase::getFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 0; // every change is written at once
+    return options;
+}
+
 void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
 {
     properties.reset();
@@ -14,12 +23,7 @@ void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
     if (file == nullptr)
         return;
 
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.ignoreCaseOfKeyNames = false;
-    options.millisecondsBeforeSaving = 0; // every change is written at once
-
-    properties = std::make_unique<juce::PropertiesFile> (*file, options);
+    properties = std::make_unique<juce::PropertiesFile> (*file, getFileOptions());
     reloadPreferences (false);
 }
 

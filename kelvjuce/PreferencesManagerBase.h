@@ -30,6 +30,9 @@ public:
     /** Deletes the properties file, which writes anything pending. */
     virtual ~PreferencesManagerBase();
 
+    /** The options the preferences file is read and written with. */
+    static juce::PropertiesFile::Options getFileOptions();
+
     /** Attaches a new properties file (or none for null) and reloads without announcements. */
     void setPropertiesFile (const juce::File* file);
 
