@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvjuce/PresetManager.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -78,11 +79,8 @@ class PresetStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A unique name: tests run in parallel processes, which would otherwise pick the
-        // same free name and delete each other's folder.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("preset-store-test-" + juce::Uuid().toString());
-        ASSERT_TRUE (folder.createDirectory());
+        folder = testsupport::createUniqueTempFolder ("preset-store-test");
+        ASSERT_TRUE (folder.isDirectory());
         databaseFile = folder.getChildFile ("presets.db");
     }
 
