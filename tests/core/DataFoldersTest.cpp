@@ -1,6 +1,7 @@
 #include "SharedResFixture.h"
 
 #include "core/DataFolders.h"
+#include "tests/support/UniqueTempFolder.h"
 
 namespace
 {
@@ -12,9 +13,8 @@ class DataFoldersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("data-folders-test-" + juce::Uuid().toString());
-        ASSERT_TRUE (root.createDirectory());
+        root = testsupport::createUniqueTempFolder ("data-folders-test");
+        ASSERT_TRUE (root.isDirectory());
     }
 
     void TearDown() override    { root.deleteRecursively(); }
