@@ -78,8 +78,10 @@ class PresetStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A unique name: tests run in parallel processes, which would otherwise pick the
+        // same free name and delete each other's folder.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("preset-store-test", "");
+                     .getChildFile ("preset-store-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
         databaseFile = folder.getChildFile ("presets.db");
     }
