@@ -112,9 +112,12 @@ void PreferencesManager::recordFactoryPresetsSeeded()
         file->setValue (factoryPresetsSeededKey, true);
 }
 
-bool PreferencesManager::wereFactoryPresetsSeeded (const juce::PropertiesFile& file)
+bool PreferencesManager::wereFactoryPresetsSeeded (const juce::File& file)
 {
-    return file.getBoolValue (factoryPresetsSeededKey, false);
+    if (! file.existsAsFile() || ! isReadableFile (file))
+        return false;
+
+    return juce::PropertiesFile (file, getFileOptions()).getBoolValue (factoryPresetsSeededKey, false);
 }
 
 void PreferencesManager::setDrawerOpenAtStartup (bool shouldBeOpen)

@@ -53,8 +53,9 @@ public:
         empty later is one the user emptied. Written now, or when a file is attached. */
     void recordFactoryPresetsSeeded();
 
-    /** True when a preferences file records that the factory banks were seeded. */
-    static bool wereFactoryPresetsSeeded (const juce::PropertiesFile& file);
+    /** True when a preferences file (not attached) records that the factory banks were
+        seeded; false for a missing or unreadable file. */
+    static bool wereFactoryPresetsSeeded (const juce::File& file);
 
     /** Six faders for every reverb slot. */
     int getNumSmartFaders (int reverbSlot) const noexcept;

@@ -1,5 +1,7 @@
 #include "kelvjuce/PreferencesManagerBase.h"
 
+#include "kelvjuce/XmlGuard.h"
+
 namespace kelvjuce
 {
 
@@ -16,12 +18,29 @@ juce::PropertiesFile::Options PreferencesManagerBase::getFileOptions()
     return options;
 }
 
+bool PreferencesManagerBase::isReadableFile (const juce::File& file)
+{
+    const auto root = xml::parseOutsideFile (file);
+    return root != nullptr && root->hasTagName ("PROPERTIES");
+}
+
 void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
 {
     properties.reset();
+    setAsideFile = juce::File();
 
     if (file == nullptr)
         return;
+
+    // JUCE's reader would take an unreadable file for an empty one, and the first write
+    // would replace it: keep it beside instead. An empty file holds nothing to keep.
+    if (file->existsAsFile() && file->getSize() > 0 && ! isReadableFile (*file))
+    {
+        const auto broken = file->getSiblingFile (file->getFileName() + ".broken");
+
+        if (file->moveFileTo (broken))
+            setAsideFile = broken;
+    }
 
     properties = std::make_unique<juce::PropertiesFile> (*file, getFileOptions());
     reloadPreferences (false);
