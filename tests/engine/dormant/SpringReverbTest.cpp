@@ -1,3 +1,4 @@
+#include "engine/dormant/FourLaneCoefficients.h"
 #include "engine/dormant/MultiTapDelay.h"
 #include "engine/dormant/SpringResponses.h"
 #include "engine/dormant/SpringReverb.h"
@@ -417,4 +418,29 @@ TEST (Waveshaper, CurvesByRegion)
     integrating.softClipIntegrator (loud.data(), (int32_t) loud.size());
     for (float s : loud)
         ASSERT_LE (std::fabs (s), 1.0f);
+}
+
+TEST (FourLaneCoefficients, LanesTakeTheirSectionsCoefficients)
+{
+    Biquad peak;
+    peak.designPeak (6.0f, 1000.0f, 2.0f);
+    FirstOrderFilter shelf;
+    shelf.designHighShelf (3000.0f, 0.5f);
+
+    FourLaneCoefficients bank;
+    setLaneFromSecondOrder (bank, 0, peak);
+    setLaneFromFirstOrder (bank, 1, shelf);
+    setLaneFromSecondOrder (bank, 2, peak);
+    setLaneNumerator (bank, 2, Biquad());     // unity numerator, the peak's poles stay
+    setLaneFromSecondOrder (bank, 4, peak);   // no such lane
+
+    EXPECT_EQ (bank.a2[0], peak.a2);
+    EXPECT_EQ (bank.b1[1], shelf.b1);
+    EXPECT_EQ (bank.a1[1], shelf.a1);
+    EXPECT_EQ (bank.b2[1], 0.0f);
+    EXPECT_EQ (bank.a2[1], 0.0f);
+    EXPECT_EQ (bank.b0[2], 1.0f);
+    EXPECT_EQ (bank.b1[2], 0.0f);
+    EXPECT_EQ (bank.a1[2], peak.a1);
+    EXPECT_EQ (bank.b0[3], 0.0f);
 }
