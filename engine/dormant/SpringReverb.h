@@ -30,7 +30,8 @@
     process runs: single values are stored, the echo taps, plate settings and
     shelves are rebuilt by the audio thread at its next block, and the response
     pairs are handed over through an atomic load state (the control thread loads
-    only a pair the audio thread has released). Only construction allocates.
+    only a pair the audio thread has released). Construction allocates, and so does
+    a prepare whose rate crosses 48000 Hz (the convolvers change their block size).
 */
 class SpringReverb : public DspModule
 {
@@ -73,7 +74,8 @@ public:
     void reset() noexcept override;
 
     /** Stores the channel count (clamped to 0..2); a new finite, positive rate re-prepares
-        the convolvers, plates and shelves and rebuilds the echoes. */
+        the convolvers, plates and shelves and rebuilds the echoes (allocating when the
+        convolvers move between full and half rate). */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
 
     /** This table with the count 7 and the fields 4, 0 and 0. */

@@ -22,7 +22,8 @@
     prepare). reset clears the spring, the equaliser and the output meters.
     Parameter writes may run on a control thread while process runs: EQ designs are
     applied by the audio thread at its next block, the rest as the spring applies
-    them. Only construction allocates.
+    them. Construction allocates, and so does a prepare that moves the spring's
+    convolvers between full and half rate.
 */
 class SpringReverbChannel : public DspModule
 {
