@@ -34,10 +34,14 @@ namespace
     {
         const auto n = (int32_t) state.range (0);
         RealFft fft (n);
-        auto data = seededNoise ((size_t) n, 1);
+        const auto source = seededNoise ((size_t) n, 1);
+        auto data = source;
 
+        // each transform starts from the same signal (a spectrum transformed again and
+        // again would grow without bound); the copy is timed too
         for (auto _ : state)
         {
+            std::copy (source.begin(), source.end(), data.begin());
             fft.forward (data.data());
             benchmark::DoNotOptimize (data.data());
             benchmark::ClobberMemory();
