@@ -1,5 +1,7 @@
 #include "core/PreferencesManager.h"
 
+#include "tests/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,8 +30,8 @@ namespace
     struct PreferencesManagerTest : ::testing::Test
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        juce::TemporaryFile temporary { ".xml" };
-        juce::File file = temporary.getFile();
+        sorvanetest::TemporaryFolder temporary;
+        juce::File file = temporary.getChildFile ("preferences.xml");
 
         std::unique_ptr<juce::PropertiesFile> reopen() const
         {

@@ -3,6 +3,7 @@
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
+#include "tests/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,7 @@ class SharedResFixture : public ::testing::Test
 {
 protected:
     SharedResFixture()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("SorvaneSharedResTest", {}, false)),
+        : root (temporaryFolder.getFolder()),
           home (root.getChildFile ("home")),
           common (root.getChildFile ("common")),
           homeVariable ("HOME", home.getFullPathName()),
@@ -69,7 +69,6 @@ protected:
     {
         SharedRes::deleteInstance();
         deliverMessages();
-        root.deleteRecursively();
     }
 
     /** Where the user data folder must be: under ~/.config on Linux. */
@@ -105,6 +104,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
+    sorvanetest::TemporaryFolder temporaryFolder { "sorvane-shared-res-test" };
     const juce::File root, home, common;
     ScopedEnvironmentVariable homeVariable, configVariable, commonVariable;
 
