@@ -1,4 +1,5 @@
 #include "core/PreferencesManager.h"
+#include "tests/MessageDelivery.h"
 
 #include "tests/TemporaryFolder.h"
 
@@ -18,6 +19,7 @@ namespace
         juce::StringArray drain()
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            sorvanetest::deliverPostedMessages();
             auto result = messages;
             messages.clear();
             return result;

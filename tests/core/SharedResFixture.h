@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/MessageDelivery.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
@@ -101,6 +102,7 @@ protected:
     static void deliverMessages (int milliseconds = 10)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        sorvanetest::deliverPostedMessages();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;

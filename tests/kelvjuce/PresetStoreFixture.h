@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/MessageDelivery.h"
 #include "kelvjuce/PresetManager.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,7 @@ protected:
     juce::StringArray takeMessages()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        sorvanetest::deliverPostedMessages();
         auto messages = log.messages;
         log.messages.clear();
         return messages;
