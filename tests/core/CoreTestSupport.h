@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/MessageDelivery.h"
+#include "tests/support/MessageDelivery.h"
 #include "core/Preset.h"
 #include "kelvjuce/Catalog.h"
 
@@ -36,7 +36,7 @@ struct MessageLog final : juce::ActionListener
 inline void deliverMessages (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    sorvanetest::deliverPostedMessages();
+    testsupport::deliverPostedMessages();
 }
 
 /** Calls the visitor with (slot, parameter name) for every parameter of the sound. */

@@ -25,7 +25,7 @@ struct FactorySound
 /** The sounds of the built factory database's first bank, read from a private copy. */
 std::vector<FactorySound> readFactorySounds (juce::String& bankName)
 {
-    const sorvanetest::TemporaryFolder folder;
+    const testsupport::TemporaryFolder folder;
     const auto copy = folder.getChildFile ("factory-copy.db");
     EXPECT_TRUE (builtFactoryFile().copyFileTo (copy));
 

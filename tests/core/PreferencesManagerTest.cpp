@@ -1,7 +1,7 @@
 #include "core/PreferencesManager.h"
-#include "tests/MessageDelivery.h"
+#include "tests/support/MessageDelivery.h"
 
-#include "tests/TemporaryFolder.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +19,7 @@ namespace
         juce::StringArray drain()
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-            sorvanetest::deliverPostedMessages();
+            testsupport::deliverPostedMessages();
             auto result = messages;
             messages.clear();
             return result;
@@ -32,7 +32,7 @@ namespace
     struct PreferencesManagerTest : ::testing::Test
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        sorvanetest::TemporaryFolder temporary;
+        testsupport::TemporaryFolder temporary;
         juce::File file = temporary.getChildFile ("preferences.xml");
 
         std::unique_ptr<juce::PropertiesFile> reopen() const

@@ -5,7 +5,7 @@
 #include "core/SharedRes.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
-#include "tests/TemporaryFolder.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ struct ProcessorFixture : ::testing::Test
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::StringArray prompts;
     UserPrompts::ScopedHandler answerPrompts { [this] (const UserPrompts::Prompt& p) { prompts.add (p.title); return true; } };
-    sorvanetest::TemporaryFolder temporaryFolder { "sorvane-core-home" };
+    testsupport::TemporaryFolder temporaryFolder { "sorvane-core-home" };
     juce::File home, common;
     juce::String previousHome;
     coretest::MessageLog log;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tests/MessageDelivery.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
-#include "tests/TemporaryFolder.h"
+#include "tests/support/MessageDelivery.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ class SharedResFixture : public ::testing::Test
 {
 protected:
     SharedResFixture()
-        : root (temporaryFolder.getFolder()),
+        : root (testsupport::createUniqueTempFolder ("SorvaneSharedResTest")),
           home (root.getChildFile ("home")),
           common (root.getChildFile ("common")),
           homeVariable ("HOME", home.getFullPathName()),
@@ -70,6 +70,7 @@ protected:
     {
         SharedRes::deleteInstance();
         deliverMessages();
+        root.deleteRecursively();
     }
 
     /** Where the user data folder must be: under ~/.config on Linux. */
@@ -102,11 +103,10 @@ protected:
     static void deliverMessages (int milliseconds = 10)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-        sorvanetest::deliverPostedMessages();
+        testsupport::deliverPostedMessages();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    sorvanetest::TemporaryFolder temporaryFolder { "sorvane-shared-res-test" };
     const juce::File root, home, common;
     ScopedEnvironmentVariable homeVariable, configVariable, commonVariable;
 

@@ -1,6 +1,6 @@
 #include "kelvjuce/PreferencesManagerBase.h"
 
-#include "tests/TemporaryFolder.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
         return reader.getValue (key, "<missing>");
     }
 
-    sorvanetest::TemporaryFolder temporary;
+    testsupport::TemporaryFolder temporary;
     juce::File file = temporary.getChildFile ("preferences.xml");
 };
 

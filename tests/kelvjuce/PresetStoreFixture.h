@@ -1,7 +1,8 @@
 #pragma once
 
-#include "tests/MessageDelivery.h"
+#include "tests/support/MessageDelivery.h"
 #include "kelvjuce/PresetManager.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -79,11 +80,8 @@ class PresetStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A unique name: tests run in parallel processes, which would otherwise pick the
-        // same free name and delete each other's folder.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("preset-store-test-" + juce::Uuid().toString());
-        ASSERT_TRUE (folder.createDirectory());
+        folder = testsupport::createUniqueTempFolder ("preset-store-test");
+        ASSERT_TRUE (folder.isDirectory());
         databaseFile = folder.getChildFile ("presets.db");
     }
 
@@ -106,7 +104,7 @@ protected:
     juce::StringArray takeMessages()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        sorvanetest::deliverPostedMessages();
+        testsupport::deliverPostedMessages();
         auto messages = log.messages;
         log.messages.clear();
         return messages;

@@ -1,5 +1,5 @@
 #include "kelvjuce/ProAudioProcessor.h"
-#include "tests/MessageDelivery.h"
+#include "tests/support/MessageDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ protected:
     void drainMessages()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-        sorvanetest::deliverPostedMessages();
+        testsupport::deliverPostedMessages();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;

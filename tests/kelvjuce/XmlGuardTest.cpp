@@ -1,6 +1,6 @@
 #include "kelvjuce/XmlGuard.h"
 
-#include "tests/TemporaryFolder.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ TEST (XmlGuard, CapsNestingDepthAndSize)
 
 TEST (XmlGuard, ReadsFilesWithinTheLimit)
 {
-    const sorvanetest::TemporaryFolder temporary;
+    const testsupport::TemporaryFolder temporary;
     const auto file = temporary.getChildFile ("bank.xml");
     ASSERT_TRUE (file.replaceWithText ("<bank name=\"b\"><preset index=\"0\"/></bank>"));
 

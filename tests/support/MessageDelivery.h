@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-namespace sorvanetest
+namespace testsupport
 {
 
 /** Runs the message loop until every message posted so far has been delivered, however
@@ -28,4 +28,4 @@ inline void deliverPostedMessages (int rounds = 3)
     }
 }
 
-} // namespace sorvanetest
+} // namespace testsupport
