@@ -173,22 +173,24 @@ inline float blockPeak (const float* block) noexcept
     return a > b ? a : b;
 }
 
-/** True when none of the 32 samples is NaN or infinite: the magnitudes' bit
-    patterns compared with infinity's, the results or-ed four lanes at a time. */
+/** True when none of the 32 samples is NaN or infinite: x - x is 0 for every finite
+    x and NaN otherwise, summed in four interleaved partial sums. */
 inline bool isBlockFinite (const float* block) noexcept
 {
-    int32_t nonFinite[4] = { 0, 0, 0, 0 };
+    float partial[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
 
     for (int i = 0; i < kBlockSize; i += 4)
-    {
-        int32_t bits[4];
-        std::memcpy (bits, block + i, sizeof (bits));
-
         for (int j = 0; j < 4; ++j)
-            nonFinite[j] |= (bits[j] & 0x7fffffff) >= 0x7f800000 ? 1 : 0;
-    }
+            partial[j] += block[i + j] - block[i + j];
 
-    return (nonFinite[0] | nonFinite[1] | nonFinite[2] | nonFinite[3]) == 0;
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]) == 0.0f;
+}
+
+/** x where x is a finite number, else 0 (x - x is 0 only for a finite x); a
+    compare and a mask once vectorised. */
+inline float finiteOrZero (float x) noexcept
+{
+    return x - x == 0.0f ? x : 0.0f;
 }
 
 /** The arguments of one mixBlock call: destination = destination + source x gain. */

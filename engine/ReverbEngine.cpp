@@ -10,8 +10,8 @@
 #include "engine/algorithms/SpacesReverb.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #if defined (__SSE__) || defined (__x86_64__) || defined (_M_X64)
  #include <xmmintrin.h>
@@ -55,9 +55,6 @@ namespace
         return algorithm;
     }
 
-    /** A sample that is not a finite number counts as silence. */
-    inline float finiteOrZero (float x) noexcept    { return std::fabs (x) <= FLT_MAX ? x : 0.0f; }
-
     /** Host channel plus the anti-denormal noise, times the input level: the same
         sums and products as adding the noise into a block and scaling it. A null
         channel is silence (0 + noise). A non-finite host sample counts as 0, and a
@@ -77,12 +74,15 @@ namespace
             return;
         }
 
-        for (int i = 0; i < kBlockSize; i += 4)
-        {
-            float r[4];
-            for (int j = 0; j < 4; ++j) r[j] = finiteOrZero ((finiteOrZero (host[i + j]) + noise[i + j]) * gain);
-            for (int j = 0; j < 4; ++j) destination[i + j] = r[j];
-        }
+        alignas (16) float x[kBlockSize];
+
+        for (int i = 0; i < kBlockSize; ++i)
+            x[i] = finiteOrZero (host[i]);
+
+        for (int i = 0; i < kBlockSize; ++i)
+            x[i] = finiteOrZero ((x[i] + noise[i]) * gain);
+
+        std::memcpy (destination, x, sizeof (x));
     }
 
     /** The gains of the final mix. Pan mix: out = ((wetL a + wetR b) + inL c) + inR d
@@ -404,20 +404,6 @@ float ReverbEngine::getMeterLevel (int32_t index) noexcept
 
     const float peak = meters[index].readAndClear();
     return peak < kMeterFloor ? kMeterSilenceDb : 20.0f * std::log10 (peak);
-}
-
-void ReverbEngine::panGains (float pan, float& leftGain, float& rightGain) noexcept
-{
-    if (pan < 0.5f)
-    {
-        leftGain = 1.0f;
-        rightGain = 2.0f * pan;
-    }
-    else
-    {
-        leftGain = 2.0f - 2.0f * pan;
-        rightGain = 1.0f;
-    }
 }
 
 //==============================================================================

@@ -71,7 +71,11 @@ public:
     float getMeterLevel (int32_t index) noexcept;
 
     /** The pan law: centre (0.5) gives (1, 1), 0 gives (1, 0), 1 gives (0, 1). Pure. */
-    static void panGains (float pan, float& leftGain, float& rightGain) noexcept;
+    static void panGains (float pan, float& leftGain, float& rightGain) noexcept
+    {
+        leftGain = pan < 0.5f ? 1.0f : 2.0f - 2.0f * pan;
+        rightGain = pan < 0.5f ? 2.0f * pan : 1.0f;
+    }
 
     //==============================================================================
     /** Writes a user value to row engineIndex of a module and returns its normalised
