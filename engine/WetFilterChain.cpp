@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace
 {
     // The fixed high-frequency shelf on the wet signal.
@@ -45,182 +41,6 @@ namespace
         const DecimationStage::GatherPass* pass;
     };
 
-   #if defined (__SSE2__)
-    // The left and right chains run in the two low lanes of one vector: each lane
-    // computes the scalar difference equation with the same operations in the same
-    // order, so the results are those of the filters run one by one. The upper two
-    // lanes carry zeros.
-    inline __m128 lanePair (float left, float right) noexcept   { return _mm_setr_ps (left, right, 0.0f, 0.0f); }
-    inline float laneOf (__m128 v, int lane) noexcept           { float f[4]; _mm_storeu_ps (f, v); return f[lane]; }
-
-    /** One section's difference equation for both sides, as Biquad::process computes it. */
-    struct SectionPair
-    {
-        SectionPair (const Biquad& l, const Biquad& r) noexcept
-            : c0 (lanePair (l.b0, r.b0)), c1 (lanePair (l.b1, r.b1)), c2 (lanePair (l.b2, r.b2)),
-              d1 (lanePair (l.a1, r.a1)), d2 (lanePair (l.a2, r.a2)),
-              xa (lanePair (l.x1, r.x1)), xb (lanePair (l.x2, r.x2)),
-              ya (lanePair (l.y1, r.y1)), yb (lanePair (l.y2, r.y2)) {}
-
-        __m128 next (__m128 x) noexcept
-        {
-            const __m128 y = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (c0, x), _mm_mul_ps (c1, xa)),
-                                                                 _mm_mul_ps (c2, xb)),
-                                                     _mm_mul_ps (d1, ya)),
-                                         _mm_mul_ps (d2, yb));
-            xb = xa; xa = x;
-            yb = ya; ya = y;
-            return y;
-        }
-
-        void store (Biquad& l, Biquad& r) const noexcept
-        {
-            l.x1 = laneOf (xa, 0); l.x2 = laneOf (xb, 0); l.y1 = laneOf (ya, 0); l.y2 = laneOf (yb, 0);
-            r.x1 = laneOf (xa, 1); r.x2 = laneOf (xb, 1); r.y1 = laneOf (ya, 1); r.y2 = laneOf (yb, 1);
-        }
-
-        const __m128 c0, c1, c2, d1, d2;
-        __m128 xa, xb, ya, yb;
-    };
-
-    inline __m128 pairAt (const float* pairs) noexcept
-    {
-        return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (pairs));
-    }
-
-    inline void storePair (float* pairs, __m128 v) noexcept
-    {
-        _mm_storel_pi (reinterpret_cast<__m64*> (pairs), v);
-    }
-
-    /** Two 32-sample blocks as 32 (left, right) pairs. */
-    inline void interleave (float* pairs, const float* left, const float* right) noexcept
-    {
-        for (int i = 0; i < kBlockSize; i += 4)
-        {
-            const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
-            _mm_storeu_ps (pairs + 2 * i, _mm_unpacklo_ps (l, r));
-            _mm_storeu_ps (pairs + 2 * i + 4, _mm_unpackhi_ps (l, r));
-        }
-    }
-
-    inline void deinterleave (float* left, float* right, const float* pairs) noexcept
-    {
-        for (int i = 0; i < kBlockSize; i += 4)
-        {
-            const __m128 a = _mm_loadu_ps (pairs + 2 * i), b = _mm_loadu_ps (pairs + 2 * i + 4);
-            _mm_storeu_ps (left + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (right + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
-        }
-    }
-
-    /** A coefficient of the left and the right filter, repeated for two pairs. */
-    inline __m128 twoPairs (float left, float right) noexcept   { return _mm_setr_ps (left, right, left, right); }
-
-    /** The input terms of a section over 32 interleaved pairs, 4-wide: u = b0 x + b1 x1 + b2 x2,
-        where x holds the two older pairs (x2, then x1) before the block's pairs. */
-    inline void sectionInputTerms (float* u, const float* x, const Biquad& l, const Biquad& r) noexcept
-    {
-        const __m128 c0 = twoPairs (l.b0, r.b0), c1 = twoPairs (l.b1, r.b1), c2 = twoPairs (l.b2, r.b2);
-
-        for (int k = 0; k < 2 * kBlockSize; k += 4)
-            _mm_storeu_ps (u + k, _mm_add_ps (_mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (x + 4 + k)),
-                                                          _mm_mul_ps (c1, _mm_loadu_ps (x + 2 + k))),
-                                              _mm_mul_ps (c2, _mm_loadu_ps (x + k))));
-    }
-
-    /** The tone filter's input terms likewise: u = b0 x + b1 x1, x1 being the pair before the block's. */
-    inline void toneInputTerms (float* u, const float* x, const FirstOrderFilter& l, const FirstOrderFilter& r) noexcept
-    {
-        const __m128 c0 = twoPairs (l.b0, r.b0), c1 = twoPairs (l.b1, r.b1);
-
-        for (int k = 0; k < 2 * kBlockSize; k += 4)
-            _mm_storeu_ps (u + k, _mm_add_ps (_mm_mul_ps (c0, _mm_loadu_ps (x + 2 + k)),
-                                              _mm_mul_ps (c1, _mm_loadu_ps (x + k))));
-    }
-
-    /** Tone filter and the active EQ sections of both sides in one pass; the three
-        recursions of a side are independent chains across samples, so they overlap.
-        With gather, the decimation's pre-filters run on the input in the same loop.
-        The input terms of the first filter of each chain are formed beforehand for
-        the whole block; every output is still summed in the scalar order
-        b0 x + b1 x1 (+ b2 x2) + a1 y1 (+ a2 y2). */
-    template <bool band1, bool band2, bool gather>
-    void filterWetChain (const WetFilterJob& job, FirstOrderFilter* tone, Biquad (&eq)[2][2]) noexcept
-    {
-        const DecimationStage::GatherPass* const pass = job.pass;
-
-        // tone: input pairs after the last input pair, then the input terms
-        alignas (16) float toneIn[2 + 2 * kBlockSize];
-        alignas (16) float toneTerms[2 * kBlockSize];
-        alignas (16) float out[2 * kBlockSize];
-        toneIn[0] = tone[0].x1;
-        toneIn[1] = tone[1].x1;
-        interleave (toneIn + 2, job.source[0], job.source[1]);
-        toneInputTerms (toneTerms, toneIn, tone[0], tone[1]);
-
-        // pre-filter: the two older input pairs, the block, then the input terms
-        alignas (16) float preIn[4 + 2 * kBlockSize];
-        alignas (16) float preTerms[2 * kBlockSize];
-        alignas (16) float preOut[2 * kBlockSize];
-        Biquad& preL = gather ? *pass->preFilters[0] : eq[0][0];
-        Biquad& preR = gather ? *pass->preFilters[1] : eq[0][1];
-
-        if (gather)
-        {
-            preIn[0] = preL.x2; preIn[1] = preR.x2;
-            preIn[2] = preL.x1; preIn[3] = preR.x1;
-            interleave (preIn + 4, job.input[0], job.input[1]);
-            sectionInputTerms (preTerms, preIn, preL, preR);
-        }
-
-        const __m128 toneD1 = lanePair (tone[0].a1, tone[1].a1);
-        __m128 toneY = lanePair (tone[0].y1, tone[1].y1);
-        const __m128 preD1 = lanePair (preL.a1, preR.a1), preD2 = lanePair (preL.a2, preR.a2);
-        __m128 preYa = lanePair (preL.y1, preR.y1), preYb = lanePair (preL.y2, preR.y2);
-        SectionPair s1 (eq[0][0], eq[0][1]), s2 (eq[1][0], eq[1][1]);
-
-        for (int i = 0; i < kBlockSize; ++i)
-        {
-            if (gather)
-            {
-                const __m128 x = _mm_add_ps (_mm_add_ps (pairAt (preTerms + 2 * i), _mm_mul_ps (preD1, preYa)),
-                                             _mm_mul_ps (preD2, preYb));
-                preYb = preYa;
-                preYa = x;
-                storePair (preOut + 2 * i, x);
-            }
-
-            toneY = _mm_add_ps (pairAt (toneTerms + 2 * i), _mm_mul_ps (toneD1, toneY));
-            __m128 y = toneY;
-
-            if (band1) y = s1.next (y);
-            if (band2) y = s2.next (y);
-
-            storePair (out + 2 * i, y);
-        }
-
-        deinterleave (job.destination[0], job.destination[1], out);
-
-        constexpr int last = 2 * kBlockSize;
-        tone[0].x1 = toneIn[last];
-        tone[1].x1 = toneIn[last + 1];
-        tone[0].y1 = laneOf (toneY, 0);
-        tone[1].y1 = laneOf (toneY, 1);
-
-        if (band1) s1.store (eq[0][0], eq[0][1]);
-        if (band2) s2.store (eq[1][0], eq[1][1]);
-
-        if (gather)
-        {
-            deinterleave (pass->filtered[0], pass->filtered[1], preOut);
-            preL.x1 = preIn[last + 2]; preR.x1 = preIn[last + 3];
-            preL.x2 = preIn[last];     preR.x2 = preIn[last + 1];
-            preL.y1 = laneOf (preYa, 0); preR.y1 = laneOf (preYa, 1);
-            preL.y2 = laneOf (preYb, 0); preR.y2 = laneOf (preYb, 1);
-        }
-    }
-   #else
     /** One section's difference equation, exactly as Biquad::process computes it. */
     struct SectionState
     {
@@ -294,7 +114,6 @@ namespace
         if (band1) { b1L.store (eq[0][0]); b1R.store (eq[0][1]); }
         if (band2) { b2L.store (eq[1][0]); b2R.store (eq[1][1]); }
     }
-   #endif
 }
 
 //==============================================================================
