@@ -134,7 +134,8 @@ namespace
 //==============================================================================
 ReverbEngine::ReverbEngine()
 {
-    noise = &getAntiDenormalNoise();
+    noise.fill (2, &noiseGenerator);
+    scaleBlock (noise.data(), 1.0e-10f);
 
     auto sourceReverb = std::make_unique<SourceReverb>();
     source = sourceReverb.get();
@@ -259,13 +260,13 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     if (inGain >= kSilentInputGain)
     {
-        levelInput (inputBlocks[0].data(), hostLeft, noise->data(), inGain);
-        levelInput (inputBlocks[1].data(), numInputs >= 2 ? hostRight : hostLeft, noise->data(), inGain);
+        levelInput (inputBlocks[0].data(), hostLeft, noise.data(), inGain);
+        levelInput (inputBlocks[1].data(), numInputs >= 2 ? hostRight : hostLeft, noise.data(), inGain);
     }
     else
     {
-        copyBlock (inputBlocks[0].data(), noise->data());
-        copyBlock (inputBlocks[1].data(), noise->data());
+        copyBlock (inputBlocks[0].data(), noise.data());
+        copyBlock (inputBlocks[1].data(), noise.data());
     }
 
     meters[0].raise (blockPeak (inputBlocks[0].data()));

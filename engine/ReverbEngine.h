@@ -4,6 +4,7 @@
 #include "engine/BlockFifo.h"
 #include "engine/DecimationStage.h"
 #include "engine/EngineControls.h"
+#include "engine/EngineStatics.h"
 #include "engine/GainRamp.h"
 #include "engine/ModuleId.h"
 #include "engine/ParameterDescriptor.h"
@@ -172,5 +173,7 @@ private:
     std::unique_ptr<IoBlocks> ioBlocks;
     BlockFifo fifo;
     bool directMode = true;
-    const AudioBlock* noise = nullptr;
+
+    NoiseGenerator noiseGenerator;      // this engine's own sequence
+    AudioBlock noise;                   // its first 32 values at -200 dB, added to every input block
 };

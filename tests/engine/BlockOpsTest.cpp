@@ -144,15 +144,15 @@ TEST (EngineStatics, NoiseGeneratorFillAndAntiDenormalBlock)
 
     EXPECT_GT (blockPeak (noise.data()), 0.0f);
 
-    const uint32_t saved = getNoiseGeneratorState();
+    // Generators are independent: a second one repeats the first one's sequence.
+    NoiseGenerator generator, other;
     AudioBlock first, second;
-    first.fill (2);
-    second.fill (2);
+    first.fill (2, &generator);
+    second.fill (2, &generator);
     EXPECT_NE (first[0], second[0]);
 
-    setNoiseGeneratorState (saved);
     AudioBlock again;
-    again.fill (2);
+    again.fill (2, &other);
 
     for (int i = 0; i < kBlockSize; ++i)
     {
