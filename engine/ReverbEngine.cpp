@@ -1,6 +1,7 @@
 #include "engine/ReverbEngine.h"
 
 #include "engine/BlockOps.h"
+#include "engine/DelayLine.h"
 #include "engine/EngineMix.h"
 #include "engine/EngineStatics.h"
 #include "engine/algorithms/HallReverb.h"
@@ -29,6 +30,9 @@ namespace
 
     // An input level below this replaces the input by the anti-denormal noise.
     constexpr float kSilentInputGain = 1.0e-4f;
+
+    // Delay memory cleared ahead per block, in samples (8 KB: well under a microsecond).
+    constexpr int32_t kClearAheadSamplesPerBlock = 2048;
 
     // Meter peaks below this read as "no signal".
     constexpr float kMeterFloor = 1.0e-4f;
@@ -62,16 +66,23 @@ ReverbEngine::ReverbEngine()
     noise.fill (2, &noiseGenerator);
     scaleBlock (noise.data(), 1.0e-10f);
 
-    auto sourceReverb = std::make_unique<SourceReverb>();
-    source = sourceReverb.get();
+    // Each module is built while its slot collects the delay lines it makes.
+    auto fill = [this] (int32_t type, auto&& make, int32_t numRows)
+    {
+        AlgorithmSlot& slot = slots[(size_t) type];
+        DelayLine::Registration registration (slot.lines);
+        slot.module = make();
+        slot.numRows = numRows;
+    };
 
-    slots[0] = { makeWetOnly<HallReverb>(), HallReverb::numParameterRows };
-    slots[1] = { makeWetOnly<PlateReverb>(), PlateReverb::numParameterRows };
-    slots[2] = { makeWetOnly<RoomReverb>(), RoomReverb::numParameterRows };
-    slots[3] = { makeWetOnly<InverseReverb>(), InverseReverb::numParameterRows };
-    slots[4] = { std::make_unique<SpacesReverb> (0), SpacesReverb::numParameterRows };
-    slots[5] = { std::make_unique<SpacesReverb> (1), SpacesReverb::numParameterRows };
-    slots[6] = { std::move (sourceReverb), SourceReverb::numParameterRows };
+    fill (0, makeWetOnly<HallReverb>, HallReverb::numParameterRows);
+    fill (1, makeWetOnly<PlateReverb>, PlateReverb::numParameterRows);
+    fill (2, makeWetOnly<RoomReverb>, RoomReverb::numParameterRows);
+    fill (3, makeWetOnly<InverseReverb>, InverseReverb::numParameterRows);
+    fill (4, [] { return std::make_unique<SpacesReverb> (0); }, SpacesReverb::numParameterRows);
+    fill (5, [] { return std::make_unique<SpacesReverb> (1); }, SpacesReverb::numParameterRows);
+    fill (6, [] { return std::make_unique<SourceReverb>(); }, SourceReverb::numParameterRows);
+    source = static_cast<SourceReverb*> (slots[6].module.get());
 
     targetAlgorithm = slots[0].module.get();
     ioBlocks = std::make_unique<IoBlocks>();
@@ -104,8 +115,16 @@ void ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
     decimation.setFactor (DecimationStage::factorForRate (sampleRate));
 
     // Without any input channel the algorithms still see the (silent) left block.
+    // A new rate may move what lies in the lines, so clearing ahead starts over.
     for (auto& slot : slots)
+    {
         slot.module->prepare (getInternalSampleRate(), std::max (numInputs, 1), 2);
+
+        for (auto* line : slot.lines)
+            line->forgetClearAhead();
+
+        slot.nextLine = 0;
+    }
 
     // Gate steps and EQ coefficients computed for the former rate would move every
     // time and corner frequency, so both are derived again from their settings.
@@ -120,7 +139,10 @@ void ReverbEngine::reset() noexcept
     gate.reset();
 
     for (auto& slot : slots)
+    {
         slot.module->reset();
+        slot.stale = false;
+    }
 
     wetFilters.resetState();
 
@@ -200,7 +222,7 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
     // the gate detector runs every block; the algorithm switch happens at the fade's midpoint
     float gateGain = 0.0f;
     gate.computeGain (inputBlocks, gateGain);
-    crossfade.advance ([this] { currentAlgorithm = targetAlgorithm; });
+    crossfade.advance ([this] { switchToTarget(); });
 
     processWet();
 
@@ -215,6 +237,44 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
         wetGains = gateRamp.rampTo (wetGain * gateGain).data();
 
     mix (wetGains);
+    clearAheadStep();
+}
+
+void ReverbEngine::switchToTarget() noexcept
+{
+    // The algorithm faded out is not heard again before its next selection resets it.
+    if (const int32_t old = typeOf (currentAlgorithm); old >= 0 && currentAlgorithm != targetAlgorithm)
+    {
+        slots[(size_t) old].stale = true;
+        slots[(size_t) old].nextLine = 0;
+    }
+
+    currentAlgorithm = targetAlgorithm;
+}
+
+void ReverbEngine::clearAheadStep() noexcept
+{
+    // One algorithm at a time, a few kilobytes per block; neither the one heard nor the
+    // one selected (its reset comes at selection) is touched.
+    for (auto& slot : slots)
+    {
+        if (! slot.stale || slot.module.get() == currentAlgorithm || slot.module.get() == targetAlgorithm)
+            continue;
+
+        int32_t budget = kClearAheadSamplesPerBlock;
+
+        while (budget > 0 && slot.nextLine < slot.lines.size())
+        {
+            DelayLine& line = *slot.lines[slot.nextLine];
+            budget -= line.clearAhead (budget);
+
+            if (line.isClearedAhead())
+                ++slot.nextLine;
+        }
+
+        slot.stale = slot.nextLine < slot.lines.size();
+        return;
+    }
 }
 
 void ReverbEngine::processWet() noexcept
@@ -317,7 +377,9 @@ void ReverbEngine::applyPendingChanges() noexcept
 
     if (targetAlgorithm != currentAlgorithm)
     {
+        // Lines already cleared ahead are not cleared again.
         targetAlgorithm->reset();
+        slots[(size_t) typeOf (targetAlgorithm)].stale = false;
         crossfade.begin();
     }
 }

@@ -16,8 +16,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Biquad;
+class DelayLine;
 class DspModule;
 class SourceReverb;
 
@@ -131,12 +133,17 @@ public:
     const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept;
 
 private:
-    /** One algorithm: its module and the rows the engine accepts for it (the whole
-        table; Spaces and Source report fewer rows than they hold). */
+    /** One algorithm: its module, the rows the engine accepts for it (the whole
+        table; Spaces and Source report fewer rows than they hold), and its delay
+        lines, which the engine clears a little per block once it is no longer heard,
+        so that selecting it again does not clear megabytes in one block. */
     struct AlgorithmSlot
     {
         std::unique_ptr<DspModule> module;
         int32_t numRows = 0;
+        std::vector<DelayLine*> lines;
+        bool stale = false;         // processed since its last reset, and no longer heard
+        size_t nextLine = 0;        // where the clearing ahead has got to
     };
 
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
@@ -146,6 +153,8 @@ private:
     /** One block from host channels (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
     void processWet() noexcept;
+    void switchToTarget() noexcept;
+    void clearAheadStep() noexcept;
     void mix (const float* wetGains) noexcept;
     /** Silences the algorithm being heard and every filter of the wet path. */
     void clearWetStates() noexcept;
