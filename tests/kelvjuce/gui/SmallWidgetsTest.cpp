@@ -120,7 +120,7 @@ TEST (MultiTimerBroadcaster, ListenersHearTheirTimerLastRegisteredFirst)
     // the last listener removes the other two: the index is clamped to the shrunken list,
     // so the walk stays valid (and reaches the one left once more)
     log.clear();
-    third.onTick = [&] { third.onTick = nullptr; broadcaster.removeListener (5, &first); broadcaster.removeListener (5, &second); };
+    third.onTick = [&] { broadcaster.removeListener (5, &first); broadcaster.removeListener (5, &second); };
     broadcaster.timerCallback (5);
     EXPECT_EQ (log, (std::vector<int> { 3, 3 }));
 
