@@ -294,7 +294,7 @@ void SharedRes::seedEmptyUserStore()
 
     kelvjuce::PresetManager factory (productName);
 
-    if (factory.open (factoryFile) && factory.getNumBanks() > 0 && copyFactoryBanks (factory))
+    if (factory.openReadOnly (factoryFile) && factory.getNumBanks() > 0 && copyFactoryBanks (factory))
         preferences->recordFactoryPresetsSeeded();
 }
 
