@@ -12,8 +12,8 @@ bool ProSlider::SnapRange::contains (double value) const noexcept
         || (highInclusive && value == high);
 }
 
-ProSlider::ProSlider (const juce::String& componentName)
-    : juce::Slider (componentName),
+ProSlider::ProSlider (const juce::String& sliderName)
+    : juce::Slider (sliderName),
       dragSensitivity (getMouseDragSensitivity())
 {
     // No key swaps velocity mode in: ctrl and alt drags stay plain drags.

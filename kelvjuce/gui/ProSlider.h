@@ -28,7 +28,7 @@ public:
         bool contains (double value) const noexcept;
     };
 
-    explicit ProSlider (const juce::String& componentName);
+    explicit ProSlider (const juce::String& sliderName);
     ~ProSlider() override;
 
     /** Hides the pointer and lets it run past the screen's edges while dragging. */
