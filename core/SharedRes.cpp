@@ -4,6 +4,7 @@
 #include "core/ProductConstants.h"
 #include "core/ResourceKeys.h"
 #include "core/SkinArchiveLoader.h"
+#include "core/Sorvane1PresetImporter.h"
 #include "core/UserPrompts.h"
 
 #include <atomic>
@@ -218,6 +219,7 @@ void SharedRes::seedUserPresets()
 void SharedRes::openPresetStore()
 {
     presetManager = std::make_unique<kelvjuce::PresetManager> (productName);
+    presetManager->setPresetImporter (new Sorvane1PresetImporter (*catalog));
 
     const auto file = getUserPresetsFile();
     const bool existed = file.existsAsFile() && file.getSize() > 0;
