@@ -65,6 +65,14 @@ namespace
         return record.toString (juce::XmlElement::TextFormat());
     }
 
+    /** A press and release that moved the mouse; unlike JUCE's click test, a long press
+        without moving still counts as a click. */
+    bool isDrag (const juce::MouseEvent& event)
+    {
+        constexpr int dragThresholdPixels = 4;
+        return event.getDistanceFromDragStart() > dragThresholdPixels;
+    }
+
     bool hasClipboardText()
     {
         return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
@@ -84,7 +92,7 @@ void PresetManagerComponent::RightClickWatcher::mouseUp (const juce::MouseEvent&
     auto* pendingModel = std::exchange (model, nullptr);
     const auto pendingRow = std::exchange (row, -1);
 
-    if (pendingModel == nullptr || ! event.mods.isRightButtonDown() || event.mouseWasDraggedSinceMouseDown())
+    if (pendingModel == nullptr || ! event.mods.isRightButtonDown() || isDrag (event))
         return;
 
     // only when the button is released over the row it went down on
@@ -437,7 +445,7 @@ void PresetManagerComponent::listBoxItemClicked (ListBoxModelProxy& model, int r
 
     rightClickWatcher.model = nullptr;
 
-    if (! event.mouseWasDraggedSinceMouseDown())
+    if (! isDrag (event))
         showRowMenu (model, row);
 }
 

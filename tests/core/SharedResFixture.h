@@ -46,7 +46,8 @@ private:
 };
 
 /**
-    A temporary HOME and common data folder for SharedRes, with every question and notice
+    A temporary HOME and common data folder for SharedRes (a folder no other test, in this
+    process or another, can pick), with every question and notice
     recorded and answered by `answer`. The instance is deleted at the end of each test.
 */
 class SharedResFixture : public ::testing::Test
@@ -54,13 +55,15 @@ class SharedResFixture : public ::testing::Test
 protected:
     SharedResFixture()
         : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("SorvaneSharedResTest", {}, false)),
+                    .getChildFile ("SorvaneSharedResTest-" + juce::Uuid().toString())),
           home (root.getChildFile ("home")),
           common (root.getChildFile ("common")),
           homeVariable ("HOME", home.getFullPathName()),
           configVariable ("XDG_CONFIG_HOME", std::nullopt),
           commonVariable ("SORVANE_COMMON_DATA_DIR", common.getFullPathName())
     {
+        // an instance left by code that ran outside a fixture belongs to another home
+        SharedRes::deleteInstance();
         home.createDirectory();
         common.createDirectory();
     }

@@ -78,8 +78,9 @@ class PresetStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // unique across processes: tests of several builds may run at once
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("preset-store-test", "");
+                     .getChildFile ("preset-store-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
         databaseFile = folder.getChildFile ("presets.db");
     }

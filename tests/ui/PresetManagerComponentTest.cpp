@@ -26,20 +26,6 @@ int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colo
     return count;
 }
 
-/** Saves a picture where SORVANE_TEST_SCREENSHOTS points, for a person to look at. */
-void keepScreenshot (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("SORVANE_TEST_SCREENSHOTS", {});
-
-    if (folder.isEmpty())
-        return;
-
-    const auto file = juce::File (folder).getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 /** The (id, text, enabled) of a menu's items, sub-menus flattened after their own entry. */
 struct MenuEntry
 {
@@ -108,7 +94,7 @@ TEST_F (PresetPanelTest, EmptyStoreShowsTheHintAndPlusCreatesTheFirstBank)
     // the rows as drawn on the editor's panels: "1." and the name in the accent for the
     // selected bank; the empty slots' number and "<empty>" in the grey at half strength
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    keepScreenshot (image, "preset-panel-new-bank");
+    presetpaneltest::keepScreenshot (image, "preset-panel-new-bank");
     const auto s = p.getHeight() * 21 / 50;
     const auto bankRow = juce::Rectangle<int> (7, 16, 208, p.getBankList().getRowHeight()).translated (0, 35);
     const auto slotRow = juce::Rectangle<int> (7, s + 18, 208, p.getPresetList().getRowHeight()).translated (0, 35);

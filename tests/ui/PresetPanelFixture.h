@@ -10,6 +10,20 @@
 namespace presetpaneltest
 {
 
+/** Saves a picture where SORVANE_TEST_SCREENSHOTS points, for a person to look at. */
+inline void keepScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("SORVANE_TEST_SCREENSHOTS", {});
+
+    if (folder.isEmpty())
+        return;
+
+    const auto file = juce::File (folder).getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 /**
     The preset manager panel as a user meets it: the real processor, shared resources on
     a temporary home, the editor around the panel, the X clipboard of a private display

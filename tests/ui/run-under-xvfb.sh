@@ -24,4 +24,5 @@ done
 [ -s "$dir/display" ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
 
 export DISPLAY=":$(head -n1 "$dir/display")"
+
 "$@"
