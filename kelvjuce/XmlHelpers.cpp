@@ -2,6 +2,8 @@
 
 #include "kelvjuce/ValueText.h"
 
+#include <cstring>
+
 namespace kelvjuce::xml
 {
 
@@ -65,6 +67,102 @@ juce::XmlElement* getChild (const juce::XmlElement& element, juce::StringRef tag
 void setDouble (juce::XmlElement& element, const juce::Identifier& name, double value)
 {
     element.setAttribute (name, formatSignificant (value));
+}
+
+bool nestsDeeperThan (const juce::String& text, int maxDepth)
+{
+    auto p = text.getCharPointer();
+    int depth = 0;
+
+    // skips past the first occurrence of the terminator; false when there is none
+    auto skipPast = [&p] (const char* terminator)
+    {
+        const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
+
+        if (found < 0)
+            return false;
+
+        p += found + (int) std::strlen (terminator);
+        return true;
+    };
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        ++p;
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+        {
+            if (! skipPast ("-->"))
+                break;
+        }
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+        {
+            if (! skipPast ("]]>"))
+                break;
+        }
+        else if (*p == '?' || *p == '!')
+        {
+            if (! skipPast (">"))
+                break;
+        }
+        else if (*p == '/')
+        {
+            --depth;
+
+            if (! skipPast (">"))
+                break;
+        }
+        else
+        {
+            if (++depth > maxDepth)
+                return true;
+
+            // to the end of the tag, past quoted attribute values
+            juce::juce_wchar quote = 0, previous = 0;
+
+            while (! p.isEmpty())
+            {
+                const auto c = *p;
+                ++p;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous == '/')
+                        --depth;
+
+                    break;
+                }
+
+                previous = c;
+            }
+        }
+    }
+
+    return false;
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text, size_t maxBytes, int maxDepth)
+{
+    if (text.getNumBytesAsUTF8() > maxBytes || nestsDeeperThan (text, maxDepth))
+        return nullptr;
+
+    juce::XmlDocument document (text);
+    return document.getDocumentElement();
 }
 
 } // namespace kelvjuce::xml

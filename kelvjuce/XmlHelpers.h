@@ -35,6 +35,15 @@ namespace xml
 
     /** Sets an attribute to a number written with nine significant digits. */
     void setDouble (juce::XmlElement& element, const juce::Identifier& name, double value);
+
+    /** True when elements in the text nest deeper than maxDepth (a scan of the markup that
+        neither builds nor recurses, so any text can be checked before it is parsed). */
+    bool nestsDeeperThan (const juce::String& text, int maxDepth);
+
+    /** The document element of text from outside (a file, the clipboard), or null for text
+        longer than maxBytes in UTF-8, nesting deeper than maxDepth, or that does not parse.
+        The parser gets no input source, so no external entity or DTD is ever read. */
+    std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text, size_t maxBytes, int maxDepth);
 }
 
 } // namespace kelvjuce

@@ -5,6 +5,7 @@
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
 #include "kelvjuce/TokenList.h"
+#include "kelvjuce/XmlHelpers.h"
 #include "ui/ProductFonts.h"
 
 namespace
@@ -41,15 +42,14 @@ namespace
         UserPrompts::notify (title, message, "OK", juce::MessageBoxIconType::WarningIcon);
     }
 
-    /** The one element of a record document; null for text that is too large or does not
-        parse. No input source is given, so no external entity is ever read. */
+    // A bank record nests two deep; anything far deeper is no record.
+    constexpr int maxRecordDepth = 16;
+
+    /** The one element of a record document; null for text that is too large, nests too
+        deep or does not parse. No external entity is ever read. */
     std::unique_ptr<juce::XmlElement> parseRecordText (const juce::String& text)
     {
-        if ((juce::int64) text.getNumBytesAsUTF8() > PresetManagerComponent::maxRecordTextBytes)
-            return nullptr;
-
-        juce::XmlDocument document (text);
-        return document.getDocumentElement();
+        return kelvjuce::xml::parseOutsideDocument (text, (size_t) PresetManagerComponent::maxRecordTextBytes, maxRecordDepth);
     }
 
     std::unique_ptr<juce::XmlElement> parseRecordFile (const juce::File& file)

@@ -62,4 +62,55 @@ TEST (XmlHelpers, WritesDoublesWithNineSignificantDigits)
     EXPECT_EQ ((float) xml::getDouble (element, "user_value"), 0.01f);
 }
 
+TEST (XmlHelpers, NestingIsMeasuredWithoutParsing)
+{
+    auto nested = [] (int depth)
+    {
+        juce::String text;
+
+        for (int i = 0; i < depth; ++i)
+            text << "<a x=\"/>\">";
+
+        for (int i = 0; i < depth; ++i)
+            text << "</a>";
+
+        return text;
+    };
+
+    struct Case { juce::String text; int maxDepth; bool tooDeep; };
+    const Case cases[] = {
+        { nested (16), 16, false },
+        { nested (17), 16, true },
+        { "<bank>" + juce::String::repeatedString ("<preset a='1'/>", 500) + "</bank>", 2, false },    // siblings do not add up
+        { "<?xml version=\"1.0\"?><!-- <a><a><a> --><r><![CDATA[<a><a><a>]]></r>", 1, false },
+        { "<!DOCTYPE r><r><s><t/></s></r>", 3, false },
+        { "<r><s><t/></s></r>", 2, true },
+        { juce::String::repeatedString ("<a>", 100000), 64, true },                       // unclosed, as a hostile file would be
+        { "not markup at all", 0, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (kelvjuce::xml::nestsDeeperThan (c.text, c.maxDepth), c.tooDeep) << c.text.substring (0, 60);
+}
+
+TEST (XmlHelpers, OutsideDocumentsAreRefusedBeforeParsingWhenTooLargeOrTooDeep)
+{
+    const juce::String record ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preset name=\"x\"/>");
+    ASSERT_NE (kelvjuce::xml::parseOutsideDocument (record, 1000, 4), nullptr);
+    EXPECT_EQ (kelvjuce::xml::parseOutsideDocument (record, 10, 4), nullptr);
+    EXPECT_EQ (kelvjuce::xml::parseOutsideDocument ("just words", 1000, 4), nullptr);
+
+    // deep enough to exhaust the parser's stack if it were parsed
+    const auto deep = juce::String::repeatedString ("<a>", 2000000);
+    EXPECT_EQ (kelvjuce::xml::parseOutsideDocument (deep, 64 * 1024 * 1024, 16), nullptr);
+
+    // an external entity is never read
+    const auto secret = juce::File::createTempFile ("txt");
+    secret.replaceWithText ("secret");
+    const auto withEntity = "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret.getFullPathName() + "\">]><r v=\"&e;\">&e;</r>";
+    const auto parsed = kelvjuce::xml::parseOutsideDocument (withEntity, 10000, 4);
+    EXPECT_TRUE (parsed == nullptr || ! parsed->toString().contains ("secret"));
+    secret.deleteFile();
+}
+
 } // namespace
