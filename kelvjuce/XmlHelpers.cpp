@@ -2,7 +2,8 @@
 
 #include "kelvjuce/ValueText.h"
 
-#include <cstring>
+#include <cmath>
+#include <limits>
 
 namespace kelvjuce::xml
 {
@@ -18,6 +19,19 @@ namespace
 
         return -1;
     }
+
+    /** The attribute's text without surrounding blanks, or empty when it is missing. */
+    std::optional<juce::String> trimmedText (const juce::XmlElement& element, juce::StringRef name)
+    {
+        const auto index = findAttribute (element, name);
+
+        if (index < 0)
+            return std::nullopt;
+
+        return element.getAttributeValue (index).trim();
+    }
+
+    bool isDigit (juce::juce_wchar c) noexcept     { return c >= '0' && c <= '9'; }
 }
 
 bool hasTag (const juce::XmlElement& element, juce::StringRef tagName)
@@ -46,6 +60,91 @@ double getDouble (const juce::XmlElement& element, juce::StringRef name)
     return getText (element, name).getDoubleValue();
 }
 
+std::optional<juce::int64> readInteger (const juce::XmlElement& element, juce::StringRef name)
+{
+    const auto text = trimmedText (element, name);
+
+    if (! text.has_value())
+        return std::nullopt;
+
+    auto p = text->getCharPointer();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    if (! isDigit (*p))
+        return std::nullopt;
+
+    // Accumulated as a negative number, so the most negative value fits too.
+    juce::int64 value = 0;
+
+    for (; isDigit (*p); ++p)
+    {
+        const auto digit = (juce::int64) (*p - '0');
+
+        if (value < (std::numeric_limits<juce::int64>::min() + digit) / 10)
+            return std::nullopt;
+
+        value = value * 10 - digit;
+    }
+
+    if (*p != 0 || (! negative && value == std::numeric_limits<juce::int64>::min()))
+        return std::nullopt;
+
+    return negative ? value : -value;
+}
+
+std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name)
+{
+    const auto text = trimmedText (element, name);
+
+    if (! text.has_value())
+        return std::nullopt;
+
+    auto p = text->getCharPointer();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = 0;
+
+    for (; isDigit (*p); ++p)
+        ++digits;
+
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return std::nullopt;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        if (! isDigit (*p))
+            return std::nullopt;
+
+        while (isDigit (*p))
+            ++p;
+    }
+
+    if (*p != 0)
+        return std::nullopt;
+
+    // JUCE's conversion does not depend on the C locale's decimal point.
+    const auto value = text->getDoubleValue();
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
 bool getBool (const juce::XmlElement& element, juce::StringRef name)
 {
     const auto text = getText (element, name);
@@ -67,102 +166,6 @@ juce::XmlElement* getChild (const juce::XmlElement& element, juce::StringRef tag
 void setDouble (juce::XmlElement& element, const juce::Identifier& name, double value)
 {
     element.setAttribute (name, formatSignificant (value));
-}
-
-bool nestsDeeperThan (const juce::String& text, int maxDepth)
-{
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    // skips past the first occurrence of the terminator; false when there is none
-    auto skipPast = [&p] (const char* terminator)
-    {
-        const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
-
-        if (found < 0)
-            return false;
-
-        p += found + (int) std::strlen (terminator);
-        return true;
-    };
-
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        ++p;
-
-        if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
-        {
-            if (! skipPast ("-->"))
-                break;
-        }
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
-        {
-            if (! skipPast ("]]>"))
-                break;
-        }
-        else if (*p == '?' || *p == '!')
-        {
-            if (! skipPast (">"))
-                break;
-        }
-        else if (*p == '/')
-        {
-            --depth;
-
-            if (! skipPast (">"))
-                break;
-        }
-        else
-        {
-            if (++depth > maxDepth)
-                return true;
-
-            // to the end of the tag, past quoted attribute values
-            juce::juce_wchar quote = 0, previous = 0;
-
-            while (! p.isEmpty())
-            {
-                const auto c = *p;
-                ++p;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous == '/')
-                        --depth;
-
-                    break;
-                }
-
-                previous = c;
-            }
-        }
-    }
-
-    return false;
-}
-
-std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text, size_t maxBytes, int maxDepth)
-{
-    if (text.getNumBytesAsUTF8() > maxBytes || nestsDeeperThan (text, maxDepth))
-        return nullptr;
-
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
 }
 
 } // namespace kelvjuce::xml

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace kelvjuce
 {
 
@@ -27,6 +29,16 @@ namespace xml
     /** The attribute read as a number, or 0 when missing. */
     double getDouble (const juce::XmlElement& element, juce::StringRef name);
 
+    /** The attribute read strictly as a decimal integer: an optional sign and digits, blanks
+        around them allowed. Empty when missing, malformed ("1e2", "5abc", "") or outside
+        the 64-bit range; callers check their own range. */
+    std::optional<juce::int64> readInteger (const juce::XmlElement& element, juce::StringRef name);
+
+    /** The attribute read strictly as a finite decimal number (sign, digits, one point,
+        exponent; blanks around allowed, whatever the C locale). Empty when missing,
+        malformed ("abc", "", "NaN", "1.5x") or beyond the range of a double. */
+    std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name);
+
     /** True when the attribute's first non-blank character is "1", "t", "T", "y" or "Y". */
     bool getBool (const juce::XmlElement& element, juce::StringRef name);
 
@@ -35,15 +47,6 @@ namespace xml
 
     /** Sets an attribute to a number written with nine significant digits. */
     void setDouble (juce::XmlElement& element, const juce::Identifier& name, double value);
-
-    /** True when elements in the text nest deeper than maxDepth (a scan of the markup that
-        neither builds nor recurses, so any text can be checked before it is parsed). */
-    bool nestsDeeperThan (const juce::String& text, int maxDepth);
-
-    /** The document element of text from outside (a file, the clipboard), or null for text
-        longer than maxBytes in UTF-8, nesting deeper than maxDepth, or that does not parse.
-        The parser gets no input source, so no external entity or DTD is ever read. */
-    std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text, size_t maxBytes, int maxDepth);
 }
 
 } // namespace kelvjuce

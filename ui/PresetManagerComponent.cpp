@@ -5,7 +5,7 @@
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
 #include "kelvjuce/TokenList.h"
-#include "kelvjuce/XmlHelpers.h"
+#include "kelvjuce/XmlGuard.h"
 #include "ui/ProductFonts.h"
 
 namespace
@@ -26,6 +26,13 @@ namespace
 
     constexpr auto questionIcon = juce::MessageBoxIconType::InfoIcon;
 
+    kelvjuce::xml::OutsideTextLimits recordLimits()
+    {
+        kelvjuce::xml::OutsideTextLimits limits;
+        limits.maxBytes = (size_t) PresetManagerComponent::maxRecordTextBytes;
+        return limits;
+    }
+
     PreferencesManager* getPreferences()
     {
         auto* shared = SharedRes::getInstance();
@@ -42,22 +49,16 @@ namespace
         UserPrompts::notify (title, message, "OK", juce::MessageBoxIconType::WarningIcon);
     }
 
-    // A bank record nests two deep; anything far deeper is no record.
-    constexpr int maxRecordDepth = 16;
-
-    /** The one element of a record document; null for text that is too large, nests too
-        deep or does not parse. No external entity is ever read. */
+    /** The one element of a record document from outside (text that is too large, not
+        well-formed or nests too deep never reaches the parser), or null. */
     std::unique_ptr<juce::XmlElement> parseRecordText (const juce::String& text)
     {
-        return kelvjuce::xml::parseOutsideDocument (text, (size_t) PresetManagerComponent::maxRecordTextBytes, maxRecordDepth);
+        return kelvjuce::xml::parseOutsideText (text, nullptr, recordLimits());
     }
 
     std::unique_ptr<juce::XmlElement> parseRecordFile (const juce::File& file)
     {
-        if (! file.existsAsFile() || file.getSize() > PresetManagerComponent::maxRecordTextBytes)
-            return nullptr;
-
-        return parseRecordText (file.loadFileAsString());
+        return kelvjuce::xml::parseOutsideFile (file, nullptr, recordLimits());
     }
 
     juce::String toDocumentText (const juce::XmlElement& record)
@@ -307,17 +308,19 @@ void PresetManagerComponent::actionListenerCallback (const juce::String& message
     const auto bank = fields.get (1).getIntValue();
     const bool showsBank = presetListModel->getBank() == bank;
 
-    if (code == "bi" || code == "bd")
+    namespace Codes = kelvjuce::PresetMessageCodes;
+
+    if (code == Codes::bankInserted || code == Codes::bankDeleted)
     {
         bankList->updateContent();
         bankList->repaint();
         updateAddBankHint();
     }
-    else if (code == "bh")
+    else if (code == Codes::bankChanged)
     {
         bankList->repaintRow (bank);
     }
-    else if (code == "ph")
+    else if (code == Codes::presetChanged)
     {
         if (showsBank && fields.size() >= 3)
             presetList->repaintRow (fields.get (2).getIntValue());

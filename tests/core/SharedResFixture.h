@@ -3,6 +3,7 @@
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,14 @@ private:
 };
 
 /**
-    A temporary HOME and common data folder for SharedRes (a folder no other test, in this
-    process or another, can pick), with every question and notice
+    A temporary HOME and common data folder for SharedRes, with every question and notice
     recorded and answered by `answer`. The instance is deleted at the end of each test.
 */
 class SharedResFixture : public ::testing::Test
 {
 protected:
     SharedResFixture()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("SorvaneSharedResTest-" + juce::Uuid().toString())),
+        : root (testsupport::createUniqueTempFolder ("SorvaneSharedResTest")),
           home (root.getChildFile ("home")),
           common (root.getChildFile ("common")),
           homeVariable ("HOME", home.getFullPathName()),

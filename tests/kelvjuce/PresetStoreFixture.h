@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvjuce/PresetManager.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -78,10 +79,8 @@ class PresetStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // unique across processes: tests of several builds may run at once
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("preset-store-test-" + juce::Uuid().toString());
-        ASSERT_TRUE (folder.createDirectory());
+        folder = testsupport::createUniqueTempFolder ("preset-store-test");
+        ASSERT_TRUE (folder.isDirectory());
         databaseFile = folder.getChildFile ("presets.db");
     }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace
 {
 
@@ -62,55 +65,49 @@ TEST (XmlHelpers, WritesDoublesWithNineSignificantDigits)
     EXPECT_EQ ((float) xml::getDouble (element, "user_value"), 0.01f);
 }
 
-TEST (XmlHelpers, NestingIsMeasuredWithoutParsing)
+
+TEST (XmlHelpers, StrictNumbersRefuseWhatTheLenientReadersTakeForZeroOrAPrefix)
 {
-    auto nested = [] (int depth)
+    const std::pair<const char*, std::optional<juce::int64>> integers[] = {
+        { "0", 0 }, { "127", 127 }, { " -5 ", -5 }, { "+3", 3 },
+        { "9223372036854775807", std::numeric_limits<juce::int64>::max() },
+        { "-9223372036854775808", std::numeric_limits<juce::int64>::min() },
+        { "4294967301", 4294967301LL },
+        { "9223372036854775808", std::nullopt }, { "1e2", std::nullopt }, { "5abc", std::nullopt },
+        { "", std::nullopt }, { "-", std::nullopt }, { "0x10", std::nullopt }, { "1.0", std::nullopt },
+        { "1 2", std::nullopt },
+    };
+
+    for (const auto& [text, expected] : integers)
     {
-        juce::String text;
+        juce::XmlElement element ("a");
+        element.setAttribute ("v", text);
+        EXPECT_EQ (xml::readInteger (element, "V"), expected) << text;
+    }
 
-        for (int i = 0; i < depth; ++i)
-            text << "<a x=\"/>\">";
-
-        for (int i = 0; i < depth; ++i)
-            text << "</a>";
-
-        return text;
+    const std::pair<const char*, std::optional<double>> numbers[] = {
+        { "2.5", 2.5 }, { "-0.125", -0.125 }, { "1e3", 1000.0 }, { ".5", 0.5 }, { "5.", 5.0 },
+        { " 7E-1 ", 0.7 }, { "0.00999999978", 0.00999999978 },
+        { "abc", std::nullopt }, { "", std::nullopt }, { "NaN", std::nullopt }, { "inf", std::nullopt },
+        { "1e999", std::nullopt }, { "1.5x", std::nullopt }, { "1,5", std::nullopt }, { "e5", std::nullopt },
+        { "1e", std::nullopt }, { ".", std::nullopt },
     };
 
-    struct Case { juce::String text; int maxDepth; bool tooDeep; };
-    const Case cases[] = {
-        { nested (16), 16, false },
-        { nested (17), 16, true },
-        { "<bank>" + juce::String::repeatedString ("<preset a='1'/>", 500) + "</bank>", 2, false },    // siblings do not add up
-        { "<?xml version=\"1.0\"?><!-- <a><a><a> --><r><![CDATA[<a><a><a>]]></r>", 1, false },
-        { "<!DOCTYPE r><r><s><t/></s></r>", 3, false },
-        { "<r><s><t/></s></r>", 2, true },
-        { juce::String::repeatedString ("<a>", 100000), 64, true },                       // unclosed, as a hostile file would be
-        { "not markup at all", 0, false },
-    };
+    for (const auto& [text, expected] : numbers)
+    {
+        juce::XmlElement element ("a");
+        element.setAttribute ("v", text);
+        const auto value = xml::readNumber (element, "v");
+        ASSERT_EQ (value.has_value(), expected.has_value()) << text;
 
-    for (const auto& c : cases)
-        EXPECT_EQ (kelvjuce::xml::nestsDeeperThan (c.text, c.maxDepth), c.tooDeep) << c.text.substring (0, 60);
-}
+        if (expected.has_value())
+        {
+            EXPECT_DOUBLE_EQ (*value, *expected) << text;
+        }
+    }
 
-TEST (XmlHelpers, OutsideDocumentsAreRefusedBeforeParsingWhenTooLargeOrTooDeep)
-{
-    const juce::String record ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preset name=\"x\"/>");
-    ASSERT_NE (kelvjuce::xml::parseOutsideDocument (record, 1000, 4), nullptr);
-    EXPECT_EQ (kelvjuce::xml::parseOutsideDocument (record, 10, 4), nullptr);
-    EXPECT_EQ (kelvjuce::xml::parseOutsideDocument ("just words", 1000, 4), nullptr);
-
-    // deep enough to exhaust the parser's stack if it were parsed
-    const auto deep = juce::String::repeatedString ("<a>", 2000000);
-    EXPECT_EQ (kelvjuce::xml::parseOutsideDocument (deep, 64 * 1024 * 1024, 16), nullptr);
-
-    // an external entity is never read
-    const auto secret = juce::File::createTempFile ("txt");
-    secret.replaceWithText ("secret");
-    const auto withEntity = "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + secret.getFullPathName() + "\">]><r v=\"&e;\">&e;</r>";
-    const auto parsed = kelvjuce::xml::parseOutsideDocument (withEntity, 10000, 4);
-    EXPECT_TRUE (parsed == nullptr || ! parsed->toString().contains ("secret"));
-    secret.deleteFile();
+    EXPECT_FALSE (xml::readInteger (juce::XmlElement ("a"), "v").has_value());
+    EXPECT_FALSE (xml::readNumber (juce::XmlElement ("a"), "v").has_value());
 }
 
 } // namespace
