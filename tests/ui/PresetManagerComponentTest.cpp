@@ -71,6 +71,7 @@ TEST_F (PresetPanelTest, EmptyStoreShowsTheHintAndPlusCreatesTheFirstBank)
     EXPECT_EQ (hint->getText(), "Click to create a new bank! -->");
     EXPECT_EQ (p.getBankList().getModel()->getNumRows(), 0);
     EXPECT_EQ (p.getPresetList().getModel()->getNumRows(), 0);
+    presetpaneltest::keepScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "preset-panel-empty-store");
 
     typedName = " New bank ";
     click ("addBankButton");
