@@ -64,6 +64,12 @@ public:
         install folder chosen at build time (DataFolders). */
     static juce::File findCommonDataFolder();
 
+    /** Registers the product's own look-and-feels ("interface", "tab-button",
+        "tab-enable-button", "parameter-knob", "transparent-knob") into a repository
+        being built; the user interface installs it before the first instance is made. */
+    using LookAndFeelFactory = void (*) (SharedRes&);
+    static void setProductLookAndFeelFactory (LookAndFeelFactory factory) noexcept;
+
     /** True when the catalogue effect of the slot has a parameter of that name. */
     bool isCatalogParameter (int effectSlot, const juce::String& parameterName) const;
 

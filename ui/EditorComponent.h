@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvjuce/gui/ComponentContainer.h"
+#include "kelvjuce/gui/LayoutScrollComponent.h"
 #include "ui/PresetIndicatorComponent.h"
 #include "ui/PresetManagerComponent.h"
 
@@ -55,7 +56,7 @@ public:
     PresetIndicatorComponent* getPresetIndicator() const noexcept       { return presetIndicatorComponent.get(); }
     PresetManagerComponent* getPresetManagerComponent() const noexcept  { return presetManagerComponent.get(); }
     kelvjuce::ComponentContainer* getCoreEditor() const noexcept        { return coreEditor.get(); }
-    juce::Component* getAboutComponent() const noexcept                 { return aboutComponent.get(); }
+    kelvjuce::LayoutScrollComponent* getAboutComponent() const noexcept { return aboutComponent.get(); }
     juce::TextButton* getHideAboutButton() const noexcept               { return hideAboutButton.get(); }
 
 private:
@@ -65,7 +66,7 @@ private:
     std::unique_ptr<PresetManagerComponent> presetManagerComponent;
     std::unique_ptr<PresetIndicatorComponent> presetIndicatorComponent;
     std::unique_ptr<kelvjuce::ComponentContainer> coreEditor;
-    std::unique_ptr<juce::Component> aboutComponent;
+    std::unique_ptr<kelvjuce::LayoutScrollComponent> aboutComponent;
     std::unique_ptr<juce::TextButton> hideAboutButton;
 
     juce::LookAndFeel* defaultLookAndFeel = nullptr;
