@@ -6,6 +6,7 @@
 #include "core/ProductConstants.h"
 #include "core/ResourceKeys.h"
 #include "core/SkinArchiveLoader.h"
+#include "core/Sorvane1PresetImporter.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
 #include "kelvjuce/gui/FilmStripLookAndFeels.h"
@@ -236,6 +237,7 @@ void SharedRes::seedUserPresets()
 void SharedRes::openPresetStore()
 {
     presetManager = std::make_unique<kelvjuce::PresetManager> (productName);
+    presetManager->setPresetImporter (new Sorvane1PresetImporter (*catalog));
 
     // A record is stored only with a content that a processor would load: a state block
     // whose text passes the XML guard and holds a preset of this catalogue.

@@ -1,41 +1,68 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 /**
-    The questions and notices the product puts to the user outside its editor (during
-    start-up and the factory restore), routed through one replaceable handler. By default
-    the handler shows a modal JUCE alert box with the warning icon; tests install one that
-    answers at once. Message thread only.
+    The questions, notices, name entries and file dialogs the product puts to the user,
+    routed through one replaceable handler. By default the handler shows JUCE's modal
+    alert boxes and JUCE's own (non-native) file dialog; tests install one that records
+    the prompt and answers at once. Message thread only.
 */
 class UserPrompts
 {
 public:
-    /** A question (OK and Cancel buttons) or a notice (one button, cancel text empty). */
+    enum class Kind
+    {
+        question,       // OK and cancel buttons
+        notice,         // one button
+        textEntry,      // one text editor named "name", OK and cancel
+        openFile,       // a file to read
+        saveFile        // a file to write; replacing an existing one is confirmed in the dialog
+    };
+
+    /** What is put to the user. A handler answers text entries by replacing `text` and
+        file dialogs by setting `file` to the chosen file. */
     struct Prompt
     {
         juce::String title;
         juce::String message;
         juce::String okButtonText;
         juce::String cancelButtonText;
+        Kind kind = Kind::question;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
+        juce::String text;              // text entry: the text to edit, and the answer
+        juce::String filters;           // file dialogs: the wildcard patterns, e.g. "*.kvp;*.svr"
+        juce::File file;                // file dialogs: the starting folder, and the answer
 
-        bool isQuestion() const noexcept            { return cancelButtonText.isNotEmpty(); }
+        bool isQuestion() const noexcept            { return kind == Kind::question; }
     };
 
-    /** Answers a prompt: true for OK (a notice's answer is ignored). */
-    using Handler = std::function<bool (const Prompt&)>;
+    /** Answers a prompt: true for OK or a chosen file (a notice's answer is ignored). */
+    using Handler = std::function<bool (Prompt&)>;
 
     /** Puts a question to the user; true when answered with OK. */
     static bool ask (const juce::String& title, const juce::String& message,
-                     const juce::String& okButtonText, const juce::String& cancelButtonText);
+                     const juce::String& okButtonText, const juce::String& cancelButtonText,
+                     juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
 
     /** Shows a notice with one button and waits until it is dismissed. */
     static void notify (const juce::String& title, const juce::String& message,
-                        const juce::String& buttonText = "OK");
+                        const juce::String& buttonText = "OK",
+                        juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
 
-    /** Installs a handler (an empty one restores the alert box) and returns the previous one. */
+    /** Asks for a text in a box without icon, starting with `text`: true on OK, with the
+        text as entered in `text`; false on Cancel, with `text` unchanged. */
+    static bool askText (const juce::String& title, juce::String& text);
+
+    /** A file chosen to read, starting in a folder; the null file when cancelled. */
+    static juce::File chooseFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& filters);
+
+    /** A file chosen to write, starting in a folder; the null file when cancelled. */
+    static juce::File chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::String& filters);
+
+    /** Installs a handler (an empty one restores the dialogs) and returns the previous one. */
     static Handler setHandler (Handler newHandler);
 
     /** Installs a handler for its lifetime, then puts the previous one back. */
@@ -52,7 +79,7 @@ public:
     };
 
 private:
-    static bool show (const Prompt& prompt);
+    static bool show (Prompt& prompt);
 
     UserPrompts() = delete;
 };

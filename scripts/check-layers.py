@@ -26,7 +26,7 @@ LAYERS = {
     "resources/tools": ["resources/tools", "core", "resources", "kelvjuce", "engine"],
     "ui": ["ui", "core", "resources", "kelvjuce", "engine"],
     "app": ["app", "ui", "core", "resources", "kelvjuce", "engine"],
-    "bench": ["bench", "kelvjuce", "engine"],
+    "bench": ["bench", "core", "resources", "kelvjuce", "engine"],
 }
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")

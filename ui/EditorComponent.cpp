@@ -6,6 +6,7 @@
 #include "core/SharedRes.h"
 #include "ui/AboutPanel.h"
 #include "ui/EditorPlaceholders.h"
+#include "ui/ProductFonts.h"
 
 namespace
 {
@@ -40,9 +41,19 @@ EditorComponent::EditorComponent (ProAudioProcessorImpl& owner, Core& core)
         juce::LookAndFeel::setDefaultLookAndFeel (interfaceLook);
     }
 
-    presetManagerComponent = EditorPlaceholders::createPresetManagerComponent ("presetManagerComponent");
+    auto* store = shared != nullptr ? shared->getPresetManager() : nullptr;
+
+    if (store == nullptr)
+    {
+        closedStore = std::make_unique<kelvjuce::PresetManager> (productName);
+        store = closedStore.get();
+    }
+
+    presetManagerComponent = std::make_unique<PresetManagerComponent> ("presetManagerComponent", *store, owner);
     presetManagerComponent->setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00000000));
     presetManagerComponent->setColour (juce::ListBox::outlineColourId, juce::Colour (0x00000000));
+    presetManagerComponent->setListBoxOutlineThickness (1);
+    presetManagerComponent->setRowFont (getProductFont (15.0f));
     addAndMakeVisible (presetManagerComponent.get());
 
     presetIndicatorComponent = std::make_unique<PresetIndicatorComponent> ("presetIndicatorComponent");

@@ -3,6 +3,7 @@
 #include "kelvjuce/gui/ComponentContainer.h"
 #include "kelvjuce/gui/LayoutScrollComponent.h"
 #include "ui/PresetIndicatorComponent.h"
+#include "ui/PresetManagerComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -53,6 +54,7 @@ public:
 
     bool isAboutShown() const;
     PresetIndicatorComponent* getPresetIndicator() const noexcept       { return presetIndicatorComponent.get(); }
+    PresetManagerComponent* getPresetManagerComponent() const noexcept  { return presetManagerComponent.get(); }
     kelvjuce::ComponentContainer* getCoreEditor() const noexcept        { return coreEditor.get(); }
     kelvjuce::LayoutScrollComponent* getAboutComponent() const noexcept { return aboutComponent.get(); }
     juce::TextButton* getHideAboutButton() const noexcept               { return hideAboutButton.get(); }
@@ -60,7 +62,8 @@ public:
 private:
     // Declared in the reverse order of deletion: the "Hide" button first, then the
     // about panel, the reverb panel, the preset indicator and the preset manager panel.
-    std::unique_ptr<juce::Component> presetManagerComponent;
+    std::unique_ptr<kelvjuce::PresetManager> closedStore;       // stands in when there are no shared resources
+    std::unique_ptr<PresetManagerComponent> presetManagerComponent;
     std::unique_ptr<PresetIndicatorComponent> presetIndicatorComponent;
     std::unique_ptr<kelvjuce::ComponentContainer> coreEditor;
     std::unique_ptr<kelvjuce::LayoutScrollComponent> aboutComponent;

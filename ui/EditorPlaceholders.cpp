@@ -48,9 +48,4 @@ void CoreEditorPlaceholder::resized()
         bottomPanel->setTopLeftPosition (0, getHeight() - bottomPanel->getHeight());
 }
 
-std::unique_ptr<juce::Component> createPresetManagerComponent (const juce::String& name)
-{
-    return std::make_unique<juce::Component> (name);
-}
-
 } // namespace EditorPlaceholders

@@ -6,11 +6,10 @@ class Core;
 class PresetIndicatorComponent;
 
 /**
-    PLACEHOLDERS for the editor's panels that are not built yet: the reverb panel
-    (CoreEditor) and the preset manager panel (PresetManagerComponent). Each stand-in carries the panel's
-    component name and is placed and sized by the editor exactly as the panel will be;
-    the reverb panel's stand-in also holds the two buttons the editor listens to. Each goes
-    when its panel is written; nothing outside EditorComponent uses them.
+    PLACEHOLDER for the editor's panel that is not built yet: the reverb panel (CoreEditor).
+    The stand-in carries the panel's component name, is placed and sized by the editor
+    exactly as the panel will be, and holds the two buttons the editor listens to. It goes
+    when its panel is written; nothing outside EditorComponent uses it.
 */
 namespace EditorPlaceholders
 {
@@ -28,7 +27,4 @@ namespace EditorPlaceholders
     private:
         JUCE_DECLARE_NON_COPYABLE (CoreEditorPlaceholder)
     };
-
-    /** Stands in for PresetManagerComponent: an empty component of that name. */
-    std::unique_ptr<juce::Component> createPresetManagerComponent (const juce::String& name);
 }

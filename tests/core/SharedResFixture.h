@@ -62,6 +62,8 @@ protected:
           configVariable ("XDG_CONFIG_HOME", std::nullopt),
           commonVariable ("SORVANE_COMMON_DATA_DIR", common.getFullPathName())
     {
+        // an instance left by code that ran outside a fixture belongs to another home
+        SharedRes::deleteInstance();
         home.createDirectory();
         common.createDirectory();
     }

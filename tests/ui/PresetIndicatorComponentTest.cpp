@@ -1,14 +1,17 @@
 #include "ui/PresetIndicatorComponent.h"
 
+#include "tests/core/SharedResFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 
-class PresetIndicatorComponentTest : public ::testing::Test
+// The labels take the product typeface from the shared resources, which live in a
+// temporary home here.
+class PresetIndicatorComponentTest : public sharedrestest::SharedResFixture
 {
 protected:
-    juce::ScopedJuceInitialiser_GUI juceInit;
     PresetIndicatorComponent indicator { "presetIndicatorComponent" };
 };
 

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The preset manager panel used as a new user would, in the real program under a private
+# X server with the factory presets: a double-click loads a factory sound that is restored
+# at the next start; Copy and Paste through the row menus give an identical stored record.
+# Usage: preset-panel-test.sh SORVANE2 SETTINGS_TOOL
+APP="$1"
+TOOL="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
+
+export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
+need xdotool
+need sqlite3
+
+DATABASE="$HOME/.config/Kelvane/SORVANE 2/presets.db"
+EDITOR_WIDTH=890
+EDITOR_HEIGHT=742            # the drawer starts open
+ROW_HEIGHT=22                # JUCE's list row height
+PANEL_Y=35                   # the panel's top in the editor
+SPLIT=$(( (EDITOR_HEIGHT - PANEL_Y) * 21 / 50 ))
+PRESET_LIST_Y=$(( PANEL_Y + SPLIT + 18 ))
+LIST_X=7
+
+[ -f "$SORVANE_COMMON_DATA_DIR/factory-presets.db" ] || { echo "FAIL: no factory presets at $SORVANE_COMMON_DATA_DIR"; exit 1; }
+
+# The editor's top-left corner on the screen: the window is the editor inside JUCE's title
+# bar and an equal border left, right and below.
+editor_origin() {
+    local w h x y border
+    read -r w h x y < <(window_geometry)
+    border=$(( (w - EDITOR_WIDTH) / 2 ))
+    echo "$(( x + border )) $(( y + h - border - EDITOR_HEIGHT ))"
+}
+
+# Moves to the middle of a row of the preset list and sends the given clicks.
+preset_row() {
+    local row="$1"; shift
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    xdotool mousemove "$(( ex + LIST_X + 100 ))" "$(( ey + PRESET_LIST_Y + row * ROW_HEIGHT + ROW_HEIGHT / 2 ))"
+    sleep 0.2
+    xdotool "$@"
+    sleep 0.6
+}
+
+# Picks an item of the open menu with the keyboard: the n-th enabled item from the top.
+menu_pick() {
+    local n="$1"
+    for _ in $(seq "$n"); do xdotool key Down; sleep 0.1; done
+    xdotool key Return
+    sleep 0.6
+}
+
+# "name|flag|digest of the content" of a slot of the first bank; the digest is empty for
+# an empty slot.
+slot_query() {
+    local row
+    row="$(sqlite3 "$DATABASE" "SELECT p.name || '|' || p.flag || '|' || ifnull(hex(c.content), '') FROM presets p
+                                JOIN banks b ON b.bankid = p.bankid AND b.bankindex = 0
+                                LEFT JOIN presetcontents c ON c.contentid = p.contentid
+                                WHERE p.presetindex = $1")"
+    local content="${row##*|}"
+    echo "${row%|*}|$( [ -n "$content" ] && md5sum <<<"$content" | cut -c1-32 )"
+}
+
+start_xvfb
+
+echo "== first start: the factory bank is shown; a double-click loads its fifth sound"
+start_app
+expect_eq "$(slot_query 4 | cut -d'|' -f1)" "Vocal Plate" "the factory bank in the user store"
+preset_row 4 click --repeat 2 --delay 80 1
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status"
+expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_PLATE" "restored sound: the preset's reverb"
+expect_eq "$(awk '{ printf "%.2f", $1 }' <<<"$("$TOOL" state-get "$SETTINGS" TA_PLATE time)")" "1.80" "restored sound: the preset's decay"
+
+echo "== Copy the loaded preset from its menu, Paste it over another one"
+start_app
+before="$(slot_query 4)"
+[ -n "$before" ] || fail "slot 5 has no record"
+expect_eq "$(slot_query 12 | cut -d'|' -f1)" "Reverse Swell" "slot 13 holds another sound"
+preset_row 4 click 3
+menu_pick 5                  # Rename, Load, Save, Clear, Copy
+preset_row 12 click 3
+menu_pick 7                  # Rename, Load, Save, Clear, Copy, Cut, Paste
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status"
+expect_eq "$(slot_query 12)" "$before" "the pasted record equals the copied one (name, flag, content)"
+expect_eq "$(slot_query 4)" "$before" "the copied record is unchanged"
+
+finish

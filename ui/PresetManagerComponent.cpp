@@ -1,0 +1,876 @@
+#include "ui/PresetManagerComponent.h"
+
+#include "core/PreferencesManager.h"
+#include "core/ProductConstants.h"
+#include "core/SharedRes.h"
+#include "core/UserPrompts.h"
+#include "kelvjuce/TokenList.h"
+#include "kelvjuce/XmlGuard.h"
+#include "ui/ProductFonts.h"
+
+namespace
+{
+    constexpr const char* lastSelectedBankKey = "lsb";
+    constexpr const char* lastSelectedPresetKey = "lsp";
+
+    constexpr float labelFontHeight = 12.0f;
+
+    constexpr const char* presetFilters = "*.kvp";
+    constexpr const char* presetImportFilters = "*.kvp;*.svr";
+    constexpr const char* bankFilters = "*.kvb";
+    constexpr const char* presetExtension = "kvp";
+    constexpr const char* bankExtension = "kvb";
+
+    constexpr const char* invalidPresetTitle = "Invalid preset";
+    constexpr const char* invalidBankTitle = "Invalid bank";
+
+    constexpr auto questionIcon = juce::MessageBoxIconType::InfoIcon;
+
+    kelvjuce::xml::OutsideTextLimits recordLimits()
+    {
+        kelvjuce::xml::OutsideTextLimits limits;
+        limits.maxBytes = (size_t) PresetManagerComponent::maxRecordTextBytes;
+        return limits;
+    }
+
+    PreferencesManager* getPreferences()
+    {
+        auto* shared = SharedRes::getInstance();
+        return shared != nullptr ? shared->getPreferences() : nullptr;
+    }
+
+    bool askYesNo (const juce::String& title, const juce::String& message)
+    {
+        return UserPrompts::ask (title, message, "Yes", "No", questionIcon);
+    }
+
+    void warn (const juce::String& title, const juce::String& message)
+    {
+        UserPrompts::notify (title, message, "OK", juce::MessageBoxIconType::WarningIcon);
+    }
+
+    /** The one element of a record document from outside (text that is too large, not
+        well-formed or nests too deep never reaches the parser), or null. */
+    std::unique_ptr<juce::XmlElement> parseRecordText (const juce::String& text)
+    {
+        return kelvjuce::xml::parseOutsideText (text, nullptr, recordLimits());
+    }
+
+    std::unique_ptr<juce::XmlElement> parseRecordFile (const juce::File& file)
+    {
+        return kelvjuce::xml::parseOutsideFile (file, nullptr, recordLimits());
+    }
+
+    juce::String toDocumentText (const juce::XmlElement& record)
+    {
+        return record.toString (juce::XmlElement::TextFormat());
+    }
+
+    /** A press and release that moved the mouse; unlike JUCE's click test, a long press
+        without moving still counts as a click. */
+    bool isDrag (const juce::MouseEvent& event)
+    {
+        constexpr int dragThresholdPixels = 4;
+        return event.getDistanceFromDragStart() > dragThresholdPixels;
+    }
+
+    bool hasClipboardText()
+    {
+        return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
+    }
+
+    /** Puts the text on the clipboard; true when the clipboard gives exactly that text back. */
+    bool copyToClipboard (const juce::String& text)
+    {
+        juce::SystemClipboard::copyTextToClipboard (text);
+        return juce::SystemClipboard::getTextFromClipboard() == text;
+    }
+}
+
+//==============================================================================
+void PresetManagerComponent::RightClickWatcher::mouseUp (const juce::MouseEvent& event)
+{
+    auto* pendingModel = std::exchange (model, nullptr);
+    const auto pendingRow = std::exchange (row, -1);
+
+    if (pendingModel == nullptr || ! event.mods.isRightButtonDown() || isDrag (event))
+        return;
+
+    // only when the button is released over the row it went down on
+    auto& list = owner.listOf (*pendingModel);
+    const auto position = list.getLocalPoint (event.eventComponent, event.position).roundToInt();
+
+    if (list.getRowContainingPosition (position.x, position.y) == pendingRow)
+        owner.showRowMenu (*pendingModel, pendingRow);
+}
+
+//==============================================================================
+PresetManagerComponent::PresetManagerComponent (const juce::String& name, kelvjuce::PresetManager& storeToUse,
+                                                kelvjuce::ProAudioProcessor& processorToUse)
+    : kelvjuce::ComponentContainer (name),
+      store (storeToUse),
+      processor (processorToUse),
+      bankListModel (std::make_unique<BankListBoxModel> (this)),
+      presetListModel (std::make_unique<PresetListBoxModel> (this))
+{
+    const auto labelFont = getProductFont (labelFontHeight);
+
+    auto addLabel = [this, &labelFont] (const char* labelName, const char* text)
+    {
+        auto* label = new juce::Label (labelName, text);
+        label->setFont (labelFont);
+        label->setBorderSize ({});
+        addComponent (label, true);
+        return label;
+    };
+
+    auto addButton = [this] (const char* buttonName, const char* caption, int connectedEdges)
+    {
+        auto* button = new juce::TextButton (buttonName);
+        button->setButtonText (caption);
+        button->setTooltip ({});
+        button->setConnectedEdges (connectedEdges);
+        button->addListener (this);
+        addComponent (button, true);
+    };
+
+    auto addList = [this] (const char* listName, juce::ListBoxModel* model)
+    {
+        auto* list = new juce::ListBox (listName, model);
+        list->addMouseListener (&rightClickWatcher, true);
+        addComponent (list, true);
+        return list;
+    };
+
+    addLabel ("banksLabel", "BANKS");
+    bankList = addList ("bankListBox", bankListModel.get());
+
+    auto* hint = addLabel ("addBankLabel", "Click to create a new bank! -->");
+    hint->setColour (juce::Label::textColourId, ProductColours::accent);
+    hint->setJustificationType (juce::Justification::centredRight);
+
+    addButton ("addBankButton", "+", juce::Button::ConnectedOnRight);
+    addButton ("removeBankButton", "-", juce::Button::ConnectedOnLeft);
+    addLabel ("presetsLabel", "PRESETS");
+    presetList = addList ("presetListBox", presetListModel.get());
+    addButton ("loadPresetButton", "Load", juce::Button::ConnectedOnRight);
+    addButton ("savePresetButton", "Save", juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    addButton ("clearPresetButton", "X", juce::Button::ConnectedOnLeft);
+
+    updateAddBankHint();
+    store.addActionListener (this);
+
+    bankList->updateContent();
+    presetList->updateContent();
+    bankListModel->setForwarding (true);
+    presetListModel->setForwarding (true);
+    restoreSelection();
+}
+
+PresetManagerComponent::~PresetManagerComponent()
+{
+    bankListModel->setForwarding (false);
+    presetListModel->setForwarding (false);
+    store.removeActionListener (this);
+    setRowFont (std::nullopt);
+
+    for (auto* list : { bankList, presetList })
+    {
+        list->removeMouseListener (&rightClickWatcher);
+        list->setModel (nullptr);
+    }
+
+    presetListModel = nullptr;
+    bankListModel = nullptr;
+}
+
+void PresetManagerComponent::restoreSelection()
+{
+    const auto& editorProperties = processor.getEditorProperties();
+
+    if (editorProperties.containsKey (lastSelectedBankKey))
+    {
+        const auto bank = editorProperties.getIntValue (lastSelectedBankKey);
+
+        if (! juce::isPositiveAndBelow (bank, store.getNumBanks()))
+            return;
+
+        bankList->selectRow (bank);
+
+        if (editorProperties.containsKey (lastSelectedPresetKey))
+        {
+            const auto slot = editorProperties.getIntValue (lastSelectedPresetKey);
+
+            if (juce::isPositiveAndBelow (slot, store.getNumPresets (bank)))
+                presetList->selectRow (slot);
+        }
+    }
+    else if (store.getNumBanks() > 0)
+    {
+        bankList->selectRow (0);
+    }
+}
+
+//==============================================================================
+void PresetManagerComponent::setListBoxOutlineThickness (int thickness)
+{
+    bankList->setOutlineThickness (thickness);
+    presetList->setOutlineThickness (thickness);
+}
+
+void PresetManagerComponent::setRowFont (const std::optional<juce::Font>& font)
+{
+    hasRowFont = font.has_value();
+    rowFont = hasRowFont ? *font : juce::Font();
+    bankList->repaint();
+    presetList->repaint();
+}
+
+void PresetManagerComponent::updateAddBankHint()
+{
+    if (auto* hint = getComponent ("addBankLabel"))
+        hint->setVisible (store.getNumBanks() <= 0);
+}
+
+void PresetManagerComponent::resized()
+{
+    const auto h = getHeight();
+    const auto s = h * 21 / 50;
+
+    struct Place { const char* name; int x, y, width, height; };
+    const Place places[] = {
+        { "banksLabel",        7,   0,      208, 12 },
+        { "bankListBox",       7,   16,     208, s - 47 },
+        { "addBankLabel",      0,   s - 27, 160, 25 },
+        { "addBankButton",     162, s - 27, 27,  25 },
+        { "removeBankButton",  188, s - 27, 27,  25 },
+        { "presetsLabel",      7,   s + 2,  208, 12 },
+        { "presetListBox",     7,   s + 18, 208, h - s - 53 },
+        { "loadPresetButton",  7,   h - 31, 91,  25 },
+        { "savePresetButton",  97,  h - 31, 93,  25 },
+        { "clearPresetButton", 189, h - 31, 26,  25 },
+    };
+
+    for (const auto& place : places)
+        if (auto* child = getComponent (place.name))
+            child->setBounds (place.x, place.y, place.width, place.height);
+}
+
+void PresetManagerComponent::colourChanged()
+{
+    for (const auto* childName : { "banksLabel", "removeBankButton", "addBankButton", "presetsLabel", "loadPresetButton",
+                                   "savePresetButton", "clearPresetButton", "bankListBox", "presetListBox" })
+        if (auto* child = getComponent (childName))
+            copyAllExplicitColoursTo (*child);
+}
+
+//==============================================================================
+void PresetManagerComponent::buttonClicked (juce::Button* button)
+{
+    const auto& name = button->getName();
+    const auto selectedBank = getSelectedRow (*bankList);
+
+    if (name == "addBankButton")
+    {
+        createBank (selectedBank >= 0 ? selectedBank : -1);
+        return;
+    }
+
+    if (name == "removeBankButton")
+    {
+        if (selectedBank >= 0)
+            deleteBank (selectedBank);
+
+        return;
+    }
+
+    int bank = -1, slot = -1;
+
+    if (! hasShownBankAndSelectedSlot (bank, slot))
+        return;
+
+    if (name == "loadPresetButton")
+        loadPreset (bank, slot);
+    else if (name == "savePresetButton")
+        savePreset (bank, slot);
+    else if (name == "clearPresetButton")
+        clearPreset (bank, slot);
+}
+
+void PresetManagerComponent::actionListenerCallback (const juce::String& message)
+{
+    const kelvjuce::TokenList fields (message);
+
+    if (fields.size() < 2)
+        return;
+
+    const auto& code = fields.get (0);
+    const auto bank = fields.get (1).getIntValue();
+    const bool showsBank = presetListModel->getBank() == bank;
+
+    namespace Codes = kelvjuce::PresetMessageCodes;
+
+    if (code == Codes::bankInserted || code == Codes::bankDeleted)
+    {
+        bankList->updateContent();
+        bankList->repaint();
+        updateAddBankHint();
+    }
+    else if (code == Codes::bankChanged)
+    {
+        bankList->repaintRow (bank);
+    }
+    else if (code == Codes::presetChanged)
+    {
+        if (showsBank && fields.size() >= 3)
+            presetList->repaintRow (fields.get (2).getIntValue());
+
+        return;
+    }
+    else
+    {
+        return;
+    }
+
+    if (showsBank)
+    {
+        presetList->updateContent();
+        presetList->repaint();
+    }
+}
+
+//==============================================================================
+juce::ListBox& PresetManagerComponent::listOf (ListBoxModelProxy& model) const noexcept
+{
+    return &model == bankListModel.get() ? *bankList : *presetList;
+}
+
+int PresetManagerComponent::getSelectedRow (const juce::ListBox& list) const
+{
+    return list.getNumSelectedRows() > 0 ? list.getSelectedRow (0) : -1;
+}
+
+bool PresetManagerComponent::hasShownBankAndSelectedSlot (int& bank, int& slot) const
+{
+    bank = presetListModel->getBank();
+    slot = getSelectedRow (*presetList);
+    return bank >= 0 && slot >= 0;
+}
+
+int PresetManagerComponent::getNumRows (ListBoxModelProxy& model)
+{
+    if (&model == bankListModel.get())
+        return store.getNumBanks();
+
+    if (&model == presetListModel.get())
+        return presetListModel->getBank() >= 0 ? store.getNumPresets (presetListModel->getBank()) : 0;
+
+    return 0;
+}
+
+void PresetManagerComponent::paintListBoxItem (ListBoxModelProxy& model, int row, juce::Graphics& g,
+                                               int width, int height, bool rowIsSelected)
+{
+    const bool isBankList = &model == bankListModel.get();
+    const auto bank = presetListModel->getBank();
+
+    if (! isBankList && (&model != presetListModel.get() || bank < 0))
+        return;
+
+    if (hasRowFont)
+        g.setFont (rowFont);
+
+    auto colour = rowIsSelected ? ProductColours::accent : ProductColours::text;
+    juce::String text;
+
+    if (isBankList)
+    {
+        if (rowIsSelected)
+            g.fillAll (ProductColours::accent.withAlpha (0.1f));
+
+        text = store.getBankName (row);
+    }
+    else if (store.isPresetEmpty (bank, row))
+    {
+        text = "<empty>";
+        colour = colour.withMultipliedAlpha (0.5f);
+    }
+    else
+    {
+        text = store.getPresetName (bank, row);
+    }
+
+    g.setColour (colour);
+    g.drawText (juce::String (row + 1) + ".", 0, 0, 30, height, juce::Justification::centredRight, false);
+    g.drawText (text, 35, 0, width - 35, height, juce::Justification::centredLeft, false);
+}
+
+void PresetManagerComponent::selectedRowsChanged (ListBoxModelProxy& model, int lastRowSelected)
+{
+    if (&model == bankListModel.get())
+    {
+        presetListModel->setBank (lastRowSelected);
+        processor.getEditorProperties().setValue (lastSelectedBankKey, lastRowSelected);
+        presetList->updateContent();
+        presetList->repaint();
+    }
+    else if (&model == presetListModel.get())
+    {
+        processor.getEditorProperties().setValue (lastSelectedPresetKey, lastRowSelected);
+    }
+}
+
+void PresetManagerComponent::backgroundClicked (ListBoxModelProxy& model, const juce::MouseEvent&)
+{
+    if (&model != bankListModel.get())
+        return;
+
+    juce::Component::SafePointer<PresetManagerComponent> safeThis (this);
+    showMenu (createBackgroundMenu(), [safeThis] (int item)
+    {
+        if (safeThis != nullptr)
+            safeThis->performBackgroundMenuItem (item);
+    });
+}
+
+void PresetManagerComponent::listBoxItemClicked (ListBoxModelProxy& model, int row, const juce::MouseEvent& event)
+{
+    if (! event.mods.isRightButtonDown())
+        return;
+
+    // a press: the menu opens when the button is released over the row
+    if (event.source.isDragging())
+    {
+        rightClickWatcher.model = &model;
+        rightClickWatcher.row = row;
+        return;
+    }
+
+    rightClickWatcher.model = nullptr;
+
+    if (! isDrag (event))
+        showRowMenu (model, row);
+}
+
+void PresetManagerComponent::listBoxItemDoubleClicked (ListBoxModelProxy& model, int row, const juce::MouseEvent& event)
+{
+    const auto bank = presetListModel->getBank();
+
+    if (&model == presetListModel.get() && event.mods.isLeftButtonDown() && bank >= 0 && ! store.isPresetEmpty (bank, row))
+        loadPreset (bank, row);
+}
+
+void PresetManagerComponent::deleteKeyPressed (ListBoxModelProxy& model, int lastRowSelected)
+{
+    if (lastRowSelected < 0)
+        return;
+
+    if (&model == bankListModel.get())
+        deleteBank (lastRowSelected);
+    else if (&model == presetListModel.get() && presetListModel->getBank() >= 0)
+        clearPreset (presetListModel->getBank(), lastRowSelected);
+}
+
+void PresetManagerComponent::returnKeyPressed (ListBoxModelProxy& model, int lastRowSelected)
+{
+    const auto bank = presetListModel->getBank();
+
+    if (&model == presetListModel.get() && bank >= 0 && lastRowSelected >= 0 && ! store.isPresetEmpty (bank, lastRowSelected))
+        loadPreset (bank, lastRowSelected);
+}
+
+//==============================================================================
+juce::PopupMenu PresetManagerComponent::createPresetMenu (int bank, int slot) const
+{
+    const bool filled = ! store.isPresetEmpty (bank, slot);
+    const bool clipboard = hasClipboardText();
+
+    juce::PopupMenu menu;
+    menu.addItem (presetRename, "Rename", filled);
+    menu.addSeparator();
+    menu.addItem (presetLoad, "Load", filled);
+    menu.addItem (presetSave, "Save", true);
+    menu.addItem (presetClear, "Clear", filled);
+    menu.addSeparator();
+    menu.addItem (presetCopy, "Copy", filled);
+    menu.addItem (presetCut, "Cut", filled);
+    menu.addItem (presetPaste, "Paste", clipboard);
+    menu.addSeparator();
+    menu.addItem (presetImport, "Import from file", true);
+    menu.addItem (presetExport, "Export to file", filled);
+    return menu;
+}
+
+juce::PopupMenu PresetManagerComponent::createBankMenu (int) const
+{
+    const bool clipboard = hasClipboardText();
+
+    auto beforeAndAfter = [] (int beforeItem, int afterItem, bool enabled)
+    {
+        juce::PopupMenu subMenu;
+        subMenu.addItem (beforeItem, "before this", enabled);
+        subMenu.addItem (afterItem, "after this", enabled);
+        return subMenu;
+    };
+
+    juce::PopupMenu menu;
+    menu.addItem (bankRename, "Rename");
+    menu.addSeparator();
+    menu.addSubMenu ("Create new...", beforeAndAfter (bankCreateBefore, bankCreateAfter, true));
+    menu.addItem (bankDelete, "Delete");
+    menu.addSeparator();
+    menu.addItem (bankCopy, "Copy");
+    menu.addItem (bankCut, "Cut");
+    menu.addSubMenu ("Paste...", beforeAndAfter (bankPasteBefore, bankPasteAfter, clipboard), clipboard);
+    menu.addSeparator();
+    menu.addSubMenu ("Import from file...", beforeAndAfter (bankImportBefore, bankImportAfter, true));
+    menu.addItem (bankExport, "Export to file");
+    return menu;
+}
+
+juce::PopupMenu PresetManagerComponent::createBackgroundMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (backgroundPaste, "Paste", hasClipboardText());
+    menu.addItem (backgroundCreate, "Create new");
+    menu.addItem (backgroundImport, "Import from file");
+    return menu;
+}
+
+void PresetManagerComponent::performPresetMenuItem (int item, int bank, int slot)
+{
+    switch (item)
+    {
+        case presetRename:  renamePreset (bank, slot); break;
+        case presetLoad:    loadPreset (bank, slot); break;
+        case presetSave:    savePreset (bank, slot); break;
+        case presetClear:   clearPreset (bank, slot); break;
+        case presetCopy:    copyPreset (false, bank, slot); break;
+        case presetCut:     copyPreset (true, bank, slot); break;
+        case presetPaste:   pastePreset (bank, slot); break;
+        case presetImport:  importPreset (bank, slot); break;
+        case presetExport:  exportPreset (bank, slot); break;
+        default:            break;
+    }
+}
+
+void PresetManagerComponent::performBankMenuItem (int item, int bank)
+{
+    switch (item)
+    {
+        case bankRename:        renameBank (bank); break;
+        case bankCreateBefore:  createBank (bank); break;
+        case bankCreateAfter:   createBank (bank + 1); break;
+        case bankDelete:        deleteBank (bank); break;
+        case bankCopy:          copyBank (false, bank); break;
+        case bankCut:           copyBank (true, bank); break;
+        case bankPasteBefore:   pasteBank (bank); break;
+        case bankPasteAfter:    pasteBank (bank + 1); break;
+        case bankImportBefore:  importBank (bank); break;
+        case bankImportAfter:   importBank (bank + 1); break;
+        case bankExport:        exportBank (bank); break;
+        default:                break;
+    }
+}
+
+void PresetManagerComponent::performBackgroundMenuItem (int item)
+{
+    switch (item)
+    {
+        case backgroundPaste:   pasteBank (-1); break;
+        case backgroundCreate:  createBank (-1); break;
+        case backgroundImport:  importBank (-1); break;
+        default:                break;
+    }
+}
+
+void PresetManagerComponent::showRowMenu (ListBoxModelProxy& model, int row)
+{
+    juce::Component::SafePointer<PresetManagerComponent> safeThis (this);
+
+    if (&model == bankListModel.get())
+    {
+        showMenu (createBankMenu (row), [safeThis, row] (int item)
+        {
+            if (safeThis != nullptr)
+                safeThis->performBankMenuItem (item, row);
+        });
+    }
+    else if (&model == presetListModel.get() && presetListModel->getBank() >= 0)
+    {
+        const auto bank = presetListModel->getBank();
+
+        showMenu (createPresetMenu (bank, row), [safeThis, bank, row] (int item)
+        {
+            if (safeThis != nullptr)
+                safeThis->performPresetMenuItem (item, bank, row);
+        });
+    }
+}
+
+void PresetManagerComponent::showMenu (juce::PopupMenu menu, std::function<void (int)> perform)
+{
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), std::move (perform));
+}
+
+//==============================================================================
+void PresetManagerComponent::loadPreset (int bank, int slot)
+{
+    if (store.isPresetEmpty (bank, slot))
+        return;
+
+    const auto* preferences = getPreferences();
+
+    if (processor.isModified() && (preferences == nullptr || preferences->getConfirmLosingChanges())
+         && ! askYesNo ("Unsaved changes", "Loading a new preset will discard unsaved changes. Continue?"))
+        return;
+
+    juce::MemoryBlock content;
+
+    if (! store.getPresetContent (bank, slot, content)
+         || ! processor.readState (content.getData(), (int) content.getSize(), kelvjuce::ProAudioProcessor::presetContentPurpose))
+    {
+        warn (invalidPresetTitle, "This preset could not be loaded; the current sound is unchanged");
+        return;
+    }
+
+    processor.setModified (false);
+    processor.setPresetName (store.getPresetName (bank, slot));
+}
+
+void PresetManagerComponent::savePreset (int bank, int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, store.getNumPresets (bank)))
+        return;
+
+    const bool wasEmpty = store.isPresetEmpty (bank, slot);
+    juce::String name;
+
+    if (wasEmpty)
+    {
+        name = "New preset " + juce::String (slot + 1);
+
+        if (! askName (name, true))
+            return;
+    }
+
+    juce::MemoryBlock content;
+    processor.writeState (content, kelvjuce::ProAudioProcessor::presetContentPurpose);
+
+    // An empty slot takes its content and its name in one step, so that a refused name
+    // leaves no unnamed preset behind.
+    const bool saved = content.getSize() > 0
+                    && (wasEmpty ? store.storePreset (bank, slot, name, 0, &content)
+                                 : store.setPresetContent (bank, slot, content));
+
+    if (! saved)
+    {
+        warn ("Save error", "The preset could not be saved");
+        return;
+    }
+
+    processor.setModified (false);
+    processor.setPresetName (store.getPresetName (bank, slot));
+}
+
+void PresetManagerComponent::clearPreset (int bank, int slot)
+{
+    if (store.isPresetEmpty (bank, slot))
+        return;
+
+    if (askYesNo ("Clear preset", "Do you really want to clear this preset? This operation cannot be undone"))
+        store.clearPreset (bank, slot);
+}
+
+void PresetManagerComponent::renamePreset (int bank, int slot)
+{
+    if (store.isPresetEmpty (bank, slot))
+        return;
+
+    auto name = store.getPresetName (bank, slot);
+
+    if (askName (name, true))
+        store.renamePreset (bank, slot, name);
+}
+
+void PresetManagerComponent::createBank (int index)
+{
+    juce::String name ("New bank");
+
+    if (askName (name, false))
+        store.insertBank (index, name);
+}
+
+void PresetManagerComponent::renameBank (int bank)
+{
+    if (! juce::isPositiveAndBelow (bank, store.getNumBanks()))
+        return;
+
+    auto name = store.getBankName (bank);
+
+    if (askName (name, false))
+        store.renameBank (bank, name);
+}
+
+void PresetManagerComponent::deleteBank (int bank)
+{
+    if (! juce::isPositiveAndBelow (bank, store.getNumBanks()))
+        return;
+
+    if (! askYesNo ("Delete bank", "Do you really want to delete this bank? This operation cannot be undone"))
+        return;
+
+    store.deleteBank (bank);
+    bankList->updateContent();
+}
+
+bool PresetManagerComponent::askName (juce::String& name, bool isPreset)
+{
+    auto text = name;
+
+    if (! UserPrompts::askText (isPreset ? "Enter preset name" : "Enter bank name", text))
+        return false;
+
+    name = text.trim();
+    return true;
+}
+
+//==============================================================================
+juce::File PresetManagerComponent::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension)
+{
+    auto* preferences = getPreferences();
+    const auto folder = preferences != nullptr ? preferences->getLastDialogDirectory() : juce::File();
+
+    auto file = forSaving ? UserPrompts::chooseFileToSave ("Choose destination file", folder, filters)
+                          : UserPrompts::chooseFileToOpen ("Choose file", folder, filters);
+
+    if (file == juce::File())
+        return {};
+
+    if (preferences != nullptr)
+        preferences->setLastDialogDirectory (file.getParentDirectory());
+
+    return file.getFileExtension().isEmpty() ? file.withFileExtension (extension) : file;
+}
+
+bool PresetManagerComponent::confirmReplacing (const juce::File& file)
+{
+    // The dialog asks about the name as typed; the extension may since have been added.
+    return ! file.exists()
+        || UserPrompts::ask ("File already exists",
+                             "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+                             "Overwrite", "Cancel", juce::MessageBoxIconType::WarningIcon);
+}
+
+void PresetManagerComponent::importPreset (int bank, int slot)
+{
+    const auto file = chooseFile (false, presetImportFilters, presetExtension);
+
+    if (file == juce::File())
+        return;
+
+    auto record = parseRecordFile (file);
+
+    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, file.getFileNameWithoutExtension()))
+        warn (invalidPresetTitle, "The file does not contain a valid preset for this product");
+}
+
+void PresetManagerComponent::exportPreset (int bank, int slot)
+{
+    if (store.isPresetEmpty (bank, slot))
+        return;
+
+    const auto file = chooseFile (true, presetFilters, presetExtension);
+
+    if (file == juce::File() || ! confirmReplacing (file))
+        return;
+
+    const auto record = store.createPresetXml (bank, slot);
+
+    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
+        warn ("Export error", "The file could not be written");
+}
+
+void PresetManagerComponent::importBank (int index)
+{
+    const auto file = chooseFile (false, bankFilters, bankExtension);
+
+    if (file == juce::File())
+        return;
+
+    auto record = parseRecordFile (file);
+
+    if (record == nullptr || ! store.insertBankFromXml (index, *record))
+        warn (invalidBankTitle, "The file does not contain a valid bank for this product");
+}
+
+void PresetManagerComponent::exportBank (int bank)
+{
+    if (! juce::isPositiveAndBelow (bank, store.getNumBanks()))
+        return;
+
+    const auto file = chooseFile (true, bankFilters, bankExtension);
+
+    if (file == juce::File() || ! confirmReplacing (file))
+        return;
+
+    const auto record = store.createBankXml (bank);
+
+    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
+        warn ("Export error", "The file could not be written");
+}
+
+void PresetManagerComponent::copyPreset (bool cut, int bank, int slot)
+{
+    const auto record = store.createPresetXml (bank, slot);
+
+    if (record == nullptr)
+    {
+        juce::SystemClipboard::copyTextToClipboard ({});
+        return;
+    }
+
+    const bool copied = copyToClipboard (toDocumentText (*record));
+
+    if (! cut)
+        return;
+
+    if (copied)
+        store.clearPreset (bank, slot);
+    else
+        warn ("Clipboard error", "The preset could not be placed on the clipboard, so it was not cut");
+}
+
+void PresetManagerComponent::pastePreset (int bank, int slot)
+{
+    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
+
+    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, {}))
+        warn (invalidPresetTitle, "The clipboard content is not a valid preset for this product");
+}
+
+void PresetManagerComponent::copyBank (bool cut, int bank)
+{
+    const auto record = store.createBankXml (bank);
+
+    if (record == nullptr)
+        return;
+
+    const bool copied = copyToClipboard (toDocumentText (*record));
+
+    if (! cut)
+        return;
+
+    if (copied)
+        store.deleteBank (bank);
+    else
+        warn ("Clipboard error", "The bank could not be placed on the clipboard, so it was not cut");
+}
+
+void PresetManagerComponent::pasteBank (int index)
+{
+    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
+
+    if (record == nullptr || ! store.insertBankFromXml (index, *record))
+        warn (invalidBankTitle, "The clipboard content is not a valid bank for this product");
+}

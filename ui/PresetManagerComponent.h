@@ -1,0 +1,175 @@
+#pragma once
+
+#include "kelvjuce/PresetManager.h"
+#include "kelvjuce/ProAudioProcessor.h"
+#include "kelvjuce/gui/ComponentContainer.h"
+#include "ui/ListBoxModelProxy.h"
+
+#include <optional>
+
+/**
+    The editor's left column: the preset store's banks above the 128 slots of the selected
+    bank, with buttons to create and delete banks and to load, save and clear presets,
+    right-click menus for every operation on banks and presets (files and the clipboard
+    included), Delete, Return and double-click shortcuts, and a hint while there is no bank.
+
+    Loading hands a slot's content to the processor; saving stores the processor's sound.
+    The lists follow the store's change messages. The selected rows are kept in the
+    processor's editor properties ("lsb", "lsp") and restored when the panel is built
+    again. Questions, notices, names and files go through UserPrompts. Message thread only.
+*/
+class PresetManagerComponent : public kelvjuce::ComponentContainer,
+                               public juce::Button::Listener,
+                               public juce::ActionListener,
+                               public ListBoxModelImplementation
+{
+public:
+    /** Menu item results. */
+    enum PresetMenuItem
+    {
+        presetRename = 1, presetCopy = 2, presetCut = 3, presetPaste = 4, presetLoad = 5,
+        presetSave = 6, presetClear = 7, presetImport = 8, presetExport = 9
+    };
+
+    enum BankMenuItem
+    {
+        bankRename = 1, bankCopy = 2, bankCut = 3, bankPasteBefore = 4, bankPasteAfter = 5,
+        bankCreateBefore = 6, bankCreateAfter = 7, bankDelete = 8, bankImportBefore = 9,
+        bankImportAfter = 10, bankExport = 11
+    };
+
+    enum BackgroundMenuItem
+    {
+        backgroundPaste = 1, backgroundCreate = 2, backgroundImport = 3
+    };
+
+    /** Files and clipboard texts larger than this are refused before they are parsed;
+        a bank of 128 sounds is well under a megabyte. */
+    static constexpr juce::int64 maxRecordTextBytes = 64 * 1024 * 1024;
+
+    PresetManagerComponent (const juce::String& name, kelvjuce::PresetManager& store,
+                            kelvjuce::ProAudioProcessor& processor);
+    ~PresetManagerComponent() override;
+
+    /** Both lists' outline thickness in pixels. */
+    void setListBoxOutlineThickness (int thickness);
+
+    /** The font of the list rows; without one, the look-and-feel's. */
+    void setRowFont (const std::optional<juce::Font>& font);
+
+    /** Shows "addBankLabel" exactly while the store holds no bank. */
+    void updateAddBankHint();
+
+    //==============================================================================
+    void resized() override;
+    void colourChanged() override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** The store's messages: "bi", "bd", "bh" and "ph" refresh what they touch. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    int getNumRows (ListBoxModelProxy& model) override;
+    void paintListBoxItem (ListBoxModelProxy& model, int row, juce::Graphics& g,
+                           int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (ListBoxModelProxy& model, int lastRowSelected) override;
+    void backgroundClicked (ListBoxModelProxy& model, const juce::MouseEvent& event) override;
+    void listBoxItemClicked (ListBoxModelProxy& model, int row, const juce::MouseEvent& event) override;
+    void listBoxItemDoubleClicked (ListBoxModelProxy& model, int row, const juce::MouseEvent& event) override;
+    void deleteKeyPressed (ListBoxModelProxy& model, int lastRowSelected) override;
+    void returnKeyPressed (ListBoxModelProxy& model, int lastRowSelected) override;
+
+    //==============================================================================
+    /** Loads a filled slot into the processor, asking first when unsaved changes would be
+        lost and confirmLosingChanges is on. A content the processor refuses is reported and
+        leaves the sound, its name and its modified mark as they were. */
+    void loadPreset (int bank, int slot);
+
+    /** Stores the processor's sound in the slot: an empty slot asks for a name first, a
+        filled one is overwritten under its name. The modified mark is cleared and the name
+        taken only when the sound was stored; a failure is reported. */
+    void savePreset (int bank, int slot);
+
+    /** Empties a filled slot after asking. */
+    void clearPreset (int bank, int slot);
+
+    void renamePreset (int bank, int slot);
+
+    /** Asks a name and inserts an empty bank at the index (-1 appends). */
+    void createBank (int index);
+
+    void renameBank (int bank);
+
+    /** Deletes a bank with its presets after asking. */
+    void deleteBank (int bank);
+
+    /** Asks for a preset or bank name starting with `name`; on OK the entry, trimmed,
+        replaces it and the result is true. */
+    bool askName (juce::String& name, bool isPreset);
+
+    //==============================================================================
+    /** Files: preset files "*.kvp" (first-version "*.svr" on import) and bank files "*.kvb".
+        Every dialog starts in the preference lastDialogDirectory, which follows the chosen
+        file. Refused files are reported and change nothing. Export asks before replacing an
+        existing file and reports a failed write. */
+    void importPreset (int bank, int slot);
+    void exportPreset (int bank, int slot);
+    void importBank (int index);
+    void exportBank (int bank);
+
+    /** The clipboard: the same XML documents as the files. Cutting removes the preset or the
+        bank only once the clipboard holds exactly the copied text. */
+    void copyPreset (bool cut, int bank, int slot);
+    void pastePreset (int bank, int slot);
+    void copyBank (bool cut, int bank);
+    void pasteBank (int index);
+
+    //==============================================================================
+    /** The right-click menus as they would be shown now, and what their items do. */
+    juce::PopupMenu createPresetMenu (int bank, int slot) const;
+    juce::PopupMenu createBankMenu (int bank) const;
+    juce::PopupMenu createBackgroundMenu() const;
+    void performPresetMenuItem (int item, int bank, int slot);
+    void performBankMenuItem (int item, int bank);
+    void performBackgroundMenuItem (int item);
+
+    juce::ListBox& getBankList() const noexcept         { return *bankList; }
+    juce::ListBox& getPresetList() const noexcept       { return *presetList; }
+
+    /** The bank whose slots the preset list shows; -1 for none. */
+    int getShownBank() const noexcept                   { return presetListModel->getBank(); }
+
+private:
+    /** Opens menus on the release of a right click on a row that was not selected yet
+        (the list reports such a click when the button goes down). */
+    struct RightClickWatcher : juce::MouseListener
+    {
+        explicit RightClickWatcher (PresetManagerComponent& ownerToUse) : owner (ownerToUse) {}
+        void mouseUp (const juce::MouseEvent& event) override;
+
+        PresetManagerComponent& owner;
+        ListBoxModelProxy* model = nullptr;
+        int row = -1;
+    };
+
+    void showRowMenu (ListBoxModelProxy& model, int row);
+    void showMenu (juce::PopupMenu menu, std::function<void (int)> perform);
+    juce::ListBox& listOf (ListBoxModelProxy& model) const noexcept;
+    int getSelectedRow (const juce::ListBox& list) const;
+    bool hasShownBankAndSelectedSlot (int& bank, int& slot) const;
+    void restoreSelection();
+
+    juce::File chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension);
+    bool confirmReplacing (const juce::File& file);
+
+    kelvjuce::PresetManager& store;
+    kelvjuce::ProAudioProcessor& processor;
+    std::unique_ptr<BankListBoxModel> bankListModel;
+    std::unique_ptr<PresetListBoxModel> presetListModel;
+    juce::ListBox* bankList = nullptr;
+    juce::ListBox* presetList = nullptr;
+    juce::Font rowFont;
+    bool hasRowFont = false;
+    RightClickWatcher rightClickWatcher { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerComponent)
+};
