@@ -89,8 +89,10 @@ x=100
 for signal in HUP QUIT USR1; do
     x=$((x + 20))
     start_app
-    xdotool windowmove "$(window_id)" "$x" 60      # a change only the application's save can store
-    sleep 0.5
+    # A change only the application's save can store. --sync waits for the X server; the
+    # pause lets the application take in the move, also on a loaded machine.
+    xdotool windowmove --sync "$(window_id)" "$x" 60
+    sleep 2
     status=0; stop_app "$signal" || status=$?
     expect_eq "$status" "0" "exit status after SIG$signal"
     expect_eq "$(setting windowX) $(setting windowY)" "$x 60" "moved position stored after SIG$signal"
