@@ -84,16 +84,14 @@ expect_eq "$(awk '{ printf "%.2f", $1 }' <<<"$("$TOOL" state-get "$SETTINGS" TA_
           "sound restored and stored: wet level"
 
 echo "== SIGHUP, SIGQUIT and SIGUSR1 end cleanly and save, as SIGTERM does"
-need xdotool
-x=100
 for signal in HUP QUIT USR1; do
-    x=$((x + 20))
+    # Without a settings file only the application's save can make one.
+    rm -f "$SETTINGS"
     start_app
-    xdotool windowmove "$(window_id)" "$x" 60      # a change only the application's save can store
-    sleep 0.5
+    read -r W H X Y < <(window_geometry)
     status=0; stop_app "$signal" || status=$?
     expect_eq "$status" "0" "exit status after SIG$signal"
-    expect_eq "$(setting windowX) $(setting windowY)" "$x 60" "moved position stored after SIG$signal"
+    expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "settings saved after SIG$signal"
 done
 
 echo "== a stored position off every screen"

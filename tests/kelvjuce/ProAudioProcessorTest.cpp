@@ -339,6 +339,8 @@ TEST_F (ProAudioProcessorTest, MidiOutsideTheBlockAndEmptyBlocksAreIgnored)
     late.addEvent (juce::MidiMessage::controllerEvent (1, 34, 1), 3);
     processor->queueMidi (late, 512);
 
+    // The dispatch timer hands the event over; nothing more may follow it.
+    ASSERT_TRUE (runLoopUntil ([&] { return ! recorder.midi.empty(); }));
     drainMessages();
     ASSERT_EQ (recorder.midi.size(), 1u);
     EXPECT_EQ (recorder.midi[0].getControllerNumber(), 34);
