@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
             if (store->parsePresetXml (candidate, &name, &flag, &candidateContent, {}))
                 offered = name == store->getPresetName (1, slot) && flag == store->getPresetFlag (1, slot)
-                       && candidateContent == content;
+                       && fuzzsupport::sameBytes (candidateContent, content);
         }
 
         FUZZ_CHECK (offered);

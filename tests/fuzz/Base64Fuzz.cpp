@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryBlock decoded;
     FUZZ_CHECK (kelvjuce::base64Decode (decoded, encoded));
-    FUZZ_CHECK (decoded == bytes);
+    FUZZ_CHECK (fuzzsupport::sameBytes (decoded, bytes));
 
     // the bytes read as a text
     const auto text = fuzzsupport::bytesToText (data, size);
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         FUZZ_CHECK (! accepted);
 
     if (! accepted)
-        FUZZ_CHECK (target == before);
+        FUZZ_CHECK (fuzzsupport::sameBytes (target, before));
 
     if (accepted)
     {

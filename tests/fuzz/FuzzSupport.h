@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -86,6 +87,12 @@ inline juce::File makeScratchFolder (const juce::String& name)
     folder.createDirectory();
     shutdownAtExit ([folder] { folder.deleteRecursively(); });
     return folder;
+}
+
+/** Byte equality of two blocks (JUCE's operator== hands null to memcmp for empty blocks). */
+inline bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 /** Strict UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing

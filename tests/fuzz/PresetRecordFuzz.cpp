@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryBlock content;
     const bool filled = store->getPresetContent (0, slot, content);
-    FUZZ_CHECK (filled ? content == expectedContent : expectedContent.isEmpty());
+    FUZZ_CHECK (filled ? fuzzsupport::sameBytes (content, expectedContent) : expectedContent.isEmpty());
 
     // and the slot's record, written out, is read back the same way
     if (auto written = store->createPresetXml (0, slot))
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         int flag = 0;
         juce::MemoryBlock again;
         FUZZ_CHECK (store->parsePresetXml (*written, &name, &flag, &again, {}));
-        FUZZ_CHECK (name == expectedName && flag == expectedFlag && again == content);
+        FUZZ_CHECK (name == expectedName && flag == expectedFlag && fuzzsupport::sameBytes (again, content));
     }
 
     // slot 1 goes back to its preset for the next input

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (! processor->readState (data, (int) size, 2))
     {
-        FUZZ_CHECK (stateOf (*processor) == before);
+        FUZZ_CHECK (fuzzsupport::sameBytes (stateOf (*processor), before));
         FUZZ_CHECK (core.canUndo() && ! core.canRedo());
         FUZZ_CHECK (core.getUndoManager().getUndoDescription() == undoBefore);
         return 0;
@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto written = stateOf (*processor);
     FUZZ_CHECK (processor->readState (written.getData(), (int) written.getSize(), 2));
-    FUZZ_CHECK (stateOf (*processor) == written);
+    FUZZ_CHECK (fuzzsupport::sameBytes (stateOf (*processor), written));
     return 0;
 }
