@@ -1,9 +1,11 @@
 #include "core/SharedRes.h"
 
 #include "core/PreferencesManager.h"
+#include "core/Preset.h"
 #include "core/ProductConstants.h"
 #include "core/ResourceKeys.h"
 #include "core/SkinArchiveLoader.h"
+#include "core/StateBlock.h"
 #include "core/UserPrompts.h"
 
 #include <atomic>
@@ -235,6 +237,14 @@ void SharedRes::openPresetStore()
 {
     presetManager = std::make_unique<kelvjuce::PresetManager> (productName);
 
+    // A record is stored only with a content that a processor would load: a state block
+    // whose text passes the XML guard and holds a preset of this catalogue.
+    presetManager->setContentCheck ([this] (const juce::MemoryBlock& content)
+    {
+        const auto element = StateBlock::read (content.getData(), (int) content.getSize());
+        return element != nullptr && catalog != nullptr && Preset::isLoadableXml (*element, *catalog);
+    });
+
     const auto file = getUserPresetsFile();
     const bool existed = file.existsAsFile() && file.getSize() > 0;
 
@@ -247,7 +257,15 @@ void SharedRes::openPresetStore()
     }
 
     // A missing file is created; an existing one that is refused stays as it is, unused.
-    if (! presetManager->open (file) && existed)
+    if (presetManager->open (file) || ! existed)
+        return;
+
+    if (presetManager->lastFailureWasBusy())
+        UserPrompts::notify (databaseErrorTitle,
+                             "The preset database is in use by another program:\n" + file.getFullPathName()
+                                 + "\nThe file is not damaged. Presets cannot be loaded or saved in this session;"
+                                   " close the other program and start again.");
+    else
         UserPrompts::notify (databaseErrorTitle,
                              "The preset database appears to be corrupted:\n" + file.getFullPathName()
                                  + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
@@ -271,14 +289,17 @@ void SharedRes::restoreFactoryPresets()
     // A zero-length file would be opened as a new, empty store: that is no factory file.
     kelvjuce::PresetManager factory (productName);
 
-    if (factoryFile.getSize() == 0 || ! factory.open (factoryFile) || factory.getNumBanks() == 0)
+    // Read only: the factory file is never written or repaired.
+    if (factoryFile.getSize() == 0 || ! factory.openReadOnly (factoryFile) || factory.getNumBanks() == 0)
     {
         UserPrompts::notify (restoreErrorTitle, corruptFactoryText);
         return;
     }
 
     if (! copyFactoryBanks (factory))
-        UserPrompts::notify (restoreErrorTitle, "The factory presets could not be written into the preset database");
+        UserPrompts::notify (restoreErrorTitle, presetManager->lastFailureWasBusy()
+                                                    ? "The factory presets could not be written: the preset database is in use by another program"
+                                                    : "The factory presets could not be written into the preset database");
 }
 
 bool SharedRes::copyFactoryBanks (const kelvjuce::PresetManager& factory)

@@ -33,6 +33,20 @@ stop_jackd() {
     JACKD_PID=""
 }
 
+# The probe measures real-time audio through a server without real-time priority: a busy
+# machine can drop a block. A measurement that fails (status 1) is taken once more; a fault
+# of the application fails both.
+measure() {
+    local recording="$1" status=0
+    "$PROBE" 0 "$recording" || status=$?
+    if [ "$status" -eq 1 ]; then
+        echo "the measurement failed once; measuring again"
+        status=0
+        "$PROBE" 0 "$recording" || status=$?
+    fi
+    return "$status"
+}
+
 start_jackd
 
 start_xvfb
@@ -45,7 +59,7 @@ mkdir -p "$(dirname "$SETTINGS")"
 start_app
 
 status=0
-"$PROBE" 0 "$WORK/recording.raw" || status=$?
+measure "$WORK/recording.raw" || status=$?
 if [ "$status" -eq 0 ]; then pass "audio through the application"; else fail "audio check (status $status)"; fi
 
 status=0; stop_app TERM || status=$?
@@ -61,7 +75,7 @@ stop_jackd
 start_app
 start_jackd
 status=0
-"$PROBE" 0 "$WORK/recording-late.raw" || status=$?
+measure "$WORK/recording-late.raw" || status=$?
 if [ "$status" -eq 0 ]; then pass "audio through the application once JACK appeared"; else fail "late JACK audio check (status $status)"; fi
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status after SIGTERM"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvjuce/XmlGuard.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -147,16 +149,11 @@ inline juce::String bytesToText (const uint8_t* data, size_t size)
     return juce::String (juce::CharPointer_UTF32 (wide.data()));
 }
 
-/** The root element of an outside text, as the program reads files and clipboard text;
-    null for text that is not valid UTF-8. */
+/** The root element of an outside text, read as the program reads preset and bank
+    files and clipboard text: through the guard, then JUCE's parser. */
 inline std::unique_ptr<juce::XmlElement> parseOutsideXml (const uint8_t* data, size_t size)
 {
-    const auto* chars = reinterpret_cast<const char*> (data);
-
-    if (! isStrictUtf8 (data, size))
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (chars, (int) size));
+    return kelvjuce::xml::parseOutsideText (data, size);
 }
 
 } // namespace fuzzsupport
