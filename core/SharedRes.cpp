@@ -1,5 +1,6 @@
 #include "core/SharedRes.h"
 
+#include "core/DataFolders.h"
 #include "core/PreferencesManager.h"
 #include "core/Preset.h"
 #include "core/ProductConstants.h"
@@ -7,16 +8,14 @@
 #include "core/SkinArchiveLoader.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
+#include "kelvjuce/gui/FilmStripLookAndFeels.h"
 
 #include <atomic>
-
-#ifndef SORVANE_COMMON_DATA_DIR
- #define SORVANE_COMMON_DATA_DIR "/usr/local/share/sorvane2"
-#endif
 
 namespace
 {
     std::atomic<SharedRes*> instance { nullptr };
+    std::atomic<SharedRes::LookAndFeelFactory> productLookAndFeelFactory { nullptr };
     bool beingCreated = false;
 
     juce::CriticalSection& getSingletonLock()
@@ -27,7 +26,7 @@ namespace
 
     constexpr const char* userPresetsFileName = "presets.db";
     constexpr const char* factoryPresetsFileName = "factory-presets.db";
-    constexpr const char* commonDataFolderVariable = "SORVANE_COMMON_DATA_DIR";
+    constexpr const char* preferencesFileName = "preferences.xml";
 
     constexpr const char* restoreErrorTitle = "Restore error";
     constexpr const char* databaseErrorTitle = "Preset database error";
@@ -101,8 +100,7 @@ void SharedRes::deleteInstance()
 }
 
 SharedRes::SharedRes()
-    : userDataFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getChildFile (makerName).getChildFile (productName)),
+    : userDataFolder (DataFolders::getUserDataFolder()),
       commonDataFolder (findCommonDataFolder())
 {
     prepareUserDataFolder();
@@ -116,6 +114,8 @@ SharedRes::SharedRes()
         return isCatalogParameter (effectSlot, parameterName);
     });
 
+    seedEmptyUserStore();
+
     registerLookAndFeels();
 }
 
@@ -128,12 +128,12 @@ SharedRes::~SharedRes()
 //==============================================================================
 juce::File SharedRes::findCommonDataFolder()
 {
-    const auto overridden = juce::SystemStats::getEnvironmentVariable (commonDataFolderVariable, {});
-    return juce::File (overridden.isNotEmpty() ? overridden : juce::String (SORVANE_COMMON_DATA_DIR));
+    return DataFolders::findCommonDataFolder();
 }
 
 juce::File SharedRes::getUserPresetsFile() const       { return userDataFolder.getChildFile (userPresetsFileName); }
 juce::File SharedRes::getFactoryPresetsFile() const    { return commonDataFolder.getChildFile (factoryPresetsFileName); }
+juce::File SharedRes::getPreferencesFile() const       { return userDataFolder.getChildFile (preferencesFileName); }
 
 bool SharedRes::isCatalogParameter (int effectSlot, const juce::String& parameterName) const
 {
@@ -271,8 +271,72 @@ void SharedRes::openPresetStore()
                                  + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
 }
 
+void SharedRes::seedEmptyUserStore()
+{
+    // Once the store has held a bank, an empty store is one its user emptied: it stays so.
+    if (! presetManager->isOpen())
+        return;
+
+    if (presetManager->getNumBanks() > 0)
+    {
+        preferences->recordFactoryPresetsSeeded();
+        return;
+    }
+
+    // A store left empty because no factory file was found at an earlier start.
+    if (PreferencesManager::wereFactoryPresetsSeeded (getPreferencesFile()))
+        return;
+
+    const auto factoryFile = getFactoryPresetsFile();
+
+    if (! factoryFile.existsAsFile() || factoryFile.getSize() == 0)
+        return;
+
+    kelvjuce::PresetManager factory (productName);
+
+    if (factory.openReadOnly (factoryFile) && factory.getNumBanks() > 0 && copyFactoryBanks (factory))
+        preferences->recordFactoryPresetsSeeded();
+}
+
+void SharedRes::setProductLookAndFeelFactory (LookAndFeelFactory factory) noexcept
+{
+    productLookAndFeelFactory.store (factory);
+}
+
 void SharedRes::registerLookAndFeels()
 {
+    // Thumbs of the level, pan and smart-fader sliders; a missing image gives a thumb of radius 0.
+    const auto addThumb = [this] (const juce::String& name, const juce::String& imageKey)
+    {
+        addLookAndFeel (name, std::make_unique<kelvjuce::ThumbSliderLookAndFeel> (getImage (imageKey), 0.2f));
+    };
+
+    addThumb ("slider-big", "images/slider-big-knob");
+    addThumb ("slider-balance", "images/slider-balance-knob");
+
+    for (int n = 0; n < 6; ++n)
+        addThumb ("slider-smart" + juce::String (n), "images/slider-smart" + juce::String (n) + "-knob");
+
+    // Film-strip buttons: frames 0-2 off (normal, over, down), 4-6 on.
+    const auto addFilmStrip = [this] (const juce::String& name, std::initializer_list<std::pair<int, const char*>> frames)
+    {
+        auto look = std::make_unique<kelvjuce::FilmStripButtonLookAndFeel>();
+
+        for (const auto& [index, imageKey] : frames)
+            look->setFrame (index, getImage (imageKey), {});
+
+        addLookAndFeel (name, std::move (look));
+    };
+
+    addFilmStrip ("drawer-button", { { 0, "images/drawer-open-normal" }, { 1, "images/drawer-open-over" },
+                                     { 2, "images/drawer-open-down" }, { 4, "images/drawer-close-normal" },
+                                     { 5, "images/drawer-close-over" }, { 6, "images/drawer-close-down" } });
+
+    if (auto factory = productLookAndFeelFactory.load())
+        factory (*this);
+
+    addFilmStrip ("parameter-knob-sync-button", { { 0, "images/parameter-knob-sync-off" }, { 4, "images/parameter-knob-sync-on" } });
+    addFilmStrip ("smart-sync-button", { { 0, "images/smart-sync-off" }, { 4, "images/smart-sync-on" } });
 }
 
 //==============================================================================

@@ -43,6 +43,9 @@ public:
     juce::File getUserPresetsFile() const;
     juce::File getFactoryPresetsFile() const;
 
+    /** User data folder / "preferences.xml". */
+    juce::File getPreferencesFile() const;
+
     /** Empty when every built-in resource the program needs was found; otherwise a text
         naming the missing ones, and the program must not go on to build a sound or a window. */
     const juce::String& getStartupError() const noexcept            { return startupError; }
@@ -57,8 +60,15 @@ public:
     void restoreFactoryPresets();
 
     /** The folder holding "factory-presets.db": the environment variable SORVANE_COMMON_DATA_DIR
-        when set, else the install folder chosen at build time. */
+        when set, else "../share/sorvane2" beside the executable when it exists, else the
+        install folder chosen at build time (DataFolders). */
     static juce::File findCommonDataFolder();
+
+    /** Registers the product's own look-and-feels ("interface", "tab-button",
+        "tab-enable-button", "parameter-knob", "transparent-knob") into a repository
+        being built; the user interface installs it before the first instance is made. */
+    using LookAndFeelFactory = void (*) (SharedRes&);
+    static void setProductLookAndFeelFactory (LookAndFeelFactory factory) noexcept;
 
     /** True when the catalogue effect of the slot has a parameter of that name. */
     bool isCatalogParameter (int effectSlot, const juce::String& parameterName) const;
@@ -71,6 +81,7 @@ private:
     void addArrowDrawables();
     void seedUserPresets();
     void openPresetStore();
+    void seedEmptyUserStore();
     void registerLookAndFeels();
     bool copyFactoryBanks (const kelvjuce::PresetManager& factory);
 

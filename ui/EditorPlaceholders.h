@@ -7,8 +7,7 @@ class PresetIndicatorComponent;
 
 /**
     PLACEHOLDERS for the editor's panels that are not built yet: the reverb panel
-    (CoreEditor), the preset manager panel (PresetManagerComponent) and the about panel's
-    scrolling text (kelvjuce::LayoutScrollComponent). Each stand-in carries the panel's
+    (CoreEditor) and the preset manager panel (PresetManagerComponent). Each stand-in carries the panel's
     component name and is placed and sized by the editor exactly as the panel will be;
     the reverb panel's stand-in also holds the two buttons the editor listens to. Each goes
     when its panel is written; nothing outside EditorComponent uses them.
@@ -32,7 +31,4 @@ namespace EditorPlaceholders
 
     /** Stands in for PresetManagerComponent: an empty component of that name. */
     std::unique_ptr<juce::Component> createPresetManagerComponent (const juce::String& name);
-
-    /** Stands in for the about panel's scrolling text: an empty component of that name. */
-    std::unique_ptr<juce::Component> createAboutComponent (const juce::String& name);
 }

@@ -262,6 +262,65 @@ TEST_F (SharedResFixture, WithoutFactoryFileTheUserStoreStartsEmpty)
     EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
 }
 
+/** What the first processor does once the instance exists: attach "preferences.xml". */
+void attachPreferences (SharedRes& shared)
+{
+    const auto file = shared.getPreferencesFile();
+    shared.getPreferences()->setPropertiesFile (&file);
+}
+
+TEST_F (SharedResFixture, StoreLeftEmptyWithoutFactoryFileIsSeededWhenOneIsFound)
+{
+    attachPreferences (start());
+    ASSERT_EQ (SharedRes::getInstance()->getPresetManager()->getNumBanks(), 0);
+
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+    auto& shared = restart();
+    attachPreferences (shared);
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_EQ (describeStore (*shared.getPresetManager()), describeStoreFile (factoryFile()));
+
+    // Seeded once: the next start finds the banks and leaves them as the user keeps them.
+    ASSERT_TRUE (shared.getPresetManager()->renameBank (0, "Mine"));
+    auto& again = restart();
+    EXPECT_EQ (again.getPresetManager()->getBankName (0), "Mine");
+    EXPECT_EQ (again.getPresetManager()->getNumBanks(), 2);
+}
+
+TEST_F (SharedResFixture, StoreEmptiedByItsUserStaysEmpty)
+{
+    struct Case { const char* what; bool seededAtFirstStart; };
+    const Case cases[] = { { "seeded by copying the factory file", true },
+                           { "seeded into the store left empty", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SharedRes::deleteInstance();
+        expectedUserFolder().deleteRecursively();
+        factoryFile().deleteFile();
+
+        if (c.seededAtFirstStart)
+            makeStoreFile (factoryFile(), 2, "Factory ", 1);
+
+        attachPreferences (start());
+
+        if (! c.seededAtFirstStart)
+        {
+            makeStoreFile (factoryFile(), 2, "Factory ", 1);
+            attachPreferences (restart());
+        }
+
+        auto* store = SharedRes::getInstance()->getPresetManager();
+        ASSERT_EQ (store->getNumBanks(), 2);
+        ASSERT_TRUE (store->deleteBank (0) && store->deleteBank (0));
+
+        auto& again = restart();
+        EXPECT_EQ (again.getPresetManager()->getNumBanks(), 0);
+    }
+}
+
 TEST_F (SharedResFixture, CorruptFactoryFileIsReportedAndNotCopied)
 {
     struct Case { const char* name; juce::MemoryBlock bytes; };

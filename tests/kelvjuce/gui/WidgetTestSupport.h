@@ -1,0 +1,147 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+namespace widgettest
+{
+
+/** Keeps X protocol errors from ending the test, as JUCE's own handler does: a server
+    without a window manager refuses some of the window properties JUCE sets, and JUCE's
+    shared-memory probe can leave Xlib's default handler (which exits) in place. */
+inline void ignoreXErrors()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+/** A borderless desktop window holding the widget under test, fed real mouse events
+    through its peer (the desktop's main mouse source), with the message loop run
+    between events. */
+class WidgetWindow : public juce::Component
+{
+public:
+    explicit WidgetWindow (juce::Rectangle<int> bounds)
+    {
+        setOpaque (true);
+        setBounds (bounds);
+        juce::Desktop::getInstance().getDisplays();     // opens the display
+        ignoreXErrors();
+        addToDesktop (0);
+        ignoreXErrors();
+        setVisible (true);
+        settle (50);
+    }
+
+    ~WidgetWindow() override
+    {
+        release();
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override         { g.fillAll (juce::Colours::black); }
+
+    /** Runs the message loop for the given time. */
+    static void settle (int milliseconds = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Runs the message loop, then paints whatever is waiting to be repainted. */
+    void settleAndPaint (int milliseconds = 20)
+    {
+        settle (milliseconds);
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
+    /** Sends a mouse event at a point of the window with the given buttons and keys held. */
+    void send (juce::Point<int> position, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        if (auto* peer = getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        settle (5);
+    }
+
+    /** Press, move in steps to the end point, release. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int buttonAndKeyFlags, int steps = 10)
+    {
+        const juce::ModifierKeys held (buttonAndKeyFlags);
+        send (from, {});
+        send (from, held);
+
+        for (int i = 1; i <= steps; ++i)
+            send (from + (to - from) * i / steps, held);
+
+        send (to, held.withoutMouseButtons());
+        release();
+    }
+
+    void click (juce::Point<int> at, int buttonAndKeyFlags)
+    {
+        drag (at, at, buttonAndKeyFlags, 0);
+        settle (juce::MouseEvent::getDoubleClickTimeout() + 20);
+    }
+
+    void release()
+    {
+        juce::ModifierKeys::currentModifiers = {};
+    }
+};
+
+/** Counts the repaint requests a component makes: installed as its cached image, which
+    the component owns (see countRepaints). */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics& g) override                     { component.paint (g); }
+    bool invalidateAll() override                               { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override      { ++requests; return true; }
+    void releaseResources() override                            {}
+
+    /** Requests since the last call. */
+    int take()                                                  { return std::exchange (requests, 0); }
+
+    juce::Component& component;
+    int requests = 0;
+};
+
+/** Makes the component visible and counts its repaint requests from now on. */
+inline RepaintCounter& countRepaints (juce::Component& component)
+{
+    component.setVisible (true);
+    auto* counter = new RepaintCounter (component);
+    component.setCachedComponentImage (counter);
+    counter->take();
+    return *counter;
+}
+
+/** The component as it paints itself, at its own size. */
+inline juce::Image paintToImage (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+/** An opaque picture of one colour. */
+inline juce::Image solidImage (int width, int height, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    image.clear (image.getBounds(), colour);
+    return image;
+}
+
+} // namespace widgettest
