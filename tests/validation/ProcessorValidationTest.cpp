@@ -4,7 +4,6 @@
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
-#include "engine/EngineStatics.h"
 #include "kelvjuce/PresetManager.h"
 #include "tests/core/SharedResFixture.h"
 #include "ui/EditorComponent.h"
@@ -192,9 +191,8 @@ TEST_P (EveryReverb, RandomBlockSplitsGiveTheOutputOfFixedBlocks)
     // The 32-frame FIFO that blocks of other sizes need delays the output by 32 frames
     // of silence, which run through the engine before the input does. The fixed run is
     // given the same 32 frames ahead of its input, so both runs see one timeline (smoothing,
-    // crossfades, modulation), and the engine's shared noise generator starts both alike.
+    // crossfades, modulation); each engine's own noise generator starts alike.
     const int latency = 32;
-    const auto noiseState = getNoiseGeneratorState();
     {
         juce::AudioBuffer<float> silence (2, latency), ignored (2, latency);
         silence.clear();
@@ -203,8 +201,6 @@ TEST_P (EveryReverb, RandomBlockSplitsGiveTheOutputOfFixedBlocks)
 
     for (int start = 0; start < numFrames; start += 512)
         processRange (*processor, input, fixed, start, std::min (512, numFrames - start));
-
-    setNoiseGeneratorState (noiseState);
 
     // the first call is not a multiple of 32 frames: the FIFO takes over at once
     std::uniform_int_distribution<int> sizes (1, 8192);
