@@ -160,8 +160,11 @@ TEST_F (CatalogContent, SpacesLargeDiffersFromSmallOnlyInItsSpaces)
 
 TEST_F (CatalogContent, EveryEngineRowExistsAndRangesAgree)
 {
-    for (const auto& [effectId, moduleId] : effectModules)
+    for (const auto& effectModule : effectModules)
     {
+        // named copies: lambdas below capture them (clang 14 cannot capture structured bindings)
+        const auto effectId = effectModule.first;
+        const auto moduleId = effectModule.second;
         int32_t numRows = 0;
         const auto* table = engine.getParameterTable (moduleId, numRows);
         ASSERT_NE (table, nullptr) << effectId;

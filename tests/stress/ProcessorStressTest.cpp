@@ -1,0 +1,291 @@
+// Threaded stress of the processor, as a host drives it: an audio thread re-prepares
+// at random rates and channel counts (under one player lock with processBlock) and
+// processes blocks of random sizes carrying random MIDI controllers; a second thread
+// automates the eight host parameters with gestures, values out of range and non-finite
+// ones included; the message thread loads presets (factory contents and corrupt blocks),
+// switches algorithms, undoes and redoes. Built under ThreadSanitizer in its own build
+// folder; in the other builds it also counts heap allocations inside processBlock.
+//
+// The seed is printed; SORVANE_STRESS_SEED replays a run (thread timing aside).
+#include "core/ProAudioProcessorImpl.h"
+#include "core/SharedRes.h"
+#include "kelvjuce/PresetManager.h"
+#include "tests/core/SharedResFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <random>
+#include <thread>
+
+#if defined (__SANITIZE_THREAD__)
+ #define SORVANE_UNDER_TSAN 1
+#elif defined (__has_feature)
+ #if __has_feature (thread_sanitizer)
+  #define SORVANE_UNDER_TSAN 1
+ #endif
+#endif
+
+//==============================================================================
+// Outside ThreadSanitizer every allocation passes through these replacements, and those
+// made on a thread inside processBlock after its first second of audio are counted.
+namespace
+{
+    thread_local bool countingThisThread = false;
+    std::atomic<long> allocationsInProcess { 0 };
+}
+
+#if ! SORVANE_UNDER_TSAN
+namespace
+{
+    void* allocate (std::size_t size, std::size_t alignment = 0)
+    {
+        if (countingThisThread)
+            allocationsInProcess.fetch_add (1, std::memory_order_relaxed);
+
+        size = std::max<std::size_t> (size, 1);
+
+        if (alignment > alignof (std::max_align_t))
+            return std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
+
+        return std::malloc (size);
+    }
+
+    void* allocateOrThrow (std::size_t size, std::size_t alignment = 0)
+    {
+        if (void* p = allocate (size, alignment))
+            return p;
+
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size)                                    { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size)                                  { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept    { return allocate (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept  { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a)                { return allocateOrThrow (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a)              { return allocateOrThrow (size, (std::size_t) a); }
+void operator delete (void* p) noexcept                                  { std::free (p); }
+void operator delete[] (void* p) noexcept                                { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                     { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                   { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept                { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept              { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
+
+namespace
+{
+
+uint32_t stressSeed()
+{
+    if (const char* text = std::getenv ("SORVANE_STRESS_SEED"))
+        return (uint32_t) std::strtoul (text, nullptr, 10);
+
+    return 3u;
+}
+
+constexpr int audioBlocks = 1500;
+constexpr int automationChanges = 6000;
+constexpr int controllers[] = { 30, 31, 91, 32, 33, 34, 35, 36, 37, 1, 7, 38, 64, 120, 127 };
+
+class ProcessorStress : public sharedrestest::SharedResFixture
+{
+protected:
+    ProcessorStress()
+    {
+        juce::File (SORVANE_BUILD_DATA_DIR).getChildFile ("factory-presets.db").copyFileTo (factoryFile());
+        processor = std::make_unique<ProAudioProcessorImpl>();
+    }
+
+    ~ProcessorStress() override   { processor = nullptr; }
+
+    static juce::MemoryBlock stateOf (ProAudioProcessorImpl& p)
+    {
+        juce::MemoryBlock block;
+        p.writeState (block, kelvjuce::ProAudioProcessor::hostStatePurpose);
+        return block;
+    }
+
+    std::unique_ptr<ProAudioProcessorImpl> processor;
+};
+
+TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
+{
+    const auto seed = stressSeed();
+    std::printf ("processor stress seed %u (SORVANE_STRESS_SEED replays)\n", seed);
+
+    // the factory contents to load, and corrupt versions of them
+    std::vector<juce::MemoryBlock> contents;
+    {
+        auto& store = *SharedRes::getInstance()->getPresetManager();
+        ASSERT_GT (store.getNumBanks(), 0);
+
+        for (int slot = 0; slot < store.getNumPresets (0); ++slot)
+        {
+            juce::MemoryBlock content;
+
+            if (store.getPresetContent (0, slot, content))
+                contents.push_back (content);
+        }
+
+        ASSERT_FALSE (contents.empty());
+    }
+
+    juce::CriticalSection playerLock;
+    std::atomic<bool> audioDone { false }, automationDone { false }, allFinite { true };
+    std::atomic<int> nonFiniteBlock { -1 };
+
+    std::thread audio ([&, rng = std::mt19937 (seed)] () mutable
+    {
+        std::uniform_real_distribution<double> rates (11025.0, 192000.0);
+        std::uniform_int_distribution<int> sizes (1, 8192), percent (0, 99), channel (1, 16), value (0, 127);
+        juce::AudioBuffer<float> buffer (2, 8192);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        double secondsProcessed = 0.0, rate = 44100.0;
+
+        for (int block = 0; block < audioBlocks; ++block)
+        {
+            const int numFrames = sizes (rng);
+
+            if (block == 0 || percent (rng) < 3)
+            {
+                const juce::ScopedLock sl (playerLock);
+                rate = block == 0 ? 44100.0 : rates (rng);
+                const int channels = percent (rng) < 30 ? 1 : 2;
+                processor->setPlayConfigDetails (channels, channels, rate, numFrames);
+                processor->prepareToPlay (rate, numFrames);
+            }
+
+            const int numChannels = processor->getTotalNumOutputChannels();
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), numChannels, numFrames);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < numFrames; ++i)
+                    view.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i + (float) ch));
+
+            midi.clear();
+            for (int n = percent (rng) % 4; --n >= 0;)
+                midi.addEvent (juce::MidiMessage::controllerEvent (channel (rng), controllers[(size_t) percent (rng) % std::size (controllers)],
+                                                                   value (rng)), sizes (rng) % numFrames);
+
+            {
+                const juce::ScopedLock sl (playerLock);
+                countingThisThread = secondsProcessed > 1.0;
+                processor->processBlock (view, midi);
+                countingThisThread = false;
+            }
+
+            secondsProcessed += numFrames / rate;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < numFrames; ++i)
+                    if (! std::isfinite (view.getSample (ch, i)))
+                    {
+                        allFinite = false;
+                        nonFiniteBlock = block;
+                    }
+        }
+
+        audioDone = true;
+    });
+
+    std::thread automation ([&, rng = std::mt19937 (seed + 1)] () mutable
+    {
+        const float odd[] = { -1.0f, 2.0f, -1.0e30f, 1.0e30f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.0f, 1.0f };
+        std::uniform_int_distribution<int> index (0, ProAudioProcessorImpl::numHostParameters - 1), percent (0, 99);
+        std::uniform_real_distribution<float> normal (0.0f, 1.0f);
+        auto& parameters = processor->getParameters();
+
+        for (int change = 0; change < automationChanges; ++change)
+        {
+            auto* parameter = parameters[index (rng)];
+            parameter->beginChangeGesture();
+
+            for (int n = 1 + percent (rng) % 8; --n >= 0;)
+                parameter->setValueNotifyingHost (percent (rng) < 20 ? odd[(size_t) percent (rng) % std::size (odd)] : normal (rng));
+
+            parameter->endChangeGesture();
+
+            if (percent (rng) < 10)
+                std::this_thread::yield();
+        }
+
+        automationDone = true;
+    });
+
+    // the message thread: loads, corrupt loads, algorithm switches, undo and redo
+    std::mt19937 rng (seed + 2);
+    std::uniform_int_distribution<int> percent (0, 99);
+    auto& core = processor->getCore();
+
+    while (! (audioDone && automationDone))
+    {
+        deliverMessages (2);
+        const int action = percent (rng);
+        auto block = contents[(size_t) percent (rng) % contents.size()];
+
+        if (action < 30)
+        {
+            processor->readState (block.getData(), (int) block.getSize(), 1 + percent (rng) % 2);
+        }
+        else if (action < 45)
+        {
+            for (int n = 1 + percent (rng) % 8; --n >= 0;)
+                block[(size_t) std::uniform_int_distribution<size_t> (0, block.getSize() - 1) (rng)] = (char) percent (rng);
+
+            if (percent (rng) < 30)
+                block.setSize ((size_t) percent (rng) * block.getSize() / 100);
+
+            processor->readState (block.getData(), (int) block.getSize(), 2);
+        }
+        else if (action < 70)
+        {
+            core.performSetReverbSlot (firstReverbSlot + percent (rng) % (lastReverbSlot - firstReverbSlot + 1));
+        }
+        else if (action < 85)
+        {
+            core.undo();
+        }
+        else
+        {
+            core.redo();
+        }
+    }
+
+    audio.join();
+    automation.join();
+    deliverMessages (300);
+
+    EXPECT_TRUE (allFinite.load()) << "first non-finite output in block " << nonFiniteBlock.load() << ", seed " << seed;
+
+    // the host parameters read what the Core holds, and the state round-trips
+    auto& parameters = processor->getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const float value = parameters[i]->getValue();
+        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << "parameter " << i;
+        EXPECT_EQ (value, processor->getHostParameterValue (i)) << "parameter " << i;
+    }
+
+    const auto written = stateOf (*processor);
+    ProAudioProcessorImpl fresh;
+    ASSERT_TRUE (fresh.readState (written.getData(), (int) written.getSize(), kelvjuce::ProAudioProcessor::hostStatePurpose));
+    const auto again = stateOf (fresh);
+    EXPECT_TRUE (again.getSize() == written.getSize() && std::memcmp (again.getData(), written.getData(), again.getSize()) == 0);
+
+#if ! SORVANE_UNDER_TSAN
+    EXPECT_EQ (allocationsInProcess.load(), 0) << "heap allocations inside processBlock after the first second of audio";
+#endif
+}
+
+} // namespace
