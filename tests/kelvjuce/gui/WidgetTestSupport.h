@@ -1,0 +1,93 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace widgettest
+{
+
+/** A borderless desktop window holding the widget under test, fed real mouse events
+    through its peer (the desktop's main mouse source), with the message loop run
+    between events. */
+class WidgetWindow : public juce::Component
+{
+public:
+    explicit WidgetWindow (juce::Rectangle<int> bounds)
+    {
+        setOpaque (true);
+        setBounds (bounds);
+        addToDesktop (0);
+        setVisible (true);
+        settle (50);
+    }
+
+    ~WidgetWindow() override
+    {
+        release();
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override         { g.fillAll (juce::Colours::black); }
+
+    /** Runs the message loop for the given time. */
+    static void settle (int milliseconds = 20)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Sends a mouse event at a point of the window with the given buttons and keys held. */
+    void send (juce::Point<int> position, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        if (auto* peer = getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        settle (5);
+    }
+
+    /** Press, move in steps to the end point, release. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int buttonAndKeyFlags, int steps = 10)
+    {
+        const juce::ModifierKeys held (buttonAndKeyFlags);
+        send (from, {});
+        send (from, held);
+
+        for (int i = 1; i <= steps; ++i)
+            send (from + (to - from) * i / steps, held);
+
+        send (to, held.withoutMouseButtons());
+        release();
+    }
+
+    void click (juce::Point<int> at, int buttonAndKeyFlags)
+    {
+        drag (at, at, buttonAndKeyFlags, 0);
+        settle (juce::MouseEvent::getDoubleClickTimeout() + 20);
+    }
+
+    void release()
+    {
+        juce::ModifierKeys::currentModifiers = {};
+    }
+};
+
+/** The component as it paints itself, at its own size. */
+inline juce::Image paintToImage (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+/** An opaque picture of one colour. */
+inline juce::Image solidImage (int width, int height, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    image.clear (image.getBounds(), colour);
+    return image;
+}
+
+} // namespace widgettest
