@@ -36,6 +36,14 @@ public:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** Runs the message loop, then paints whatever is waiting to be repainted. */
+    void settleAndPaint (int milliseconds = 20)
+    {
+        settle (milliseconds);
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
     /** Sends a mouse event at a point of the window with the given buttons and keys held. */
     void send (juce::Point<int> position, juce::ModifierKeys mods)
     {
@@ -71,6 +79,34 @@ public:
         juce::ModifierKeys::currentModifiers = {};
     }
 };
+
+/** Counts the repaint requests a component makes: installed as its cached image, which
+    the component owns (see countRepaints). */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics& g) override                     { component.paint (g); }
+    bool invalidateAll() override                               { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override      { ++requests; return true; }
+    void releaseResources() override                            {}
+
+    /** Requests since the last call. */
+    int take()                                                  { return std::exchange (requests, 0); }
+
+    juce::Component& component;
+    int requests = 0;
+};
+
+/** Makes the component visible and counts its repaint requests from now on. */
+inline RepaintCounter& countRepaints (juce::Component& component)
+{
+    component.setVisible (true);
+    auto* counter = new RepaintCounter (component);
+    component.setCachedComponentImage (counter);
+    counter->take();
+    return *counter;
+}
 
 /** The component as it paints itself, at its own size. */
 inline juce::Image paintToImage (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack)
