@@ -4,6 +4,7 @@
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
+#include "ui/CoreEditor.h"
 #include "ui/EditorPlaceholders.h"
 
 namespace
@@ -48,7 +49,7 @@ EditorComponent::EditorComponent (ProAudioProcessorImpl& owner, Core& core)
     presetIndicatorComponent->setColour (juce::Label::textColourId, ProductColours::accent);
     addAndMakeVisible (presetIndicatorComponent.get());
 
-    coreEditor = std::make_unique<EditorPlaceholders::CoreEditorPlaceholder> ("coreEditor", core, *presetIndicatorComponent);
+    coreEditor = std::make_unique<CoreEditor> ("coreEditor", core, presetIndicatorComponent.get());
     addAndMakeVisible (coreEditor.get());
 
     aboutComponent = EditorPlaceholders::createAboutComponent ("aboutComponent");
