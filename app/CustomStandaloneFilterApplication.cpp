@@ -3,7 +3,9 @@
 #include "app/ApplicationSettings.h"
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
+#include "core/SharedRes.h"
 #include "ui/EditorComponent.h"
+#include "ui/ProductLookAndFeelSetup.h"
 
 CustomStandaloneFilterApplication::CustomStandaloneFilterApplication() = default;
 
@@ -22,6 +24,7 @@ void CustomStandaloneFilterApplication::initialise (const juce::String&)
         juce::JUCEApplication::quit();
     });
 
+    SharedRes::setProductLookAndFeelFactory (&registerProductLookAndFeels);
     ProAudioProcessorImpl::setEditorFactory (&EditorComponent::createForProcessor);
 
     mainWindow = std::make_unique<CustomStandaloneFilterWindow> (productName, ProductColours::background);

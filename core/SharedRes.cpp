@@ -5,6 +5,7 @@
 #include "core/ResourceKeys.h"
 #include "core/SkinArchiveLoader.h"
 #include "core/UserPrompts.h"
+#include "kelvjuce/gui/FilmStripLookAndFeels.h"
 
 #include <atomic>
 
@@ -15,6 +16,7 @@
 namespace
 {
     std::atomic<SharedRes*> instance { nullptr };
+    std::atomic<SharedRes::LookAndFeelFactory> productLookAndFeelFactory { nullptr };
     bool beingCreated = false;
 
     juce::CriticalSection& getSingletonLock()
@@ -229,8 +231,45 @@ void SharedRes::openPresetStore()
                                  + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
 }
 
+void SharedRes::setProductLookAndFeelFactory (LookAndFeelFactory factory) noexcept
+{
+    productLookAndFeelFactory.store (factory);
+}
+
 void SharedRes::registerLookAndFeels()
 {
+    // Thumbs of the level, pan and smart-fader sliders; a missing image gives a thumb of radius 0.
+    const auto addThumb = [this] (const juce::String& name, const juce::String& imageKey)
+    {
+        addLookAndFeel (name, std::make_unique<kelvjuce::ThumbSliderLookAndFeel> (getImage (imageKey), 0.2f));
+    };
+
+    addThumb ("slider-big", "images/slider-big-knob");
+    addThumb ("slider-balance", "images/slider-balance-knob");
+
+    for (int n = 0; n < 6; ++n)
+        addThumb ("slider-smart" + juce::String (n), "images/slider-smart" + juce::String (n) + "-knob");
+
+    // Film-strip buttons: frames 0-2 off (normal, over, down), 4-6 on.
+    const auto addFilmStrip = [this] (const juce::String& name, std::initializer_list<std::pair<int, const char*>> frames)
+    {
+        auto look = std::make_unique<kelvjuce::FilmStripButtonLookAndFeel>();
+
+        for (const auto& [index, imageKey] : frames)
+            look->setFrame (index, getImage (imageKey), {});
+
+        addLookAndFeel (name, std::move (look));
+    };
+
+    addFilmStrip ("drawer-button", { { 0, "images/drawer-open-normal" }, { 1, "images/drawer-open-over" },
+                                     { 2, "images/drawer-open-down" }, { 4, "images/drawer-close-normal" },
+                                     { 5, "images/drawer-close-over" }, { 6, "images/drawer-close-down" } });
+
+    if (auto factory = productLookAndFeelFactory.load())
+        factory (*this);
+
+    addFilmStrip ("parameter-knob-sync-button", { { 0, "images/parameter-knob-sync-off" }, { 4, "images/parameter-knob-sync-on" } });
+    addFilmStrip ("smart-sync-button", { { 0, "images/smart-sync-off" }, { 4, "images/smart-sync-on" } });
 }
 
 //==============================================================================

@@ -60,6 +60,12 @@ public:
         when set, else the install folder chosen at build time. */
     static juce::File findCommonDataFolder();
 
+    /** Registers the product's own look-and-feels ("interface", "tab-button",
+        "tab-enable-button", "parameter-knob", "transparent-knob") into a repository
+        being built; the user interface installs it before the first instance is made. */
+    using LookAndFeelFactory = void (*) (SharedRes&);
+    static void setProductLookAndFeelFactory (LookAndFeelFactory factory) noexcept;
+
     /** True when the catalogue effect of the slot has a parameter of that name. */
     bool isCatalogParameter (int effectSlot, const juce::String& parameterName) const;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kelvjuce/gui/ComponentPathNode.h"
+#include "kelvjuce/gui/DrawableSprite.h"
+#include "kelvjuce/gui/ProSlider.h"
 
 namespace kelvjuce
 {
@@ -52,6 +54,8 @@ public:
     juce::ComboBox* getComboBox (const juce::String& path) const        { return getComponentAs<juce::ComboBox> (path); }
     juce::TextButton* getTextButton (const juce::String& path) const    { return getComponentAs<juce::TextButton> (path); }
     juce::TextEditor* getTextEditor (const juce::String& path) const    { return getComponentAs<juce::TextEditor> (path); }
+    ProSlider* getProSlider (const juce::String& path) const            { return getComponentAs<ProSlider> (path); }
+    DrawableSprite* getDrawableSprite (const juce::String& path) const  { return getComponentAs<DrawableSprite> (path); }
 
 private:
     std::unique_ptr<ComponentPathNode> root;

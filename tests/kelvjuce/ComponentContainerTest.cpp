@@ -116,6 +116,17 @@ TEST_F (ComponentContainerTest, TypedLookupsTestTheType)
     EXPECT_EQ (container->getTextButton ("bottomPanel/undoButton"), undoButton);
     EXPECT_EQ (container->getComboBox ("bottomPanel/undoButton"), nullptr);
     EXPECT_EQ (container->getTextEditor ("bottomPanel/missing"), nullptr);
+
+    auto* slider = new kelvjuce::ProSlider ("dryLevelSlider");
+    auto* sprite = new kelvjuce::DrawableSprite ("hardwareSprite", 2);
+    container->addComponent (slider, true);
+    container->addComponent (sprite, true);
+    EXPECT_EQ (container->getProSlider ("dryLevelSlider"), slider);
+    EXPECT_EQ (container->getSlider ("dryLevelSlider"), slider);
+    EXPECT_EQ (container->getDrawableSprite ("dryLevelSlider"), nullptr);
+    EXPECT_EQ (container->getDrawableSprite ("hardwareSprite"), sprite);
+    EXPECT_EQ (container->getProSlider ("hardwareSprite"), nullptr);
+    EXPECT_EQ (container->getProSlider ("bottomPanel/nameLabel"), nullptr);
 }
 
 TEST_F (ComponentContainerTest, ClearingWithoutDeletingDetachesAndUnregisters)

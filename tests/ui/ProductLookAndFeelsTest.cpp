@@ -1,0 +1,207 @@
+#include "ui/CustomInterfaceLookAndFeel.h"
+#include "ui/EditorComponent.h"
+#include "ui/ProductLookAndFeels.h"
+
+#include "core/ProAudioProcessorImpl.h"
+#include "kelvjuce/gui/FilmStripLookAndFeels.h"
+#include "tests/core/SharedResFixture.h"
+
+namespace
+{
+
+class ProductLookAndFeelsTest : public sharedrestest::SharedResFixture
+{
+protected:
+    template <typename Widget>
+    juce::Image paint (Widget& widget, int width, int height)
+    {
+        widget.setSize (width, height);
+        widget.setLookAndFeel (&interface);
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics g (image);
+            widget.paintEntireComponent (g, false);
+        }
+        widget.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    CustomInterfaceLookAndFeel interface;
+};
+
+TEST_F (ProductLookAndFeelsTest, SharedResourcesRegisterEverySkinLook)
+{
+    auto& shared = start();
+
+    const struct { const char* name; bool (*isRightKind) (juce::LookAndFeel*); } looks[] = {
+        { "slider-big",                 [] (juce::LookAndFeel* l) { return dynamic_cast<kelvjuce::ThumbSliderLookAndFeel*> (l) != nullptr; } },
+        { "slider-balance",             [] (juce::LookAndFeel* l) { return dynamic_cast<kelvjuce::ThumbSliderLookAndFeel*> (l) != nullptr; } },
+        { "slider-smart0",              [] (juce::LookAndFeel* l) { return dynamic_cast<kelvjuce::ThumbSliderLookAndFeel*> (l) != nullptr; } },
+        { "slider-smart5",              [] (juce::LookAndFeel* l) { return dynamic_cast<kelvjuce::ThumbSliderLookAndFeel*> (l) != nullptr; } },
+        { "drawer-button",              [] (juce::LookAndFeel* l) { return dynamic_cast<kelvjuce::FilmStripButtonLookAndFeel*> (l) != nullptr; } },
+        { "interface",                  [] (juce::LookAndFeel* l) { return dynamic_cast<CustomInterfaceLookAndFeel*> (l) != nullptr; } },
+        { "tab-button",                 [] (juce::LookAndFeel* l) { return dynamic_cast<TabButtonLookAndFeel*> (l) != nullptr; } },
+        { "tab-enable-button",          [] (juce::LookAndFeel* l) { return dynamic_cast<TabEnableButtonLookAndFeel*> (l) != nullptr; } },
+        { "parameter-knob",             [] (juce::LookAndFeel* l) { return dynamic_cast<ParameterKnobLookAndFeel*> (l) != nullptr; } },
+        { "parameter-knob-sync-button", [] (juce::LookAndFeel* l) { return dynamic_cast<kelvjuce::FilmStripButtonLookAndFeel*> (l) != nullptr; } },
+        { "smart-sync-button",          [] (juce::LookAndFeel* l) { return dynamic_cast<kelvjuce::FilmStripButtonLookAndFeel*> (l) != nullptr; } },
+        { "transparent-knob",           [] (juce::LookAndFeel* l) { return dynamic_cast<TransparentKnobLookAndFeel*> (l) != nullptr; } },
+    };
+
+    for (const auto& look : looks)
+        EXPECT_TRUE (look.isRightKind (shared.getLookAndFeel (look.name))) << look.name;
+
+    for (int n = 1; n < 5; ++n)
+        EXPECT_NE (shared.getLookAndFeel ("slider-smart" + juce::String (n)), nullptr);
+
+    // Images and colours reach the looks.
+    auto* drawer = dynamic_cast<kelvjuce::FilmStripButtonLookAndFeel*> (shared.getLookAndFeel ("drawer-button"));
+    EXPECT_EQ (drawer->getFrame (6).image, shared.getImage ("images/drawer-close-down"));
+    EXPECT_EQ (drawer->getFrame (3).image, nullptr);
+
+    auto* ui = shared.getLookAndFeel ("interface");
+    EXPECT_EQ (ui->findColour (juce::ComboBox::textColourId), ProductColours::accent);
+    EXPECT_EQ (ui->findColour (juce::TextEditor::outlineColourId), juce::Colour (0x7f999999));
+    EXPECT_EQ (ui->findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xffd6d6d6));
+
+    auto* tab = shared.getLookAndFeel ("tab-button");
+    EXPECT_EQ (tab->findColour (juce::TextButton::textColourOnId), ProductColours::background);
+    EXPECT_EQ (tab->findColour (juce::TextButton::buttonColourId), juce::Colour (0x00000000));
+
+    auto* bigKnob = dynamic_cast<kelvjuce::ThumbSliderLookAndFeel*> (shared.getLookAndFeel ("slider-big"));
+    juce::Slider slider;
+    EXPECT_EQ (bigKnob->getSliderThumbRadius (slider), 15);
+}
+
+TEST_F (ProductLookAndFeelsTest, EditorMakesTheInterfaceLookTheDefaultAndGivesItBack)
+{
+    auto& shared = start();
+    auto processor = std::make_unique<ProAudioProcessorImpl>();
+    {
+        EditorComponent editor (*processor, processor->getCore());
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared.getLookAndFeel ("interface"));
+    }
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), shared.getLookAndFeel ("interface"));
+}
+
+TEST_F (ProductLookAndFeelsTest, ConnectedEdgesSquareTheirCorners)
+{
+    const struct { int edges; bool topLeftRound, topRightRound, bottomLeftRound; } cases[] = {
+        { 0, true, true, true },
+        { juce::Button::ConnectedOnRight, true, false, true },                                   // the preset panel's "Load"
+        { juce::Button::ConnectedOnLeft, false, true, false },
+        { juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight, false, false, false },
+        { juce::Button::ConnectedOnTop, false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::TextButton button ("Load");
+        button.setConnectedEdges (c.edges);
+        const auto image = paint (button, 60, 25);
+
+        // A rounded corner leaves the outermost pixel (almost) empty; a square one is outlined.
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha() < 100, c.topLeftRound) << c.edges;
+        EXPECT_EQ (image.getPixelAt (59, 0).getAlpha() < 100, c.topRightRound) << c.edges;
+        EXPECT_EQ (image.getPixelAt (0, 24).getAlpha() < 100, c.bottomLeftRound) << c.edges;
+        EXPECT_EQ (image.getPixelAt (30, 12).getAlpha(), 255) << c.edges;
+    }
+}
+
+TEST_F (ProductLookAndFeelsTest, DisabledWidgetsDrawAtThirtyPercent)
+{
+    juce::TextButton button ("Save");
+    juce::ComboBox combo ("combo");
+    juce::ToggleButton toggle ("Ask confirmation when losing unsaved changes");
+
+    const auto alphaAt = [] (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getFloatAlpha(); };
+
+    EXPECT_NEAR (alphaAt (paint (button, 60, 25), 30, 6), 1.0f, 0.01f);
+    EXPECT_NEAR (alphaAt (paint (combo, 100, 25), 20, 6), 1.0f, 0.01f);
+    EXPECT_NEAR (alphaAt (paint (toggle, 300, 30), 7, 15), 1.0f, 0.01f);
+
+    for (juce::Component* widget : std::initializer_list<juce::Component*> { &button, &combo, &toggle })
+        widget->setEnabled (false);
+
+    EXPECT_NEAR (alphaAt (paint (button, 60, 25), 30, 6), 0.3f, 0.02f);
+    EXPECT_NEAR (alphaAt (paint (combo, 100, 25), 20, 6), 0.3f, 0.02f);
+    EXPECT_NEAR (alphaAt (paint (toggle, 300, 30), 7, 15), 0.3f, 0.02f);
+}
+
+TEST_F (ProductLookAndFeelsTest, TickBoxShowsAnAccentDotWhenTicked)
+{
+    juce::ToggleButton toggle ("toggle");
+    toggle.setToggleState (true, juce::dontSendNotification);
+    // font 15 in a 30 high button: a box of 16.5 at (4, 6.75), whole pixels (4, 6, 16, 16)
+    const auto boxCentre = juce::Point<int> (12, 14);
+    EXPECT_EQ (paint (toggle, 300, 30).getPixelAt (boxCentre.x, boxCentre.y), ProductColours::accent);
+
+    toggle.setToggleState (false, juce::dontSendNotification);
+    EXPECT_EQ (paint (toggle, 300, 30).getPixelAt (boxCentre.x, boxCentre.y), juce::Colours::black);
+}
+
+TEST_F (ProductLookAndFeelsTest, TooltipsWithAStarredHeadingGetABoldFirstLine)
+{
+    const auto layout = CustomInterfaceLookAndFeel::layoutTooltip ("*Heading*  body text", juce::Colours::black);
+    ASSERT_EQ (layout.getNumLines(), 2);
+    EXPECT_TRUE (layout.getLine (0).runs[0]->font.isBold());
+    EXPECT_FALSE (layout.getLine (1).runs[0]->font.isBold());
+    EXPECT_EQ (layout.getLine (1).stringRange.getLength(), juce::String ("body text").length());
+
+    for (const auto* plainText : { "*no closing star", "plain text" })
+    {
+        const auto plain = CustomInterfaceLookAndFeel::layoutTooltip (plainText, juce::Colours::black);
+        ASSERT_EQ (plain.getNumLines(), 1);
+        EXPECT_FALSE (plain.getLine (0).runs[0]->font.isBold()) << plainText;
+        EXPECT_EQ (plain.getLine (0).stringRange.getLength(), juce::String (plainText).length());
+    }
+
+    const auto size = interface.getTooltipSize ("*Heading*  body text");
+    EXPECT_EQ (size.getWidth(), (int) layout.getWidth() + 20);
+    EXPECT_EQ (size.getHeight(), (int) layout.getHeight() + 10);
+    EXPECT_EQ (interface.getTooltipBounds ("*Heading*  body text", { 100, 100 }, { 0, 0, 1000, 1000 }).withZeroOrigin(),
+               size.withZeroOrigin());
+}
+
+TEST_F (ProductLookAndFeelsTest, KnobDotCirclesTheCentreFromTwelveOClock)
+{
+    auto base = juce::Image (juce::Image::ARGB, 37, 29, true);
+    auto dot = std::make_unique<juce::DrawableImage>();
+    dot->setImage (juce::Image (juce::Image::ARGB, 5, 5, true));
+    ParameterKnobLookAndFeel knob (&base, std::move (dot));
+
+    // a 36 x 38 knob cell: the base sits at (0 + (36 - 37) / 2, 0 + (38 - 29) / 2) = (0, 4)
+    const auto top = knob.getDotTopLeft (0, 0, 36, 38, 0.0f) + juce::Point<float> (2.5f, 2.5f);
+    const auto bottom = knob.getDotTopLeft (0, 0, 36, 38, juce::MathConstants<float>::pi) + juce::Point<float> (2.5f, 2.5f);
+    const auto right = knob.getDotTopLeft (0, 0, 36, 38, juce::MathConstants<float>::halfPi) + juce::Point<float> (2.5f, 2.5f);
+
+    EXPECT_NEAR (top.x, 18.5f, 1e-4f);
+    EXPECT_NEAR (top.y, 4.0f + 14.5f - 9.0f, 1e-4f);
+    EXPECT_NEAR (bottom.x, 18.5f, 1e-4f);
+    EXPECT_NEAR (bottom.y, 4.0f + 14.5f + 9.0f, 1e-4f);
+    EXPECT_NEAR (right.x, 18.5f + 9.0f, 1e-4f);
+    EXPECT_NEAR (right.y, 18.5f, 1e-4f);
+}
+
+TEST_F (ProductLookAndFeelsTest, TitleBarButtonsSitAtTheRightEndMinimiseThenClose)
+{
+    std::unique_ptr<juce::Button> minimise (interface.createDocumentWindowButton (juce::DocumentWindow::minimiseButton));
+    std::unique_ptr<juce::Button> close (interface.createDocumentWindowButton (juce::DocumentWindow::closeButton));
+    EXPECT_EQ (minimise->getButtonText(), "-");
+    EXPECT_EQ (close->getButtonText(), "X");
+    EXPECT_EQ (close->findColour (juce::TextButton::textColourOffId), ProductColours::accent);
+    EXPECT_EQ (interface.createDocumentWindowButton (juce::DocumentWindow::allButtons), nullptr);
+
+    juce::DocumentWindow window ("w", juce::Colours::black, 0, false);
+    interface.positionDocumentWindowButtons (window, 4, 4, 882, 26, minimise.get(), nullptr, close.get(), false);
+
+    // size 22, close at 4 + 882 - 5 - 22 = 859, minimise one step (21) to its left
+    EXPECT_EQ (close->getBounds(), juce::Rectangle<int> (859, 6, 22, 22));
+    EXPECT_EQ (minimise->getBounds(), juce::Rectangle<int> (838, 6, 22, 22));
+    EXPECT_TRUE (close->isConnectedOnLeft());
+    EXPECT_FALSE (close->isConnectedOnRight());
+    EXPECT_TRUE (minimise->isConnectedOnRight());
+    EXPECT_FALSE (minimise->isConnectedOnLeft());
+}
+
+} // namespace
