@@ -595,7 +595,7 @@ void CoreEditor::updateSyncState (int slot, const juce::String& name)
 
     setSyncButtonFromParameter (getButton (pagePath + "/paramSyncButton;" + name), slot, name);
 
-    if (auto* knob = getComponentAs<kelvjuce::ProSlider> (pagePath + "/paramSlider;" + name))
+    if (auto* knob = getProSlider (pagePath + "/paramSlider;" + name))
         knob->setResetValue (core.getParameterDefaultNormalValue (slot, name));
 
     updateSmartFadersLinkedTo (slot, name, true);

@@ -69,9 +69,9 @@ void CoreEditor::updateSmartFader (int fader)
 {
     auto* label = getLabel (smartName ("smartLabel", fader));
     auto* display = getLabel (smartName ("smartDisplay", fader));
-    auto* knob = getComponentAs<kelvjuce::ProSlider> (smartName ("smartDisplaySlider", fader));
+    auto* knob = getProSlider (smartName ("smartDisplaySlider", fader));
     auto* sync = getButton (smartName ("smartSyncButton", fader));
-    auto* slider = getComponentAs<kelvjuce::ProSlider> (smartName ("smartSlider", fader));
+    auto* slider = getProSlider (smartName ("smartSlider", fader));
 
     if (label == nullptr || display == nullptr || knob == nullptr || sync == nullptr || slider == nullptr)
         return;
@@ -127,7 +127,7 @@ void CoreEditor::updateSmartFaderSync (int fader)
     const auto resetValue = core.getParameterDefaultNormalValue (target.slot, target.name);
 
     for (auto kind : { "smartDisplaySlider", "smartSlider" })
-        if (auto* slider = getComponentAs<kelvjuce::ProSlider> (smartName (kind, fader)))
+        if (auto* slider = getProSlider (smartName (kind, fader)))
             slider->setResetValue (resetValue);
 }
 
@@ -312,7 +312,7 @@ void CoreEditor::updateDrawer()
     if (auto* drawerButton = getButton ("drawerButton"))
         drawerButton->setToggleState (open, juce::dontSendNotification);
 
-    if (auto* hardware = getComponentAs<kelvjuce::DrawableSprite> (hardwareSpriteName))
+    if (auto* hardware = getDrawableSprite (hardwareSpriteName))
         hardware->setCurrentFrame (open ? 1 : 0);
 
     for (int n = 0; n < PreferencesManager::numSmartFaders; ++n)

@@ -166,7 +166,9 @@ TEST_F (SmartFaderTest, HighlightShowsWhereADropLands)
     EXPECT_EQ (hover ("paramSlider;time", &knob, centreInPanel ("smartSlider;4")), std::make_pair (4, false));
     EXPECT_EQ (hover ("paramSlider;time", &knob, { 300, 420 }), std::make_pair (-1, false));
 
-    // Pixels: the outline of both areas, and the cross only when asked for.
+    // Pixels: the outline of both areas, and the cross only when asked for, drawn over the
+    // panel without its hardware picture.
+    widget<juce::Component> ("hardwareSprite").setVisible (false);
     const auto pictureWith = [&] (int fader, bool cross)
     {
         panel().setDropHighlight (fader, cross);
