@@ -13,9 +13,19 @@ CustomStandaloneFilterApplication::~CustomStandaloneFilterApplication() = defaul
 
 void CustomStandaloneFilterApplication::initialise (const juce::String&)
 {
+    // Another instance of this user runs: end before anything is read or written.
+    instanceLock = std::make_unique<SingleInstanceLock> (getApplicationName());
+
+    if (instanceLock->isHeldByAnotherInstance())
+    {
+        instanceLock = nullptr;
+        quit();
+        return;
+    }
+
     ApplicationSettings::getInstance()->setStorageParameters (ApplicationSettings::getStorageOptions());
 
-    // SIGTERM and SIGINT end the program as the close button does, dialogs included.
+    // SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGUSR1 end the program as the close button does, dialogs included.
     signalWatcher = std::make_unique<TerminationSignalWatcher> ([]
     {
         if (auto* modalManager = juce::ModalComponentManager::getInstanceWithoutCreating())
@@ -33,6 +43,7 @@ void CustomStandaloneFilterApplication::initialise (const juce::String&)
 
 void CustomStandaloneFilterApplication::shutdown()
 {
+    // The instance lock stays until the process ends, after the settings file is written.
     mainWindow = nullptr;
     signalWatcher = nullptr;
 }
@@ -49,7 +60,7 @@ const juce::String CustomStandaloneFilterApplication::getApplicationVersion()
 
 bool CustomStandaloneFilterApplication::moreThanOneInstanceAllowed()
 {
-    return false;
+    return true;
 }
 
 void CustomStandaloneFilterApplication::anotherInstanceStarted (const juce::String&)

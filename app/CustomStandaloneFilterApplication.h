@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/CustomStandaloneFilterWindow.h"
+#include "app/SingleInstanceLock.h"
 #include "app/TerminationSignalWatcher.h"
 
 /** The application object: sets up the application settings, opens the main window
-    and deletes it at shut-down. One instance per machine: a second start hands its
-    command line to the running one, which ignores it, and ends. Message thread only.
+    and deletes it at shut-down. One instance per user: a second start ends at once and
+    changes nothing (the running one would ignore its command line anyway). Message
+    thread only.
 */
 class CustomStandaloneFilterApplication : public juce::JUCEApplication
 {
@@ -22,12 +24,15 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
+    /** True for JUCE, whose own lock would be machine-wide: the single-instance check is
+        the per-user SingleInstanceLock taken first thing in initialise. */
     bool moreThanOneInstanceAllowed() override;
 
     /** Ignores the other instance's command line. */
     void anotherInstanceStarted (const juce::String& commandLine) override;
 
 private:
+    std::unique_ptr<SingleInstanceLock> instanceLock;
     std::unique_ptr<CustomStandaloneFilterWindow> mainWindow;
     std::unique_ptr<TerminationSignalWatcher> signalWatcher;
 

@@ -2,8 +2,10 @@
 
 #include "app/ApplicationSettings.h"
 #include "core/ProAudioProcessorImpl.h"
+#include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
+#include "kelvjuce/XmlGuard.h"
 
 namespace
 {
@@ -30,6 +32,39 @@ namespace
         }
 
         return false;
+    }
+
+    // A stored sound larger than this is no state block of ours (the preset store's content limit).
+    constexpr size_t maxStoredStateBytes = (size_t) 16 * 1024 * 1024;
+
+    /** Decodes JUCE's memory-block text ("size.characters") strictly: the size a plain
+        decimal within the limit, exactly as many characters of the alphabet as that size
+        needs. Anything else (a negative or huge size, a stray character) is refused before
+        a byte is allocated. */
+    bool decodeStoredState (const juce::String& text, juce::MemoryBlock& state)
+    {
+        const auto dot = text.indexOfChar ('.');
+        const auto sizeText = text.substring (0, dot);
+
+        if (dot <= 0 || dot > 9 || ! sizeText.containsOnly ("0123456789"))
+            return false;
+
+        const auto numBytes = (size_t) sizeText.getLargeIntValue();
+        const auto characters = text.substring (dot + 1);
+
+        if (numBytes == 0 || numBytes > maxStoredStateBytes
+             || (size_t) characters.length() != (numBytes * 8 + 5) / 6
+             || ! characters.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"))
+            return false;
+
+        return state.fromBase64Encoding (text) && state.getSize() == numBytes;
+    }
+
+    /** The stored audio set-up, through the guard for outside XML; null when absent or refused. */
+    std::unique_ptr<juce::XmlElement> readStoredAudioSetup (const juce::PropertySet& settings, const juce::String& key)
+    {
+        const auto text = settings.getValue (key);
+        return text.isNotEmpty() ? kelvjuce::xml::parseOutsideText (text) : nullptr;
     }
 
     juce::Rectangle<int> centredOnMainDisplay (juce::Rectangle<int> windowBounds)
@@ -62,6 +97,11 @@ StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title, juce:
     optionsButton->addListener (this);
     optionsButton->setTriggeredOnMouseDown (true);
 
+    noDeviceNotice = std::make_unique<juce::Label> ("noDeviceNotice", TRANS ("No audio device"));
+    noDeviceNotice->setColour (juce::Label::textColourId, ProductColours::accent);
+    noDeviceNotice->setTooltip (TRANS ("No audio device is open: choose one under Options"));
+    juce::Component::addChildComponent (noDeviceNotice.get());
+
     try
     {
         filter.reset (createPluginFilter());
@@ -88,17 +128,28 @@ StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title, juce:
             std::unique_ptr<juce::XmlElement> savedAudioSetup;
 
             if (settings != nullptr)
-                savedAudioSetup = settings->getXmlValue (audioSetupKey);
+                savedAudioSetup = readStoredAudioSetup (*settings, audioSetupKey);
 
             // A device that fails to open leaves the window working without audio; the error is not shown here.
             deviceManager->initialise (defaultNumChannels, defaultNumChannels, savedAudioSetup.get(), true, {}, nullptr);
+
+            // A stored device that is missing now (a JACK server not yet running) is kept.
+            audioSetupKeeper = std::make_unique<AudioSetupKeeper> (*deviceManager, std::move (savedAudioSetup),
+                                                                   [this] (bool deviceOpen) { showNoDeviceNotice (! deviceOpen); });
 
             if (settings != nullptr)
             {
                 juce::MemoryBlock state;
 
-                if (state.fromBase64Encoding (settings->getValue (filterStateKey)) && state.getSize() > 0)
-                    filter->setStateInformation (state.getData(), (int) state.getSize());
+                // A stored sound that fails in any way leaves the initial sound, never a window without its editor.
+                try
+                {
+                    if (decodeStoredState (settings->getValue (filterStateKey), state))
+                        filter->setStateInformation (state.getData(), (int) state.getSize());
+                }
+                catch (...)
+                {
+                }
             }
 
             setContentOwned (filter->createEditorIfNeeded(), true);
@@ -129,11 +180,13 @@ StandaloneFilterWindow::~StandaloneFilterWindow()
     {
         if (settings != nullptr)
         {
-            const auto audioSetup = deviceManager->createStateXml();
+            const auto audioSetup = audioSetupKeeper != nullptr ? audioSetupKeeper->createStateXml()
+                                                                : deviceManager->createStateXml();
             settings->setValue (audioSetupKey, audioSetup != nullptr ? audioSetup->toString (juce::XmlElement::TextFormat().singleLine())
                                                                      : juce::String());
         }
 
+        audioSetupKeeper = nullptr;
         deviceManager = nullptr;
     }
 
@@ -169,6 +222,10 @@ void StandaloneFilterWindow::showAudioSettingsDialog (juce::Colour backgroundCol
 
     juce::DialogWindow::showModalDialog (TRANS ("Audio Settings"), &selector, this, backgroundColour,
                                          true, true, true);
+
+    // A device the user now has open replaces a stored one still waiting for its device.
+    if (audioSetupKeeper != nullptr && deviceManager->getCurrentAudioDevice() != nullptr)
+        audioSetupKeeper->forget();
 }
 
 void StandaloneFilterWindow::resized()
@@ -177,6 +234,15 @@ void StandaloneFilterWindow::resized()
 
     if (optionsButton != nullptr)
         optionsButton->setBounds (8, 6, 60, getTitleBarHeight() - 8);
+
+    if (noDeviceNotice != nullptr)
+        noDeviceNotice->setBounds (76, 4, 140, getTitleBarHeight() - 4);
+}
+
+void StandaloneFilterWindow::showNoDeviceNotice (bool shouldShow)
+{
+    if (noDeviceNotice != nullptr)
+        noDeviceNotice->setVisible (shouldShow);
 }
 
 void StandaloneFilterWindow::closeButtonPressed()

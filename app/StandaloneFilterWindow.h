@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AudioFilterStreamingDeviceManager.h"
+#include "app/AudioSetupKeeper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,9 @@
     it, shows its editor as content (the window follows the editor's size), offers the
     "Audio Settings" dialog from the "Options" button in its own title bar, and keeps its
     position, the audio set-up and the processor state in the application settings:
-    "windowX", "windowY", "audioSetup" and "filterState". Message thread only; the
+    "windowX", "windowY", "audioSetup" and "filterState". A stored set-up whose device is
+    missing at start is kept and opened when the device appears; while no audio device is
+    open, the title bar says "No audio device". Message thread only; the
     device manager's callbacks run from the constructor's device set-up until the
     destructor has deleted the device manager.
 */
@@ -59,6 +62,7 @@ public:
 
 private:
     void restoreWindowPosition (juce::PropertySet* settings);
+    void showNoDeviceNotice (bool shouldShow);
     void deleteFilter();
     void resetFilter();
     void saveState();
@@ -68,6 +72,8 @@ private:
     std::unique_ptr<juce::AudioProcessor> filter;
     std::unique_ptr<AudioFilterStreamingDeviceManager> deviceManager;
     std::unique_ptr<juce::TextButton> optionsButton;
+    std::unique_ptr<juce::Label> noDeviceNotice;
+    std::unique_ptr<AudioSetupKeeper> audioSetupKeeper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneFilterWindow)
 };

@@ -27,8 +27,8 @@ TerminationSignalWatcher::TerminationSignalWatcher (std::function<void()> onTerm
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
 
-    installed = sigaction (SIGTERM, &action, &previousTerm) == 0
-                 && sigaction (SIGINT, &action, &previousInt) == 0;
+    for (size_t i = 0; i < numWatchedSignals; ++i)
+        installed[i] = sigaction (watchedSignals[i], &action, &previousActions[i]) == 0;
 
     startTimer (pollIntervalMs);
 }
@@ -53,10 +53,11 @@ void TerminationSignalWatcher::timerCallback()
 
 void TerminationSignalWatcher::restoreHandlers()
 {
-    if (! installed)
-        return;
+    for (size_t i = 0; i < numWatchedSignals; ++i)
+    {
+        if (installed[i])
+            sigaction (watchedSignals[i], &previousActions[i], nullptr);
 
-    sigaction (SIGTERM, &previousTerm, nullptr);
-    sigaction (SIGINT, &previousInt, nullptr);
-    installed = false;
+        installed[i] = false;
+    }
 }

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <functional>
 
-/** Turns SIGTERM and SIGINT into a call on the message thread.
+/** Turns the signals that ask a program to end (SIGTERM, SIGINT, SIGHUP from a closed
+    terminal, SIGQUIT and SIGUSR1) into a call on the message thread, so each ends the
+    program as the close button does, saving its settings.
 
     The signal handler only sets a flag; a timer on the message thread polls it and
     calls the callback once. After that the signals have their former handlers again,
@@ -25,10 +27,13 @@ private:
     void timerCallback() override;
     void restoreHandlers();
 
+    /** The signals handled, and the handlers they had before. */
+    static constexpr int watchedSignals[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1 };
+    static constexpr size_t numWatchedSignals = sizeof (watchedSignals) / sizeof (watchedSignals[0]);
+
     std::function<void()> callback;
-    struct sigaction previousTerm {};
-    struct sigaction previousInt {};
-    bool installed = false;
+    struct sigaction previousActions[numWatchedSignals] {};
+    bool installed[numWatchedSignals] {};
 
     JUCE_DECLARE_NON_COPYABLE (TerminationSignalWatcher)
 };

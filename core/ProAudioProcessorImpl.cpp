@@ -3,6 +3,7 @@
 #include "core/PreferencesManager.h"
 #include "core/SharedRes.h"
 #include "core/StateBlock.h"
+#include "core/UserPrompts.h"
 
 #include <atomic>
 #include <clocale>
@@ -45,6 +46,13 @@ void initialiseFirstInstance()
     {
         const auto file = shared->getUserDataFolder().getChildFile ("preferences.xml");
         preferences->setPropertiesFile (&file);
+
+        // Said once, here: the broken file is kept for the user, the defaults go on.
+        if (const auto& broken = preferences->getSetAsideFile(); broken != juce::File())
+            UserPrompts::notify ("Preferences error",
+                                 "The preferences file could not be read:\n" + file.getFullPathName()
+                                     + "\nIt is kept as " + broken.getFullPathName()
+                                     + "\nThe preferences start again from their defaults.");
     }
 
     shared->setTooltipsEnabled (true);

@@ -31,6 +31,7 @@ namespace
 
     constexpr const char* restoreErrorTitle = "Restore error";
     constexpr const char* databaseErrorTitle = "Preset database error";
+    constexpr const char* storageErrorTitle = "Storage error";
     constexpr const char* corruptFactoryText = "Factory presets file appears to be corrupted";
 
     /** The effect of an id as the catalogue answers it: of several entries with one id, the last. */
@@ -158,16 +159,31 @@ void SharedRes::setTooltipsEnabled (bool shouldBeEnabled)
 void SharedRes::prepareUserDataFolder()
 {
     // The common data folder is installed with the program and never made here.
-    if (userDataFolder.existsAsFile()
-         && UserPrompts::ask ("Error",
+    bool keptFileInTheWay = false;
+
+    if (userDataFolder.existsAsFile())
+    {
+        if (UserPrompts::ask ("Error",
                               "The following path must be a folder, but it appears to be a file instead:\n"
                                   + userDataFolder.getFullPathName()
                                   + "\nDo you want to delete the file and create a folder in its place?",
                               "Delete file and create folder", "Cancel"))
-        userDataFolder.deleteFile();
+            userDataFolder.deleteFile();
+        else
+            keptFileInTheWay = true;
+    }
 
-    // Fails quietly while the file is still in the way; the store then stays closed.
+    // Fails while the file is still in the way; the store then stays closed.
     userDataFolder.createDirectory();
+
+    // A folder that cannot be written (a read-only ~/.config) keeps nothing of this session: said
+    // once, unless the user has just chosen to keep a file in its place.
+    const bool writable = userDataFolder.isDirectory() && userDataFolder.hasWriteAccess();
+
+    if (! writable && ! keptFileInTheWay)
+        UserPrompts::notify (storageErrorTitle,
+                             "The folder for presets and preferences cannot be written:\n" + userDataFolder.getFullPathName()
+                                 + "\nPresets, preferences and settings of this session are not saved.");
 }
 
 void SharedRes::loadBuiltInResources()
@@ -223,6 +239,14 @@ void SharedRes::openPresetStore()
 
     const auto file = getUserPresetsFile();
     const bool existed = file.existsAsFile() && file.getSize() > 0;
+
+    if (file.isDirectory())
+    {
+        UserPrompts::notify (databaseErrorTitle,
+                             "The preset database is a folder, not a file:\n" + file.getFullPathName()
+                                 + "\nPresets cannot be loaded or saved until it is moved away.");
+        return;
+    }
 
     // A missing file is created; an existing one that is refused stays as it is, unused.
     if (! presetManager->open (file) && existed)

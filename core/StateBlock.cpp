@@ -1,5 +1,7 @@
 #include "core/StateBlock.h"
 
+#include "kelvjuce/XmlGuard.h"
+
 #include <cstring>
 
 namespace StateBlock
@@ -44,10 +46,7 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
     const auto* end = static_cast<const char*> (std::memchr (text, 0, (size_t) available));
     const auto numBytes = end != nullptr ? (int) (end - text) : available;
 
-    if (numBytes == 0 || ! juce::CharPointer_UTF8::isValidString (text, numBytes))
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (text, numBytes));
+    return kelvjuce::xml::parseOutsideText (text, (size_t) numBytes);
 }
 
 } // namespace StateBlock

@@ -21,7 +21,7 @@ namespace StateBlock
     void write (const juce::XmlElement& element, juce::MemoryBlock& block);
 
     /** Parses the element of a state block, or returns nullptr for a block that is too
-        short, has the wrong magic or a non-positive length, or whose text is not valid
-        UTF-8 or does not parse. A length beyond the data reads up to the data's end. */
+        short, has the wrong magic or a non-positive length, or whose text the guard for
+        outside XML refuses (kelvjuce/XmlGuard.h) or does not parse. A length beyond the data reads up to the data's end. */
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 }

@@ -173,6 +173,24 @@ inline float blockPeak (const float* block) noexcept
     return a > b ? a : b;
 }
 
+/** True when none of the 32 samples is NaN or infinite: the magnitudes' bit
+    patterns compared with infinity's, the results or-ed four lanes at a time. */
+inline bool isBlockFinite (const float* block) noexcept
+{
+    int32_t nonFinite[4] = { 0, 0, 0, 0 };
+
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        int32_t bits[4];
+        std::memcpy (bits, block + i, sizeof (bits));
+
+        for (int j = 0; j < 4; ++j)
+            nonFinite[j] |= (bits[j] & 0x7fffffff) >= 0x7f800000 ? 1 : 0;
+    }
+
+    return (nonFinite[0] | nonFinite[1] | nonFinite[2] | nonFinite[3]) == 0;
+}
+
 /** The arguments of one mixBlock call: destination = destination + source x gain. */
 struct ScaledBlockRef
 {

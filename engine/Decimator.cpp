@@ -107,6 +107,24 @@ void Decimator::decimate2x (float* out, const float* in) noexcept
     finish2x (out);
 }
 
+void Decimator::decimate2xTo16 (float* out, const float* in) noexcept
+{
+    preFilter2x.process (work + historyLength2x, in);
+
+    // the folded FIR at positions 0, 2, .. 30, taps summed in the order of decimate2x
+    for (int i = 0; i < 16; ++i)
+    {
+        float sum = 0.0f;
+
+        for (int k = 0; k < halfTaps2x; ++k)
+            sum += fir2x[k] * (work[2 * i + k] + work[2 * i + historyLength2x - k]);
+
+        out[i] = sum;
+    }
+
+    std::memmove (work, work + 32, sizeof (float) * (size_t) historyLength2x);
+}
+
 void Decimator::decimate4x (float* out, const float* in) noexcept
 {
     for (int b = 0; b < 4; ++b)

@@ -25,6 +25,10 @@ public:
     /** 128 input frames to 32 output frames. */
     void decimate4x (float* out, const float* in) noexcept;
 
+    /** 32 input frames (at twice the output rate) to 16 output frames: the filters
+        of decimate2x, so two calls give what one decimate2x of the 64 frames gives. */
+    void decimate2xTo16 (float* out, const float* in) noexcept;
+
     /** decimate2x of a stereo pair: the same output as one call per channel, with the
         two channels' pre-filters run side by side. The two decimators must differ. */
     static void decimateStereo2x (Decimator& left, Decimator& right, float* leftOut, float* rightOut,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <utility>
 
 void Polynomial::trimOrder() noexcept
 {
@@ -187,7 +189,53 @@ namespace
         {
             const int32_t order = std::clamp (p.getOrder(), (int32_t) 0, capacity - count);
             p.findRoots (re + count, im + count);
+
+            for (int32_t i = count; i < count + order; ++i)
+                polish (p, re[i], im[i]);
+
             count += order;
+        }
+
+        /** A few Newton steps on p itself, each kept only if it brings p closer to
+            zero: the closed forms lose digits when the roots span decades. */
+        static void polish (const Polynomial& p, double& rootRe, double& rootIm) noexcept
+        {
+            std::complex<double> x (rootRe, rootIm);
+            double residual = std::abs (evaluate (p, x).first);
+
+            for (int32_t step = 0; step < 4 && residual > 0.0; ++step)
+            {
+                const auto [value, slope] = evaluate (p, x);
+
+                if (slope == 0.0)
+                    break;
+
+                const auto next = x - value / slope;
+                const double nextResidual = std::abs (evaluate (p, next).first);
+
+                if (! (nextResidual < residual))
+                    break;
+
+                x = next;
+                residual = nextResidual;
+            }
+
+            rootRe = x.real();
+            rootIm = rootIm == 0.0 ? 0.0 : x.imag();
+        }
+
+        /** p and its derivative at x (Horner). */
+        static std::pair<std::complex<double>, std::complex<double>> evaluate (const Polynomial& p, std::complex<double> x) noexcept
+        {
+            std::complex<double> value = p.coefficients[p.count - 1], slope = 0.0;
+
+            for (int32_t i = p.count - 2; i >= 0; --i)
+            {
+                slope = slope * x + value;
+                value = value * x + p.coefficients[i];
+            }
+
+            return { value, slope };
         }
 
         void remove (int32_t index) noexcept
@@ -243,8 +291,8 @@ namespace
     };
 }
 
-void Biquad::designPairFromPolynomials (Biquad& second, Polynomial& num1, Polynomial& num2,
-                                        Polynomial& den1, Polynomial& den2) noexcept
+void splitIntoSections (AnalogSection& first, AnalogSection& second, Polynomial& num1, Polynomial& num2,
+                        Polynomial& den1, Polynomial& den2) noexcept
 {
     const double totalGain = (num1.normalise() / den1.normalise()) * (num2.normalise() / den2.normalise());
 
@@ -254,14 +302,15 @@ void Biquad::designPairFromPolynomials (Biquad& second, Polynomial& num1, Polyno
     poles.append (den1);
     poles.append (den2);
 
-    Biquad* const sections[2] = { this, &second };
+    AnalogSection* const sections[2] = { &first, &second };
     const double sectionGains[2] = { 1.0, totalGain };
 
     for (int32_t i = 0; i < 2; ++i)
     {
         const double k = sectionGains[i];
         double linear = 0.0, constant = 0.0;
-        double numerator[3] = { 0.0, 0.0, k };      // s^2, s, 1
+        double* const numerator = sections[i]->numerator;      // s^2, s, 1
+        numerator[0] = 0.0; numerator[1] = 0.0; numerator[2] = k;
 
         switch (zeros.takeFactor (linear, constant))
         {
@@ -270,7 +319,8 @@ void Biquad::designPairFromPolynomials (Biquad& second, Polynomial& num1, Polyno
             default: break;
         }
 
-        double denominator[3] = { 0.0, 0.0, 1.0 };
+        double* const denominator = sections[i]->denominator;
+        denominator[0] = 0.0; denominator[1] = 0.0; denominator[2] = 1.0;
 
         switch (poles.takeFactor (linear, constant))
         {
@@ -278,8 +328,21 @@ void Biquad::designPairFromPolynomials (Biquad& second, Polynomial& num1, Polyno
             case 1:  denominator[1] = 1.0; denominator[2] = linear; break;
             default: break;
         }
+    }
+}
 
-        sections[i]->designBilinear (numerator[0], numerator[1], numerator[2],
-                                     denominator[0], denominator[1], denominator[2]);
+void Biquad::designPairFromPolynomials (Biquad& second, Polynomial& num1, Polynomial& num2,
+                                        Polynomial& den1, Polynomial& den2) noexcept
+{
+    AnalogSection sections[2];
+    splitIntoSections (sections[0], sections[1], num1, num2, den1, den2);
+
+    Biquad* const targets[2] = { this, &second };
+
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const auto& n = sections[i].numerator;
+        const auto& d = sections[i].denominator;
+        targets[i]->designBilinear (n[0], n[1], n[2], d[0], d[1], d[2]);
     }
 }

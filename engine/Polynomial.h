@@ -36,6 +36,21 @@ struct Polynomial
     void findRoots (double* re, double* im) const noexcept;
 };
 
+/** One second-order factor of an analog prototype:
+    (numerator[0] s^2 + numerator[1] s + numerator[2]) / (denominator[0] s^2 + denominator[1] s + denominator[2]). */
+struct AnalogSection
+{
+    double numerator[3] = { 0.0, 0.0, 1.0 };
+    double denominator[3] = { 0.0, 0.0, 1.0 };
+};
+
+/** Factors (num1 x num2) / (den1 x den2) into two second-order sections: the roots
+    are paired in the order findRoots gives them (a conjugate pair, or a real root
+    with the next real root), the first section takes the first factor of each, and
+    the overall gain goes into the second. The polynomials are normalised in place. */
+void splitIntoSections (AnalogSection& first, AnalogSection& second, Polynomial& num1, Polynomial& num2,
+                        Polynomial& den1, Polynomial& den2) noexcept;
+
 /** The two roots of s^2 + a s + b: real roots larger first, or a complex pair
     with the positive imaginary part first. */
 void solveQuadratic (double a, double b, double* re, double* im) noexcept;

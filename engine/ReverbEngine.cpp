@@ -10,6 +10,7 @@
 #include "engine/algorithms/SpacesReverb.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,10 @@ namespace
     // the 32 frames that can still be queued from the previous call.
     constexpr int32_t kFifoFrames = 24576;
     constexpr int32_t kMaxFifoSliceFrames = kFifoFrames - kBlockSize;
+
+    // The highest host rate accepted: the algorithms size their lines in signed 32-bit
+    // sample counts, which a rate far beyond this would overflow.
+    constexpr float kMaxSampleRate = 768000.0f;
 
     // Each half of an algorithm switch lasts this long, whatever the rate.
     constexpr float kCrossfadeHalfSeconds = 0.15f;
@@ -203,8 +208,9 @@ ReverbEngine::~ReverbEngine()
 //==============================================================================
 void ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
 {
-    // Every step and coefficient divides by the rate: an unusable rate keeps the present state.
-    if (! isFiniteValue (newSampleRate) || newSampleRate <= 0.0f)
+    // Every step and coefficient divides by the rate, and the delay lengths grow with
+    // it: an unusable rate keeps the present state.
+    if (! isFiniteValue (newSampleRate) || newSampleRate <= 0.0f || newSampleRate > kMaxSampleRate)
         return;
 
     // The engine keeps state for at most two channels each way.
@@ -321,9 +327,14 @@ void ReverbEngine::process (float* const* outputs, const float* const* inputs, i
 
 namespace
 {
+    /** A sample that is not a finite number counts as silence. */
+    inline float finiteOrZero (float x) noexcept    { return std::fabs (x) <= FLT_MAX ? x : 0.0f; }
+
     /** Host channel plus the anti-denormal noise, times the input level: the same
         sums and products as adding the noise into a block and scaling it. A null
-        channel is silence (0 + noise). */
+        channel is silence (0 + noise). A non-finite host sample counts as 0, and a
+        level that carries a sample beyond the float range makes it 0, so nothing
+        past this point ever sees a non-finite input. */
     void levelInput (float* destination, const float* host, const float* noise, float gain) noexcept
     {
         if (host == nullptr)
@@ -341,7 +352,7 @@ namespace
         for (int i = 0; i < kBlockSize; i += 4)
         {
             float r[4];
-            for (int j = 0; j < 4; ++j) r[j] = (host[i + j] + noise[i + j]) * gain;
+            for (int j = 0; j < 4; ++j) r[j] = finiteOrZero ((finiteOrZero (host[i + j]) + noise[i + j]) * gain);
             for (int j = 0; j < 4; ++j) destination[i + j] = r[j];
         }
     }
@@ -849,6 +860,11 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
         filterWet<false> (job, wetTone, eqSections);
     }
 
+    // The input is always finite, but an extreme one can still overflow a state
+    // inside; whatever has gone non-finite is cleared rather than heard for good.
+    if (! (isBlockFinite (wetBlocks[0].data()) && isBlockFinite (wetBlocks[1].data())))
+        clearWetStates();
+
     // wet gain, gated unless the Source algorithm is heard
     const bool sourceHeard = currentAlgorithm == source.get();
     const float wetGain = crossfadeGain * smoothed[smoothWetLevel].next();
@@ -903,6 +919,24 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     meters[2].raise (blockPeak (outLeft));
     meters[3].raise (blockPeak (nOut > 1 ? outRight : outLeft));
+}
+
+void ReverbEngine::clearWetStates() noexcept
+{
+    if (currentAlgorithm != nullptr)
+        currentAlgorithm->reset();
+
+    decimation.reset();
+
+    for (auto& band : eqSections)
+        for (auto& section : band)
+            section.resetState();
+
+    for (auto& tone : wetTone)
+        tone.resetState();
+
+    for (auto& block : wetBlocks)
+        clearBlock (block.data());
 }
 
 //==============================================================================

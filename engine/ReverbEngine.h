@@ -57,7 +57,8 @@ public:
 
     //==============================================================================
     /** Adopts a host rate (Hz) and channel counts (clamped to 0..2); does nothing when
-        all three are unchanged, and refuses a rate that is not finite and positive.
+        all three are unchanged, and refuses a rate that is not finite and positive or
+        is above 768 kHz.
         Re-prepares the algorithms and re-derives the tone filter, the equaliser and the
         gate's steps for the new rate. Not while process runs; allocates nothing. */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept;
@@ -195,6 +196,8 @@ private:
     void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
     void processFifo (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
     void writeHostOutputs (float* const* outputs, int32_t offset, int32_t firstFrame, int32_t numFrames) const noexcept;
+    /** Silences the algorithm being heard and every filter of the wet path. */
+    void clearWetStates() noexcept;
     /** One block from host channels (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
 

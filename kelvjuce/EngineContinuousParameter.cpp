@@ -15,7 +15,7 @@ namespace
         wrongTag = 201,
         wrongName = 202,
         missingValue = 203,
-        notFinite = 204
+        notFinite = 204         // also a text that is not a number
     };
 }
 
@@ -67,7 +67,12 @@ bool EngineContinuousParameter::restoreFromXml (const juce::XmlElement& element,
     if (! xml::hasAttribute (element, "user_value"))
         return fail (errorCode, missingValue);
 
-    const auto value = (float) xml::getDouble (element, "user_value");
+    const auto number = xml::readNumber (element, "user_value");
+
+    if (! number.has_value())
+        return fail (errorCode, notFinite);
+
+    const auto value = (float) *number;
 
     if (! std::isfinite (value))
         return fail (errorCode, notFinite);

@@ -2,6 +2,8 @@
 
 #include "kelvjuce/XmlHelpers.h"
 
+#include <limits>
+
 #include <cmath>
 
 namespace kelvjuce
@@ -66,12 +68,13 @@ bool EngineDiscreteParameter::restoreFromXml (const juce::XmlElement& element, i
     if (! xml::hasAttribute (element, "user_value"))
         return fail (errorCode, missingValue);
 
-    const auto index = xml::getInt (element, "user_value");
+    // Read in 64 bits, so 4294967296 is not taken for 0.
+    const auto index = xml::readInteger (element, "user_value");
 
-    if (! isValidIndex (index))
+    if (! index.has_value() || *index < 0 || *index > std::numeric_limits<int>::max() || ! isValidIndex ((int) *index))
         return fail (errorCode, indexOutOfRange);
 
-    setIntValue (IntSelector::currentIndex, index, false);
+    setIntValue (IntSelector::currentIndex, (int) *index, false);
     return true;
 }
 

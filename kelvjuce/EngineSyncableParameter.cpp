@@ -17,7 +17,7 @@ namespace
         missingUnsyncedValue = 402,
         missingSyncedValue = 403,
         missingSyncValue = 404,
-        notFinite = 405
+        notFinite = 405         // also a text that is not a number
     };
 }
 
@@ -81,8 +81,14 @@ bool EngineSyncableParameter::restoreFromXml (const juce::XmlElement& element, i
     if (! xml::hasAttribute (element, "synced_user_value"))    return fail (errorCode, missingSyncedValue);
     if (! xml::hasAttribute (element, "sync_user_value"))      return fail (errorCode, missingSyncValue);
 
-    const auto unsyncedUser = (float) xml::getDouble (element, "unsynced_user_value");
-    const auto syncedUser = (float) xml::getDouble (element, "synced_user_value");
+    const auto unsyncedNumber = xml::readNumber (element, "unsynced_user_value");
+    const auto syncedNumber = xml::readNumber (element, "synced_user_value");
+
+    if (! unsyncedNumber.has_value() || ! syncedNumber.has_value())
+        return fail (errorCode, notFinite);
+
+    const auto unsyncedUser = (float) *unsyncedNumber;
+    const auto syncedUser = (float) *syncedNumber;
 
     if (! std::isfinite (unsyncedUser) || ! std::isfinite (syncedUser))
         return fail (errorCode, notFinite);

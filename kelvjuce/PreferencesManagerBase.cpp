@@ -1,5 +1,7 @@
 #include "kelvjuce/PreferencesManagerBase.h"
 
+#include "kelvjuce/XmlGuard.h"
+
 namespace kelvjuce
 {
 
@@ -10,9 +12,25 @@ PreferencesManagerBase::~PreferencesManagerBase() = default;
 void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
 {
     properties.reset();
+    setAsideFile = juce::File();
 
     if (file == nullptr)
         return;
+
+    // JUCE's reader would take an unreadable file for an empty one, and the first write
+    // would replace it: keep it beside instead. An empty file holds nothing to keep.
+    if (file->existsAsFile() && file->getSize() > 0)
+    {
+        const auto root = xml::parseOutsideFile (*file);
+
+        if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
+        {
+            const auto broken = file->getSiblingFile (file->getFileName() + ".broken");
+
+            if (file->moveFileTo (broken))
+                setAsideFile = broken;
+        }
+    }
 
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;

@@ -30,8 +30,14 @@ public:
     /** Deletes the properties file, which writes anything pending. */
     virtual ~PreferencesManagerBase();
 
-    /** Attaches a new properties file (or none for null) and reloads without announcements. */
+    /** Attaches a new properties file (or none for null) and reloads without announcements.
+        A file that is not a readable properties file (corrupt, truncated, refused by the
+        guard for outside XML) is first moved aside to its name + ".broken", replacing an
+        older one, so the defaults written next never overwrite what the user had. */
     void setPropertiesFile (const juce::File* file);
+
+    /** Where the last attach moved an unreadable file; empty when it found none. */
+    const juce::File& getSetAsideFile() const noexcept         { return setAsideFile; }
 
     /** The attached properties file, or null. */
     juce::PropertiesFile* getPropertiesFile() const noexcept   { return properties.get(); }
@@ -56,6 +62,7 @@ private:
     bool syncValue (ValueType& value, const juce::String& key, Reader read);
 
     std::unique_ptr<juce::PropertiesFile> properties;
+    juce::File setAsideFile;
 
     JUCE_DECLARE_NON_COPYABLE (PreferencesManagerBase)
 };

@@ -1,27 +1,36 @@
 #pragma once
 
-#include "kelvjuce/PresetImporter.h"
+#include "kelvjuce/PresetCache.h"
+#include "kelvjuce/PresetDatabase.h"
+#include "kelvjuce/PresetRecords.h"
 
 #include <juce_events/juce_events.h>
 
-#include <array>
-#include <map>
-
-struct sqlite3;
-
 namespace kelvjuce
 {
+
+/** Codes of the store's change messages: the first field of a message text. */
+namespace PresetMessageCodes
+{
+    constexpr const char* databaseOpened = "do";
+    constexpr const char* databaseClosed = "dc";
+    constexpr const char* bankInserted = "bi";   // ;bank
+    constexpr const char* bankDeleted = "bd";    // ;bank
+    constexpr const char* bankChanged = "bh";    // ;bank
+    constexpr const char* presetChanged = "ph";  // ;bank;slot
+}
 
 /**
     The preset store: banks of 128 slots in an SQLite database, each slot empty or holding
     a named preset with a flag and an opaque binary content.
 
-    Every read is answered from an in-memory cache under the read lock (contents are read
-    from the database). Every change runs under the write lock as one transaction that
-    either commits completely or is rolled back; the cache is rebuilt from the database
-    afterwards, and a change that happened is announced with one action message
-    (a TokenList: "do", "dc", "bi;bank", "bd;bank", "bh;bank", "ph;bank;slot"), posted
-    under the lock and delivered later on the message thread.
+    Every read is answered from an in-memory cache (PresetCache) under the read lock
+    (contents are read from the database). Every change runs under the write lock as one
+    transaction of the database (PresetDatabase) that either commits completely or is
+    rolled back; the cache is rebuilt from the database afterwards, and a change that
+    happened is announced with one action message (a TokenList: "do", "dc", "bi;bank",
+    "bd;bank", "bh;bank", "ph;bank;slot", see PresetMessageCodes), posted under the lock
+    and delivered later on the message thread. Records go through PresetRecords.
 
     Banks are addressed by index (0 to getNumBanks() - 1), slots by 0 to 127. Indexes
     outside these ranges read as empty and are refused by the change operations.
@@ -34,26 +43,16 @@ public:
     static constexpr int slotsPerFixedBank = 128;
 
     /** The record format this store writes; records up to this version are read. */
-    static constexpr int managerFormatVersion = 1;
+    static constexpr int managerFormatVersion = PresetRecords::managerFormatVersion;
 
     /** Names longer than this (the schema's VARCHAR(255)) are refused. */
-    static constexpr int maxNameLength = 255;
+    static constexpr int maxNameLength = PresetRecords::maxNameLength;
 
     /** Contents larger than this are refused (a sound's state is a few kilobytes). */
-    static constexpr size_t maxContentBytes = 16 * 1024 * 1024;
+    static constexpr size_t maxContentBytes = PresetRecords::maxContentBytes;
 
-    struct CachedBank
-    {
-        juce::String name;
-        juce::Array<juce::int64> presetIds; // by slot; 0 where no row was found
-    };
-
-    struct CachedPreset
-    {
-        juce::String name;
-        juce::int64 contentId = 0; // 0 for an empty slot
-        int flag = 0;
-    };
+    using CachedBank = PresetCache::CachedBank;
+    using CachedPreset = PresetCache::CachedPreset;
 
     /** A closed store whose records carry the given product name. */
     explicit PresetManager (const juce::String& productName);
@@ -78,7 +77,7 @@ public:
     /** True: every bank has 128 slots. */
     bool hasFixedBankSize() const noexcept      { return slotsPerBank > 0; }
 
-    const juce::String& getProductName() const noexcept   { return productName; }
+    const juce::String& getProductName() const noexcept   { return records.getProductName(); }
 
     //==============================================================================
     int getNumBanks() const;
@@ -162,8 +161,10 @@ public:
     /** True when the record's "manager_format_version" (missing reads as 0) is below 2. */
     static bool isReadableFormatVersion (const juce::XmlElement& record);
 
-    /** Installs an importer, taking ownership (null removes it); the same importer again is a no-op. */
-    void setPresetImporter (PresetImporter* newImporter);
+    /** Installs the importer of first-version presets (null removes it), by default taking
+        ownership; an owned importer is deleted when replaced and with the store. The same
+        importer again keeps it. */
+    void setPresetImporter (PresetImporter* newImporter, bool takeOwnership = true);
 
 private:
     struct SlotCopy;
@@ -171,45 +172,17 @@ private:
     template <typename Statements>
     bool runTransaction (Statements&& statements);
 
-    bool verifySchema() const;
     bool reloadCache();
-    bool repairRows();
-    void clearCache();
-
-    juce::int64 getBankId (int bankIndex) const;
-    juce::int64 getPresetId (int bank, int slot) const;
-    const CachedPreset* getPresetRecord (juce::int64 presetId) const;
-    const CachedBank* getBankRecord (juce::int64 bankId) const;
-    static int applyInsertionIndexRule (int index, int count) noexcept;
-
     bool readContent (juce::int64 presetId, juce::MemoryBlock& target) const;
-    juce::int64 insertContent (const juce::MemoryBlock& content);
     std::unique_ptr<juce::XmlElement> createPresetXmlById (juce::int64 presetId) const;
     std::unique_ptr<juce::XmlElement> createBankXmlById (juce::int64 bankId) const;
-    bool isStorableContent (const juce::MemoryBlock& content) const noexcept;
+    static int applyInsertionIndexRule (int index, int count) noexcept;
 
-    juce::int64 insertBankRow (int bankIndex, const juce::String& name);
-    bool deleteBankRow (juce::int64 bankId);
-    bool updateBankName (juce::int64 bankId, const juce::String& name);
-    bool shiftBankIndices (bool increment, int fromIndex, bool inclusive);
-    juce::int64 insertPresetRow (juce::int64 bankId, int presetIndex, const juce::String& name, int flag, juce::int64 contentId);
-    bool insertEmptyPresetRows (juce::int64 bankId, const bool* slotTaken);
-    bool updatePresetName (juce::int64 presetId, const juce::String& name);
-    bool updatePresetFlag (juce::int64 presetId, int flag);
-    bool updatePresetContentId (juce::int64 presetId, juce::int64 contentId);
-    bool resetPresetRow (juce::int64 presetId);
-    bool deleteContentRow (juce::int64 contentId);
-    bool deleteBankPresetRows (juce::int64 bankId);
-
-    const juce::String productName;
-    sqlite3* database = nullptr;
+    PresetDatabase database;
     const int slotsPerBank = slotsPerFixedBank;
-    std::map<juce::int64, CachedBank> cachedBanks;
-    std::map<juce::int64, CachedPreset> cachedPresets;
-    juce::Array<juce::int64> bankIdsByIndex;
+    PresetCache cache { slotsPerBank };
     juce::ReadWriteLock lock;
-    PresetImporter* importer = nullptr;
-    bool ownsImporter = false;
+    PresetRecords records;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

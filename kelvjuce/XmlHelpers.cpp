@@ -2,6 +2,9 @@
 
 #include "kelvjuce/ValueText.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kelvjuce::xml
 {
 
@@ -16,6 +19,19 @@ namespace
 
         return -1;
     }
+
+    /** The attribute's text without surrounding blanks, or empty when it is missing. */
+    std::optional<juce::String> trimmedText (const juce::XmlElement& element, juce::StringRef name)
+    {
+        const auto index = findAttribute (element, name);
+
+        if (index < 0)
+            return std::nullopt;
+
+        return element.getAttributeValue (index).trim();
+    }
+
+    bool isDigit (juce::juce_wchar c) noexcept     { return c >= '0' && c <= '9'; }
 }
 
 bool hasTag (const juce::XmlElement& element, juce::StringRef tagName)
@@ -42,6 +58,91 @@ int getInt (const juce::XmlElement& element, juce::StringRef name)
 double getDouble (const juce::XmlElement& element, juce::StringRef name)
 {
     return getText (element, name).getDoubleValue();
+}
+
+std::optional<juce::int64> readInteger (const juce::XmlElement& element, juce::StringRef name)
+{
+    const auto text = trimmedText (element, name);
+
+    if (! text.has_value())
+        return std::nullopt;
+
+    auto p = text->getCharPointer();
+    const bool negative = *p == '-';
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    if (! isDigit (*p))
+        return std::nullopt;
+
+    // Accumulated as a negative number, so the most negative value fits too.
+    juce::int64 value = 0;
+
+    for (; isDigit (*p); ++p)
+    {
+        const auto digit = (juce::int64) (*p - '0');
+
+        if (value < (std::numeric_limits<juce::int64>::min() + digit) / 10)
+            return std::nullopt;
+
+        value = value * 10 - digit;
+    }
+
+    if (*p != 0 || (! negative && value == std::numeric_limits<juce::int64>::min()))
+        return std::nullopt;
+
+    return negative ? value : -value;
+}
+
+std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name)
+{
+    const auto text = trimmedText (element, name);
+
+    if (! text.has_value())
+        return std::nullopt;
+
+    auto p = text->getCharPointer();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = 0;
+
+    for (; isDigit (*p); ++p)
+        ++digits;
+
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return std::nullopt;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        if (! isDigit (*p))
+            return std::nullopt;
+
+        while (isDigit (*p))
+            ++p;
+    }
+
+    if (*p != 0)
+        return std::nullopt;
+
+    // JUCE's conversion does not depend on the C locale's decimal point.
+    const auto value = text->getDoubleValue();
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
 }
 
 bool getBool (const juce::XmlElement& element, juce::StringRef name)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace kelvjuce
 {
 
@@ -26,6 +28,16 @@ namespace xml
 
     /** The attribute read as a number, or 0 when missing. */
     double getDouble (const juce::XmlElement& element, juce::StringRef name);
+
+    /** The attribute read strictly as a decimal integer: an optional sign and digits, blanks
+        around them allowed. Empty when missing, malformed ("1e2", "5abc", "") or outside
+        the 64-bit range; callers check their own range. */
+    std::optional<juce::int64> readInteger (const juce::XmlElement& element, juce::StringRef name);
+
+    /** The attribute read strictly as a finite decimal number (sign, digits, one point,
+        exponent; blanks around allowed, whatever the C locale). Empty when missing,
+        malformed ("abc", "", "NaN", "1.5x") or beyond the range of a double. */
+    std::optional<double> readNumber (const juce::XmlElement& element, juce::StringRef name);
 
     /** True when the attribute's first non-blank character is "1", "t", "T", "y" or "Y". */
     bool getBool (const juce::XmlElement& element, juce::StringRef name);

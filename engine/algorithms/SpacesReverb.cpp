@@ -78,7 +78,11 @@ namespace
     constexpr double crossoverSpacing = 1.01;
 
     /** Frequencies at which the decay filter's peak gain is checked. */
-    constexpr int32_t peakSearchPoints = 160;
+    constexpr int32_t peakSearchPoints = 200;
+
+    /** The decay filter's peak is held this fraction below the largest band gain,
+        clear of what rounding the coefficients can add. */
+    constexpr double peakMargin = 1.0e-6;
 
     constexpr auto outerNegative = LoopNetwork::OuterRightSign::negative;
     constexpr auto outerPositive = LoopNetwork::OuterRightSign::positive;
@@ -114,19 +118,50 @@ namespace
         return predelayLimitShort + farthestTap + 2 * kBlockSize;
     }
 
-    /** Digital response of a section at z. */
-    std::complex<double> sectionResponse (const Biquad& f, std::complex<double> inverseZ) noexcept
+    /** The peak gains of the first section and of the cascade: over DC and a
+        logarithmic grid from 1 Hz to Nyquist, the cascade's then refined between
+        the neighbours of its highest grid point. Without resonant poles the
+        response is smooth on that scale and has one peak between two points. */
+    void measurePeaks (const DcSection& first, const DcSection& second, double rate,
+                       double& firstPeak, double& cascadePeak) noexcept
     {
-        const auto z2 = inverseZ * inverseZ;
-        return ((double) f.b0 + (double) f.b1 * inverseZ + (double) f.b2 * z2)
-             / (1.0 - (double) f.a1 * inverseZ - (double) f.a2 * z2);
-    }
+        auto gridHz = [rate] (int32_t i)
+        {
+            return i <= 0 ? 0.0 : std::pow (0.5 * rate, (double) (i - 1) / (peakSearchPoints - 1));
+        };
 
-    void scaleNumerator (Biquad& f, double gain) noexcept
-    {
-        f.b0 = (float) ((double) f.b0 * gain);
-        f.b1 = (float) ((double) f.b1 * gain);
-        f.b2 = (float) ((double) f.b2 * gain);
+        auto cascadeGain = [&] (double hz) { return std::abs (first.response (hz, rate) * second.response (hz, rate)); };
+
+        firstPeak = cascadePeak = 0.0;
+        int32_t highest = 0;
+
+        for (int32_t i = 0; i <= peakSearchPoints; ++i)
+        {
+            const double hz = gridHz (i);
+            firstPeak = std::max (firstPeak, std::abs (first.response (hz, rate)));
+            const double gain = cascadeGain (hz);
+
+            if (gain > cascadePeak)
+            {
+                cascadePeak = gain;
+                highest = i;
+            }
+        }
+
+        // Golden-section search between the neighbours, on a square-root frequency
+        // axis so that it reaches down to DC.
+        double lo = std::sqrt (gridHz (highest - 1)), hi = std::sqrt (gridHz (std::min (highest + 1, peakSearchPoints)));
+        constexpr double ratio = 0.6180339887498949;
+
+        for (int32_t step = 0; step < 40; ++step)
+        {
+            const double m1 = hi - ratio * (hi - lo), m2 = lo + ratio * (hi - lo);
+            const double g1 = cascadeGain (m1 * m1), g2 = cascadeGain (m2 * m2);
+            cascadePeak = std::max (cascadePeak, std::max (g1, g2));
+
+            if (g1 < g2)    lo = m1;
+            else            hi = m2;
+        }
     }
 }
 
@@ -247,9 +282,6 @@ void SpacesReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
             f.sampleRate = sampleRate;
 
         inputFilter.sampleRate = sampleRate;
-
-        for (auto& f : decayDesign)
-            f.sampleRate = sampleRate;
 
         // Anything requested before is covered by the full recomputation.
         pending.take();
@@ -414,33 +446,38 @@ void SpacesReverb::updateDecayFilters() noexcept
     softenNumerator.trimOrder();
     softenDenominator.trimOrder();
 
-    Biquad& first = decayDesign[0];
-    Biquad& second = decayDesign[1];
-    first.designPairFromPolynomials (second, shelfNumerator, softenNumerator, shelfDenominator, softenDenominator);
+    AnalogSection sections[2];
+    splitIntoSections (sections[0], sections[1], shelfNumerator, softenNumerator, shelfDenominator, softenDenominator);
 
-    // At extreme band settings the shelf overshoots its band gains. Scale the
-    // filter so that its peak stays at the largest band gain (below 1), and give
-    // the first section a peak of 1 so neither section's signal runs far off scale.
+    DcSection& first = decayDesign[0];
+    DcSection& second = decayDesign[1];
+    first.design (sections[0], (double) sampleRate);
+    second.design (sections[1], (double) sampleRate);
+
+    // The loops recirculate through this filter, so what counts is the response of
+    // the coefficients as stored. At extreme band settings the shelf overshoots its
+    // band gains: scale it so that its peak stays at the largest band gain (below 1),
+    // and give the first section a peak of 1 so neither section's signal runs far
+    // off scale.
+    const double allowedPeak = *std::max_element (g, g + 4) * (1.0 - peakMargin);
     double firstPeak = 0.0, cascadePeak = 0.0;
-
-    for (int32_t i = 0; i <= peakSearchPoints; ++i)
-    {
-        // Log-spaced from 10 Hz to Nyquist, plus DC.
-        const double hz = i == 0 ? 0.0 : 10.0 * std::pow (0.05 * (double) sampleRate, (double) (i - 1) / (peakSearchPoints - 1));
-        const auto inverseZ = std::polar (1.0, -6.283185307179586 * hz / (double) sampleRate);
-        const auto h1 = sectionResponse (first, inverseZ);
-        const auto h2 = sectionResponse (second, inverseZ);
-
-        firstPeak = std::max (firstPeak, std::abs (h1));
-        cascadePeak = std::max (cascadePeak, std::abs (h1 * h2));
-    }
-
-    const double allowedPeak = *std::max_element (g, g + 4);
+    measurePeaks (first, second, (double) sampleRate, firstPeak, cascadePeak);
 
     if (firstPeak > 0.0 && std::isfinite (firstPeak) && std::isfinite (cascadePeak))
     {
-        scaleNumerator (first, 1.0 / firstPeak);
-        scaleNumerator (second, firstPeak * std::min (1.0, allowedPeak / cascadePeak));
+        first.scale (1.0 / firstPeak);
+        second.scale (firstPeak * std::min (1.0, allowedPeak / cascadePeak));
+
+        // Rounding the scaled coefficients can leave the peak a few parts in 1e7 high.
+        for (int32_t attempt = 0; attempt < 4; ++attempt)
+        {
+            measurePeaks (first, second, (double) sampleRate, firstPeak, cascadePeak);
+
+            if (cascadePeak <= allowedPeak)
+                break;
+
+            second.scale (allowedPeak / cascadePeak * (1.0 - peakMargin));
+        }
     }
 
     for (auto& bank : decayFilters)

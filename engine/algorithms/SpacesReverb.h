@@ -90,7 +90,7 @@ public:
     int32_t getReverbOffsetSamples() const noexcept     { return reverbOffsetSamples; }
 
     /** The two sections of the loops' decay filter (every loop uses these coefficients). */
-    const Biquad& getDecayFilterSection (int32_t section) const noexcept
+    const DcSection& getDecayFilterSection (int32_t section) const noexcept
     {
         return decayDesign[section != 0 ? 1 : 0];
     }
@@ -145,7 +145,7 @@ private:
     Biquad inputFilter;
 
     LoopNetwork network;
-    Biquad decayDesign[2];              // the two decay sections every loop runs
+    DcSection decayDesign[2];           // the two decay sections every loop runs
     LoopFilterBank decayFilters[2];     // per side, the loops' decay filter states
 
     SmoothedValue earlyGain[2];

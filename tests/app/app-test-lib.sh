@@ -7,7 +7,10 @@ set -euo pipefail
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/sorvane2-e2e.XXXXXX")"
 export HOME="$WORK/home"
 unset XDG_CONFIG_HOME
-mkdir -p "$HOME"
+# The single-instance lock lives here: a run never meets the user's own program or another run.
+export XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 SETTINGS="$HOME/.config/SORVANE 2/SORVANE 2.bin"
 PREFERENCES="$HOME/.config/Kelvane/SORVANE 2/preferences.xml"
 SCREEN_WIDTH=1280
@@ -92,16 +95,30 @@ stop_app() {
     echo "FAIL: the application did not end after SIG$signal"; exit 1
 }
 
+# The X window id of the main window.
+window_id() {
+    xwininfo -root -tree 2>/dev/null | awk '/"SORVANE 2": \(/ { print $1; exit }'
+}
+
 # "width height x y" of the main window once it is shown (mapped and viewable).
 window_geometry() {
     local id info
-    id="$(xwininfo -root -tree 2>/dev/null | awk '/"SORVANE 2": \(/ { print $1; exit }')"
+    id="$(window_id)"
     [ -n "$id" ] || return 1
     info="$(xwininfo -id "$id" 2>/dev/null)" || return 1
     grep -q "Map State: IsViewable" <<<"$info" || return 1
     awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
          /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
          END { print w, h, x, y }' <<<"$info"
+}
+
+# The number of pixels of the product's accent red in a region of the screen: X Y WIDTH HEIGHT.
+count_accent_pixels() {
+    need import
+    need convert
+    import -window root "$WORK/screen.png"
+    convert "$WORK/screen.png" -crop "${3}x${4}+${1}+${2}" +repage \
+        -fx '(r > 0.8 && g < 0.4 && b < 0.4) ? 1 : 0' -format '%[fx:round(mean * w * h)]' info:
 }
 
 count_windows() {

@@ -22,8 +22,18 @@ cleanup_extra() {
     fi
 }
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$WORK/jackd.log" 2>&1 &
-JACKD_PID=$!
+start_jackd() {
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
+    JACKD_PID=$!
+}
+
+stop_jackd() {
+    kill "$JACKD_PID" 2>/dev/null || true
+    wait "$JACKD_PID" 2>/dev/null || true
+    JACKD_PID=""
+}
+
+start_jackd
 
 start_xvfb
 
@@ -44,6 +54,20 @@ setup="$(setting audioSetup || true)"
 case "$setup" in
     *'deviceType="JACK"'*) pass "the JACK set-up is stored again" ;;
     *) fail "stored audio set-up: $setup" ;;
+esac
+
+echo "== the JACK server starts after the application: the stored set-up opens when it appears"
+stop_jackd
+start_app
+start_jackd
+status=0
+"$PROBE" 0 "$WORK/recording-late.raw" || status=$?
+if [ "$status" -eq 0 ]; then pass "audio through the application once JACK appeared"; else fail "late JACK audio check (status $status)"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+case "$(setting audioSetup || true)" in
+    *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is stored again" ;;
+    *) fail "stored audio set-up after JACK appeared: $(setting audioSetup || true)" ;;
 esac
 
 if [ "$FAILURES" -ne 0 ]; then echo "--- jackd"; tail -n 20 "$WORK/jackd.log"; fi

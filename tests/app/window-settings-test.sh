@@ -39,6 +39,21 @@ timeout 30 "$APP" >"$WORK/second.log" 2>&1 || status=$?
 expect_eq "$status" "0" "second instance exit status"
 expect_eq "$(count_windows)" "1" "windows open"
 
+echo "== another user's instance does not stop a start"
+mkdir -p "$WORK/other-home" "$WORK/other-run"
+chmod 700 "$WORK/other-run"
+HOME="$WORK/other-home" XDG_RUNTIME_DIR="$WORK/other-run" "$APP" >"$WORK/other.log" 2>&1 &
+OTHER_PID=$!
+for _ in $(seq 300); do
+    [ "$(count_windows)" = "2" ] && break
+    kill -0 "$OTHER_PID" 2>/dev/null || break
+    sleep 0.1
+done
+expect_eq "$(count_windows)" "2" "windows open with another user's instance"
+kill -TERM "$OTHER_PID" 2>/dev/null || true
+status=0; wait "$OTHER_PID" || status=$?
+expect_eq "$status" "0" "the other user's instance ends cleanly"
+
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status after SIGTERM"
 [ -f "$SETTINGS" ] && pass "settings file written" || fail "no settings file at $SETTINGS"
@@ -68,6 +83,19 @@ expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_PLATE" "sound res
 expect_eq "$(awk '{ printf "%.2f", $1 }' <<<"$("$TOOL" state-get "$SETTINGS" TA_MASTER wet_level)")" "-6.00" \
           "sound restored and stored: wet level"
 
+echo "== SIGHUP, SIGQUIT and SIGUSR1 end cleanly and save, as SIGTERM does"
+need xdotool
+x=100
+for signal in HUP QUIT USR1; do
+    x=$((x + 20))
+    start_app
+    xdotool windowmove "$(window_id)" "$x" 60      # a change only the application's save can store
+    sleep 0.5
+    status=0; stop_app "$signal" || status=$?
+    expect_eq "$status" "0" "exit status after SIG$signal"
+    expect_eq "$(setting windowX) $(setting windowY)" "$x 60" "moved position stored after SIG$signal"
+done
+
 echo "== a stored position off every screen"
 "$TOOL" set "$SETTINGS" windowX 5000
 "$TOOL" set "$SETTINGS" windowY -3000
@@ -82,6 +110,40 @@ echo "== unreadable audio set-up and sound"
 start_app
 stop_app TERM || fail "exit status with bad settings"
 expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_HALL" "bad state ignored: initial sound stored"
+
+echo "== a stored sound whose size cannot be read"
+"$TOOL" set "$SETTINGS" filterState '-1.VkMyIQ'
+start_app
+read -r W H X Y < <(window_geometry)
+check_window_size "$W" "$H" "$DRAWER_CLOSED_HEIGHT"
+stop_app TERM || fail "exit status with a negative state size"
+expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_HALL" "unreadable size ignored: initial sound stored"
+
+echo "== hostile audio set-ups are refused, never hang or read other files"
+deep="$(printf '<a>%.0s' $(seq 30000))"
+for setup in '<DEVICESETUP deviceType="ALSA">x<?p?>y</DEVICESETUP>' \
+             '<?xml version="1.0"?><!DOCTYPE PROPERTIES SYSTEM "/dev/zero"><DEVICESETUP/>' \
+             '<!DOCTYPE DEVICESETUP [<!ENTITY a "x&a;">]><DEVICESETUP deviceType="&a;"/>' \
+             "$deep"; do
+    "$TOOL" set "$SETTINGS" audioSetup "$setup"
+    start_app
+    status=0; stop_app TERM || status=$?
+    expect_eq "$status" "0" "exit status with audio set-up ${setup:0:40}"
+done
+
+echo "== a saved JACK set-up without a JACK server is kept, and the title bar says so"
+JACK_SETUP='<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
+"$TOOL" set "$SETTINGS" audioSetup "$JACK_SETUP"
+start_app
+read -r W H X Y < <(window_geometry)
+notice="$(count_accent_pixels $((X + 76)) $((Y + 4)) 140 18)"
+if [ "$notice" -ge 20 ]; then pass "\"No audio device\" in the title bar ($notice red pixels)"; else fail "no device notice ($notice red pixels)"; fi
+stop_app TERM || fail "exit status without JACK"
+setup="$(setting audioSetup || true)"
+case "$setup" in
+    *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is kept" ;;
+    *) fail "stored audio set-up without JACK: $setup" ;;
+esac
 
 echo "== a settings file that is not one"
 head -c 4096 /dev/urandom >"$SETTINGS"

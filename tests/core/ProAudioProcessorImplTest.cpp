@@ -358,3 +358,30 @@ TEST_F (ProcessorFixture, ProcessBlockRunsTheSelectedReverb)
     // impulse's energy (wet at +12 dB)
     EXPECT_GT (tailEnergy * 512.0, 0.2);
 }
+
+TEST_F (ProcessorFixture, ACorruptPreferencesFileIsKeptBesideAndSaidOnce)
+{
+    const auto file = SharedRes::getInstance()->getUserDataFolder().getChildFile ("preferences.xml");
+    core().removeActionListener (&log);
+    processor.reset();                                  // the last processor: the next one starts afresh
+
+    const juce::String truncated ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"showTooltips\" val=\"0\"/>\n  <VAL");
+    ASSERT_TRUE (file.replaceWithText (truncated, false, false, "\n"));
+    prompts.clear();
+
+    processor = std::make_unique<ProAudioProcessorImpl>();
+    core().addActionListener (&log);
+
+    EXPECT_EQ (prompts, juce::StringArray ({ "Preferences error" }));
+    EXPECT_EQ (file.getSiblingFile ("preferences.xml.broken").loadFileAsString(), truncated);
+    EXPECT_TRUE (SharedRes::getInstance()->getPreferences()->getShowTooltips());
+    EXPECT_TRUE (file.loadFileAsString().contains ("showTooltips"));
+
+    // The next start finds a good file and says nothing.
+    core().removeActionListener (&log);
+    processor.reset();
+    prompts.clear();
+    processor = std::make_unique<ProAudioProcessorImpl>();
+    core().addActionListener (&log);
+    EXPECT_TRUE (prompts.isEmpty());
+}

@@ -3,6 +3,7 @@
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,7 @@ class SharedResFixture : public ::testing::Test
 {
 protected:
     SharedResFixture()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("SorvaneSharedResTest", {}, false)),
+        : root (testsupport::createUniqueTempFolder ("SorvaneSharedResTest")),
           home (root.getChildFile ("home")),
           common (root.getChildFile ("common")),
           homeVariable ("HOME", home.getFullPathName()),

@@ -443,3 +443,34 @@ TEST_F (SharedResFixture, TooltipWindowFollowsTheSwitch)
 }
 
 } // namespace
+
+//==============================================================================
+TEST_F (SharedResFixture, AnUnwritableUserFolderIsSaidOnceAtStart)
+{
+    // A plain file named like ~/.config: the user folder cannot be made, whoever runs the test.
+    home.getChildFile (".config").replaceWithText ("in the way");
+
+    auto& shared = start();
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Storage error");
+    EXPECT_FALSE (prompts[0].isQuestion());
+    EXPECT_TRUE (prompts[0].message.contains (expectedUserFolder().getFullPathName()));
+    EXPECT_FALSE (shared.getPresetManager()->isOpen());
+}
+
+TEST_F (SharedResFixture, APresetDatabaseThatIsAFolderIsSaidOnceAndLeftAlone)
+{
+    const auto folder = expectedUserFolder().getChildFile ("presets.db");
+    ASSERT_TRUE (folder.createDirectory());
+    folder.getChildFile ("keep.txt").replaceWithText ("mine");
+    makeStoreFile (factoryFile(), 1, "Factory ", 1);
+
+    auto& shared = start();
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Preset database error");
+    EXPECT_TRUE (prompts[0].message.contains ("is a folder"));
+    EXPECT_FALSE (shared.getPresetManager()->isOpen());
+    EXPECT_EQ (folder.getChildFile ("keep.txt").loadFileAsString(), "mine");
+}

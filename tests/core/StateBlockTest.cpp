@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -15,6 +16,14 @@ juce::MemoryBlock blockOf (std::initializer_list<int> header, const char* text, 
         block.append (&byte, 1);            // little-endian: the first byte of the int
 
     block.append (text, (size_t) numTextBytes);
+    return block;
+}
+
+/** A block whose length field is the text's. */
+juce::MemoryBlock textBlock (const char* text)
+{
+    const auto length = (int) std::strlen (text);
+    auto block = blockOf ({ 0x56, 0x43, 0x32, 0x21, length & 0xff, (length >> 8) & 0xff, (length >> 16) & 0xff, 0 }, text, length);
     return block;
 }
 
@@ -73,7 +82,7 @@ TEST (StateBlock, RefusesBadBlocks)
         juce::MemoryBlock block;
     };
 
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         { "empty",             juce::MemoryBlock() },
         { "header only",       blockOf ({ 0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0 }, "", 0) },
         { "wrong magic",       blockOf ({ 0x56, 0x43, 0x32, 0x22, 4, 0, 0, 0 }, good, 4) },
@@ -84,6 +93,19 @@ TEST (StateBlock, RefusesBadBlocks)
         { "bad UTF-8",         blockOf ({ 0x56, 0x43, 0x32, 0x21, 11, 0, 0, 0 }, "<x a=\"\xff\"/>", 11) },
         { "text starts with 0", blockOf ({ 0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0 }, "\0<x/", 4) },
     };
+
+    // Texts that once hung or crashed JUCE's reader are refused before it sees them.
+    for (const auto* hostile : { "<preset>x<?p?>y</preset>",
+                                 "<!DOCTYPE preset [<!ENTITY a \"x&a;\">]><preset name=\"&a;\"/>",
+                                 "<preset version=\"1\"" })
+        cases.push_back ({ hostile, textBlock (hostile) });
+
+    std::string deep;
+
+    for (int i = 0; i < 30000; ++i)
+        deep += "<e>";
+
+    cases.push_back ({ "deep nesting", textBlock (deep.c_str()) });
 
     for (const auto& c : cases)
         EXPECT_EQ (StateBlock::read (c.block.getData(), (int) c.block.getSize()), nullptr) << c.what;

@@ -1,17 +1,79 @@
 #include "engine/algorithms/LoopFilterBank.h"
 
+#include "engine/Polynomial.h"
+
 #include <gtest/gtest.h>
 
-#include <random>
+#include <cmath>
+#include <complex>
 
-TEST (LoopFilterBank, EveryLoopMatchesItsOwnBiquadPair)
+namespace
 {
-    // Two resonant sections; each loop of the bank must give exactly what a pair of
-    // Biquads with the same coefficients gives, block after block.
-    Biquad first, second;
-    first.sampleRate = second.sampleRate = 48000.0f;
-    first.designBilinear (1.0, 300.0, 4.0e6, 1.0, 900.0, 2.5e7);
-    second.designBilinear (0.0, 2.0e4, 1.0e8, 1.0, 3.0e3, 4.0e7);
+    constexpr double twoPi = 6.283185307179586;
+
+    AnalogSection makeSection (double a, double b, double c, double d, double e, double f)
+    {
+        AnalogSection s;
+        s.numerator[0] = a; s.numerator[1] = b; s.numerator[2] = c;
+        s.denominator[0] = d; s.denominator[1] = e; s.denominator[2] = f;
+        return s;
+    }
+
+    /** The analog prototype at the frequency the bilinear transform maps to hz. */
+    std::complex<double> prototypeResponse (const AnalogSection& s, double hz, double rate)
+    {
+        const std::complex<double> jw (0.0, 2.0 * rate * std::tan (0.5 * twoPi * hz / rate));
+        return (s.numerator[0] * jw * jw + s.numerator[1] * jw + s.numerator[2])
+             / (s.denominator[0] * jw * jw + s.denominator[1] * jw + s.denominator[2]);
+    }
+
+    /** A real-root pair (s + r1)(s + r2) in rad/s. */
+    void pair (double* q, double r1, double r2) { q[0] = 1.0; q[1] = r1 + r2; q[2] = r1 * r2; }
+}
+
+TEST (DcSection, StoredCoefficientsKeepTheirPrecisionNearDc)
+{
+    // Near-unity shelves with both poles and both zeros near 20 Hz: in the direct form
+    // single precision moves their DC gain by percent; here it must hold to 1e-5.
+    struct Case { double rate, pole1, pole2, zero1, zero2, gain; };
+    const Case cases[] =
+    {
+        { 44100.0, 20.0, 20.2, 20.01, 20.19, 0.999 },
+        { 88200.0, 20.0, 20.2, 20.05, 20.1, 1.0 },
+        { 88200.0, 20.0, 30.0, 25.0, 26.0, 0.5 },
+        { 48000.0, 300.0, 5000.0, 1000.0, 1200.0, 2.0 },
+        { 11025.0, 1000.0, 4000.0, 2000.0, 3000.0, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, poles " << c.pole1 << ", " << c.pole2);
+        AnalogSection analog;
+        pair (analog.numerator, twoPi * c.zero1, twoPi * c.zero2);
+        pair (analog.denominator, twoPi * c.pole1, twoPi * c.pole2);
+
+        for (auto& n : analog.numerator)
+            n *= c.gain;
+
+        DcSection section;
+        section.design (analog, c.rate);
+
+        for (double hz : { 0.0, 1.0, 10.0, 20.1, 40.0, 1000.0, 0.45 * c.rate })
+        {
+            const auto expected = prototypeResponse (analog, hz, c.rate);
+            EXPECT_NEAR (std::abs (section.response (hz, c.rate) - expected) / std::abs (expected), 0.0, 1.0e-5) << hz << " Hz";
+        }
+    }
+}
+
+TEST (LoopFilterBank, EveryLoopRunsTheSectionsOnItsOwn)
+{
+    // A low-pass and a shelf at 48 kHz; loop i carries a sine at its own frequency, so
+    // a loop that leaked into another or ran the wrong coefficients shows in the level.
+    constexpr double rate = 48000.0;
+    DcSection first, second;
+    first.design (makeSection (0.0, 0.0, 4.0e6, 1.0, 2.8e3, 4.0e6), rate);
+    second.design (makeSection (0.0, 1.0, 2.0e4, 0.0, 1.0, 4.0e3), rate);
 
     for (int32_t numLoops : { 1, 4, 7, 8 })
     {
@@ -20,33 +82,28 @@ TEST (LoopFilterBank, EveryLoopMatchesItsOwnBiquadPair)
         bank.setCoefficients (first, second);
         bank.resetState();
 
-        Biquad references[LoopFilterBank::maxLoops][2];
-        AudioBlock loops[LoopFilterBank::maxLoops], expected[LoopFilterBank::maxLoops];
-        std::mt19937 random ((unsigned) numLoops);
-        std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+        AudioBlock loops[LoopFilterBank::maxLoops];
+        double peak[LoopFilterBank::maxLoops] = {};
+        const int32_t blocks = 600;
 
-        for (auto& r : references)
-        {
-            r[0].copyCoefficients (first);
-            r[1].copyCoefficients (second);
-        }
-
-        for (int block = 0; block < 50; ++block)
+        for (int32_t block = 0; block < blocks; ++block)
         {
             for (int32_t loop = 0; loop < numLoops; ++loop)
-            {
-                for (int i = 0; i < kBlockSize; ++i)
-                    loops[loop][i] = expected[loop][i] = block < 5 ? value (random) : 0.0f;
-
-                references[loop][0].processInPlace (expected[loop].data());
-                references[loop][1].processInPlace (expected[loop].data());
-            }
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                    loops[loop][i] = (float) std::sin (twoPi * (200.0 + 450.0 * loop) * (block * kBlockSize + i) / rate);
 
             bank.process (loops, numLoops);
 
-            for (int32_t loop = 0; loop < numLoops; ++loop)
-                for (int i = 0; i < kBlockSize; ++i)
-                    ASSERT_EQ (loops[loop][i], expected[loop][i]) << "block " << block << " loop " << loop;
+            if (block >= blocks - 100)
+                for (int32_t loop = 0; loop < numLoops; ++loop)
+                    for (int32_t i = 0; i < kBlockSize; ++i)
+                        peak[loop] = std::max (peak[loop], (double) std::fabs (loops[loop][i]));
+        }
+
+        for (int32_t loop = 0; loop < numLoops; ++loop)
+        {
+            const double hz = 200.0 + 450.0 * loop;
+            EXPECT_NEAR (peak[loop], std::abs (first.response (hz, rate) * second.response (hz, rate)), 2.0e-3) << "loop " << loop;
         }
 
         // Reset really clears: silence in, silence out.
@@ -58,7 +115,7 @@ TEST (LoopFilterBank, EveryLoopMatchesItsOwnBiquadPair)
         bank.process (loops, numLoops);
 
         for (int32_t loop = 0; loop < numLoops; ++loop)
-            for (int i = 0; i < kBlockSize; ++i)
+            for (int32_t i = 0; i < kBlockSize; ++i)
                 ASSERT_EQ (loops[loop][i], 0.0f);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -806,4 +807,138 @@ TEST (ReverbEngineDecimation, RateChangesWhileAnAlgorithmRunsStayFinite)
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << rate << " Hz, frame " << i;
     }
+}
+
+//==============================================================================
+namespace
+{
+    /** An engine running one algorithm at a rate, dry and wet both audible. */
+    std::unique_ptr<ReverbEngine> makeRunningEngine (int32_t type, float rate)
+    {
+        auto engine = std::make_unique<ReverbEngine>();
+        engine->prepare (rate, 2, 2);
+        setMaster (*engine, 0.0f, -6.0f, 0.0f);
+        engine->selectAlgorithm (type);
+        return engine;
+    }
+
+    /** Mean square of a channel from a frame on. */
+    double energyOf (const std::vector<float>& v, size_t from)
+    {
+        double sum = 0.0;
+
+        for (size_t i = from; i < v.size(); ++i)
+            sum += (double) v[i] * (double) v[i];
+
+        return sum / (double) (v.size() - from);
+    }
+
+    bool allFinite (const Stereo& s, size_t from = 0)
+    {
+        for (size_t i = from; i < s.size(); ++i)
+            if (! std::isfinite (s.left[i]) || ! std::isfinite (s.right[i]))
+                return false;
+
+        return true;
+    }
+}
+
+TEST (ReverbEngineInput, ANonFiniteSampleCountsAsSilence)
+{
+    // NaNs and infinities in either input must give exactly the output of zeros
+    // there, whichever algorithm runs, directly or decimated.
+    struct Case { float rate; int32_t type; };
+    std::vector<Case> cases;
+
+    for (int32_t type = 0; type < kNumAlgorithms; ++type)
+        cases.push_back ({ 48000.0f, type });
+
+    for (int32_t type : { 0, 3, 6 })
+        cases.push_back ({ 192000.0f, type });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, type " << c.type);
+        const Stereo clean = seededNoise ((size_t) (0.4f * c.rate), 40u + (unsigned) c.type);
+        Stereo withZeros = clean, in = clean;
+        const struct { size_t frame; bool left; float value; } bad[] =
+            { { 1000, true, NAN }, { 3001, false, INFINITY }, { 5002, true, -INFINITY }, { 5002, false, NAN } };
+
+        for (const auto& b : bad)
+        {
+            (b.left ? withZeros.left : withZeros.right)[b.frame] = 0.0f;
+            (b.left ? in.left : in.right)[b.frame] = b.value;
+        }
+
+        const Stereo expected = runWhole (*makeRunningEngine (c.type, c.rate), withZeros, 512);
+        const Stereo out = runWhole (*makeRunningEngine (c.type, c.rate), in, 512);
+        size_t i = 0;
+
+        while (i < out.size() && out.left[i] == expected.left[i] && out.right[i] == expected.right[i])
+            ++i;
+
+        EXPECT_EQ (i, out.size()) << "first differing frame";
+    }
+}
+
+TEST (ReverbEngineInput, AnExtremeSampleLeavesNoStateNonFinite)
+{
+    // Runs of samples at the ends of the float range at 0 dB input level (at +12 dB
+    // they would leave the float range and count as silence): whatever overflows
+    // inside is cleared, and the engine goes on reverberating.
+    struct Case { float rate; int32_t type; };
+    std::vector<Case> cases;
+
+    for (int32_t type = 0; type < kNumAlgorithms; ++type)
+        cases.push_back ({ 44100.0f, type });
+
+    for (int32_t type : { 0, 3 })
+        cases.push_back ({ 96000.0f, type });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, type " << c.type);
+        auto engine = makeRunningEngine (c.type, c.rate);
+        Stereo in = seededNoise ((size_t) (0.6f * c.rate), 7u);
+        const float extremes[] = { FLT_MAX, -FLT_MAX, 1.0e37f };
+
+        for (size_t run = 0; run < 3; ++run)
+            for (size_t i = 2000 + 4000 * run; i < 2064 + 4000 * run; ++i)
+                in.left[i] = in.right[i] = (i % 2 == 0) ? extremes[run] : -extremes[run];
+
+        const Stereo out = runWhole (*engine, in, 256);
+
+        // Only the extreme frames themselves may overflow the dry sum.
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (i % 4000 >= 2064 || i % 4000 < 2000)
+            {
+                ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << "frame " << i;
+            }
+        }
+
+        // Still a reverb: silence the dry, feed noise, hear the wet.
+        engine->setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, -40.0f, 0);
+        const Stereo later = runWhole (*engine, seededNoise ((size_t) (0.5f * c.rate), 8u), 256);
+        ASSERT_TRUE (allFinite (later));
+        const size_t from = later.size() / 2;
+        EXPECT_GT (std::sqrt (energyOf (later.left, from) + energyOf (later.right, from)), 1.0e-3);
+    }
+}
+
+TEST (ReverbEngineInput, RatesBeyond768kHzAreRefused)
+{
+    ReverbEngine engine;
+    setMaster (engine, 0.0f, 0.0f, 0.0f);
+    engine.selectReverb (moduleIdHall);
+
+    for (const float refused : { 768001.0f, 1.0e9f, FLT_MAX, INFINITY })
+    {
+        engine.prepare (refused, 2, 2);
+        EXPECT_EQ (engine.getSampleRate(), 44100.0f) << refused;
+    }
+
+    engine.prepare (768000.0f, 2, 2);
+    EXPECT_EQ (engine.getSampleRate(), 768000.0f);
+    EXPECT_TRUE (allFinite (runWhole (engine, seededNoise (8192, 9), 512)));
 }

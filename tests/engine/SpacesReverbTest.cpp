@@ -142,17 +142,10 @@ namespace
         return sum;
     }
 
-    std::complex<double> sectionResponse (const Biquad& f, double hz, double rate)
-    {
-        const auto zi = std::polar (1.0, -2.0 * 3.141592653589793 * hz / rate);
-        return ((double) f.b0 + (double) f.b1 * zi + (double) f.b2 * zi * zi)
-             / (1.0 - (double) f.a1 * zi - (double) f.a2 * zi * zi);
-    }
-
     double decayFilterGain (const SpacesReverb& reverb, double hz, double rate)
     {
-        return std::abs (sectionResponse (reverb.getDecayFilterSection (0), hz, rate)
-                       * sectionResponse (reverb.getDecayFilterSection (1), hz, rate));
+        return std::abs (reverb.getDecayFilterSection (0).response (hz, rate)
+                       * reverb.getDecayFilterSection (1).response (hz, rate));
     }
 }
 

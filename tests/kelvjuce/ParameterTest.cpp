@@ -403,6 +403,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, ParameterRestoreRefusal, ::testing::Values (
     RefusalCase { continuousXml, R"(<parameter name="time"/>)", 203 },
     RefusalCase { continuousXml, R"(<parameter name="time" user_value="nan"/>)", 204 },
     RefusalCase { continuousXml, R"(<parameter name="time" user_value="1e999"/>)", 204 },
+    RefusalCase { continuousXml, R"(<parameter name="time" user_value="abc"/>)", 204 },
+    RefusalCase { continuousXml, R"(<parameter name="time" user_value=""/>)", 204 },
+    RefusalCase { continuousXml, R"(<parameter name="time" user_value="2.5s"/>)", 204 },
     RefusalCase { boolXml, R"(<effect name="power" user_value="1"/>)", 301 },
     RefusalCase { boolXml, R"(<parameter name="eq" user_value="1"/>)", 302 },
     RefusalCase { boolXml, R"(<parameter name="power"/>)", 303 },
@@ -411,12 +414,16 @@ INSTANTIATE_TEST_SUITE_P (Cases, ParameterRestoreRefusal, ::testing::Values (
     RefusalCase { discreteXml, R"(<parameter name="ely_size"/>)", 503 },
     RefusalCase { discreteXml, R"(<parameter name="ely_size" user_value="3"/>)", 504 },
     RefusalCase { discreteXml, R"(<parameter name="ely_size" user_value="-1"/>)", 504 },
+    RefusalCase { discreteXml, R"(<parameter name="ely_size" user_value="4294967296"/>)", 504 },
+    RefusalCase { discreteXml, R"(<parameter name="ely_size" user_value="1e0"/>)", 504 },
+    RefusalCase { discreteXml, R"(<parameter name="ely_size" user_value=""/>)", 504 },
     RefusalCase { syncableXml, R"(<param name="predelay"/>)", 400 },
     RefusalCase { syncableXml, R"(<parameter name="pre" unsynced_user_value="0.2" synced_user_value="1" sync_user_value="1"/>)", 401 },
     RefusalCase { syncableXml, R"(<parameter name="predelay" synced_user_value="1" sync_user_value="1"/>)", 402 },
     RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" sync_user_value="1"/>)", 403 },
     RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" synced_user_value="1"/>)", 404 },
-    RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="inf" synced_user_value="1" sync_user_value="1"/>)", 405 }));
+    RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="inf" synced_user_value="1" sync_user_value="1"/>)", 405 },
+    RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" synced_user_value="x" sync_user_value="1"/>)", 405 }));
 
 TEST (Parameter, RestoreMatchesAttributeNamesIgnoringCase)
 {

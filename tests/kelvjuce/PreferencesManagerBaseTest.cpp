@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -180,6 +182,47 @@ TEST_F (PreferencesManagerBaseTest, DetachedBaseChangesNothing)
     const auto other = file.getParentDirectory();
     preferences.setLastDialogDirectory (preferences.lastDirectory, other);
     EXPECT_EQ (preferences.lastDirectory, other);
+}
+
+TEST_F (PreferencesManagerBaseTest, UnreadableFileIsKeptBesideAndDefaultsAreWritten)
+{
+    const auto broken = file.getSiblingFile (file.getFileName() + ".broken");
+    const char* const unreadable[] = {
+        "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"showTooltips\" val=\"0\"/>\n  <VALUE na",   // truncated
+        "\x01\x02 not xml at all",
+        "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES/>",
+        "<PROPERTIES>x<?p?>y</PROPERTIES>",
+        "<SETTINGS><VALUE name=\"showTooltips\" val=\"0\"/></SETTINGS>",                          // another file's root
+    };
+
+    for (const auto* text : unreadable)
+    {
+        ASSERT_TRUE (file.replaceWithData (text, std::strlen (text)));
+
+        TestPreferences preferences;
+        preferences.setPropertiesFile (&file);
+
+        EXPECT_EQ (preferences.getSetAsideFile(), broken) << text;
+        EXPECT_EQ (broken.loadFileAsString(), text);
+        EXPECT_TRUE (preferences.showTooltips);
+        EXPECT_EQ (storedValue ("showTooltips"), "1") << text;
+    }
+
+    // A readable file is attached as it is, and an empty one holds nothing to keep.
+    broken.deleteFile();
+
+    for (const auto* text : { "", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"showTooltips\" val=\"0\"/></PROPERTIES>" })
+    {
+        ASSERT_TRUE (file.replaceWithText (text));
+        TestPreferences preferences;
+        preferences.setPropertiesFile (&file);
+        EXPECT_EQ (preferences.getSetAsideFile(), juce::File()) << text;
+        EXPECT_FALSE (broken.exists());
+    }
+
+    TestPreferences reader;
+    reader.setPropertiesFile (&file);
+    EXPECT_FALSE (reader.showTooltips);
 }
 
 } // namespace

@@ -200,6 +200,23 @@ TEST_F (PresetRecordTest, FirstVersionPresetsGoThroughTheImporter)
     EXPECT_EQ (live, 0);
 }
 
+TEST_F (PresetRecordTest, AnImporterLentToTheStoreOutlivesIt)
+{
+    int live = 0;
+    TestImporter lent (live);
+    store->setPresetImporter (&lent, false);
+
+    auto old = parse ("<svr sound=\"YWJj\"/>");
+    EXPECT_TRUE (store->parsePresetXml (*old, nullptr, nullptr, nullptr, "Imported"));
+    EXPECT_EQ (lent.calls.size(), 1);
+
+    // Replaced by an owned one, and that one deleted with the store: the lent one stays.
+    store->setPresetImporter (new TestImporter (live));
+    EXPECT_EQ (live, 2);
+    stores.clear();
+    EXPECT_EQ (live, 1);
+}
+
 //==============================================================================
 TEST_F (PresetRecordTest, BankRecordHoldsTheFilledSlotsInOrder)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvjuce/PresetManager.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -78,9 +79,8 @@ class PresetStoreTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("preset-store-test", "");
-        ASSERT_TRUE (folder.createDirectory());
+        folder = testsupport::createUniqueTempFolder ("preset-store-test");
+        ASSERT_TRUE (folder.isDirectory());
         databaseFile = folder.getChildFile ("presets.db");
     }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace
 {
 
@@ -60,6 +63,51 @@ TEST (XmlHelpers, WritesDoublesWithNineSignificantDigits)
     EXPECT_EQ (element.getStringAttribute ("user_value"), "0.00999999978");
     EXPECT_EQ (element.getStringAttribute ("other"), "2");
     EXPECT_EQ ((float) xml::getDouble (element, "user_value"), 0.01f);
+}
+
+
+TEST (XmlHelpers, StrictNumbersRefuseWhatTheLenientReadersTakeForZeroOrAPrefix)
+{
+    const std::pair<const char*, std::optional<juce::int64>> integers[] = {
+        { "0", 0 }, { "127", 127 }, { " -5 ", -5 }, { "+3", 3 },
+        { "9223372036854775807", std::numeric_limits<juce::int64>::max() },
+        { "-9223372036854775808", std::numeric_limits<juce::int64>::min() },
+        { "4294967301", 4294967301LL },
+        { "9223372036854775808", std::nullopt }, { "1e2", std::nullopt }, { "5abc", std::nullopt },
+        { "", std::nullopt }, { "-", std::nullopt }, { "0x10", std::nullopt }, { "1.0", std::nullopt },
+        { "1 2", std::nullopt },
+    };
+
+    for (const auto& [text, expected] : integers)
+    {
+        juce::XmlElement element ("a");
+        element.setAttribute ("v", text);
+        EXPECT_EQ (xml::readInteger (element, "V"), expected) << text;
+    }
+
+    const std::pair<const char*, std::optional<double>> numbers[] = {
+        { "2.5", 2.5 }, { "-0.125", -0.125 }, { "1e3", 1000.0 }, { ".5", 0.5 }, { "5.", 5.0 },
+        { " 7E-1 ", 0.7 }, { "0.00999999978", 0.00999999978 },
+        { "abc", std::nullopt }, { "", std::nullopt }, { "NaN", std::nullopt }, { "inf", std::nullopt },
+        { "1e999", std::nullopt }, { "1.5x", std::nullopt }, { "1,5", std::nullopt }, { "e5", std::nullopt },
+        { "1e", std::nullopt }, { ".", std::nullopt },
+    };
+
+    for (const auto& [text, expected] : numbers)
+    {
+        juce::XmlElement element ("a");
+        element.setAttribute ("v", text);
+        const auto value = xml::readNumber (element, "v");
+        ASSERT_EQ (value.has_value(), expected.has_value()) << text;
+
+        if (expected.has_value())
+        {
+            EXPECT_DOUBLE_EQ (*value, *expected) << text;
+        }
+    }
+
+    EXPECT_FALSE (xml::readInteger (juce::XmlElement ("a"), "v").has_value());
+    EXPECT_FALSE (xml::readNumber (juce::XmlElement ("a"), "v").has_value());
 }
 
 } // namespace

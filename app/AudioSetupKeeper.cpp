@@ -1,0 +1,117 @@
+#include "app/AudioSetupKeeper.h"
+
+namespace
+{
+    // The device names of JUCE's stored set-up ("audioDeviceName" names both, in older files).
+    juce::String storedOutputName (const juce::XmlElement& setup)
+    {
+        const auto both = setup.getStringAttribute ("audioDeviceName");
+        return both.isNotEmpty() ? both : setup.getStringAttribute ("audioOutputDeviceName");
+    }
+
+    juce::String storedInputName (const juce::XmlElement& setup)
+    {
+        const auto both = setup.getStringAttribute ("audioDeviceName");
+        return both.isNotEmpty() ? both : setup.getStringAttribute ("audioInputDeviceName");
+    }
+
+    constexpr int numChannelsNeeded = 2;
+}
+
+AudioSetupKeeper::AudioSetupKeeper (juce::AudioDeviceManager& deviceManager,
+                                    std::unique_ptr<juce::XmlElement> storedSetup,
+                                    DeviceStateCallback onDeviceStateChange)
+    : manager (deviceManager),
+      pendingSetup (std::move (storedSetup)),
+      deviceStateCallback (std::move (onDeviceStateChange))
+{
+    // A set-up that names no device leaves the choice to JUCE: nothing to wait for.
+    if (pendingSetup != nullptr
+         && (! pendingSetup->hasTagName ("DEVICESETUP")
+              || (storedOutputName (*pendingSetup).isEmpty() && storedInputName (*pendingSetup).isEmpty())
+              || isPendingSetupOpen()))
+        pendingSetup = nullptr;
+
+    if (pendingSetup != nullptr)
+        startTimer (retryIntervalMs);
+
+    manager.addChangeListener (this);
+
+    if (deviceStateCallback != nullptr)
+        deviceStateCallback (manager.getCurrentAudioDevice() != nullptr);
+}
+
+AudioSetupKeeper::~AudioSetupKeeper()
+{
+    manager.removeChangeListener (this);
+}
+
+std::unique_ptr<juce::XmlElement> AudioSetupKeeper::createStateXml() const
+{
+    if (pendingSetup != nullptr)
+        return std::make_unique<juce::XmlElement> (*pendingSetup);
+
+    return manager.createStateXml();
+}
+
+void AudioSetupKeeper::forget()
+{
+    stopTimer();
+    pendingSetup = nullptr;
+}
+
+bool AudioSetupKeeper::isPendingSetupOpen() const
+{
+    const auto* device = manager.getCurrentAudioDevice();
+
+    if (pendingSetup == nullptr || device == nullptr
+         || device->getTypeName() != pendingSetup->getStringAttribute ("deviceType"))
+        return false;
+
+    const auto current = manager.getAudioDeviceSetup();
+    const auto output = storedOutputName (*pendingSetup);
+    const auto input = storedInputName (*pendingSetup);
+
+    return (output.isEmpty() || output == current.outputDeviceName)
+        && (input.isEmpty() || input == current.inputDeviceName);
+}
+
+bool AudioSetupKeeper::isPendingDeviceAvailable() const
+{
+    const auto typeName = pendingSetup->getStringAttribute ("deviceType");
+
+    for (auto* type : manager.getAvailableDeviceTypes())
+    {
+        if (type->getTypeName() != typeName)
+            continue;
+
+        // JUCE opens only devices its last scan found.
+        type->scanForDevices();
+        const auto output = storedOutputName (*pendingSetup);
+        const auto input = storedInputName (*pendingSetup);
+
+        return (output.isEmpty() || type->getDeviceNames (false).contains (output))
+            && (input.isEmpty() || type->getDeviceNames (true).contains (input));
+    }
+
+    return false;
+}
+
+void AudioSetupKeeper::timerCallback()
+{
+    if (pendingSetup == nullptr || ! isPendingDeviceAvailable())
+        return;
+
+    // No fallback this time: when it still fails, the current device stays and the wait goes on.
+    const auto setup = std::make_unique<juce::XmlElement> (*pendingSetup);
+    manager.initialise (numChannelsNeeded, numChannelsNeeded, setup.get(), false, {}, nullptr);
+
+    if (isPendingSetupOpen())
+        forget();
+}
+
+void AudioSetupKeeper::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (deviceStateCallback != nullptr)
+        deviceStateCallback (manager.getCurrentAudioDevice() != nullptr);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <functional>
+
+/**
+    Keeps a stored audio set-up whose device could not be opened at start (typically a
+    JACK server that is not running yet): JUCE falls back to another device or to none, and
+    would store that fallback at shut-down in place of the user's choice.
+
+    While the stored set-up is pending, the keeper looks for its device every couple of
+    seconds and opens it as soon as it appears; createStateXml gives the pending set-up, so
+    the next start tries it again. Choosing a device by hand (forget) ends the wait. It also
+    reports whether any audio device is open, at once and after every change of the device
+    manager. Message thread only.
+*/
+class AudioSetupKeeper : private juce::Timer,
+                         private juce::ChangeListener
+{
+public:
+    /** Called with true while an audio device is open, false while none is. */
+    using DeviceStateCallback = std::function<void (bool deviceOpen)>;
+
+    /** To be made right after the device manager was initialised from the stored set-up
+        (which may be null). */
+    AudioSetupKeeper (juce::AudioDeviceManager& deviceManager,
+                      std::unique_ptr<juce::XmlElement> storedSetup,
+                      DeviceStateCallback onDeviceStateChange);
+
+    ~AudioSetupKeeper() override;
+
+    /** The set-up to store: the pending one, else the device manager's own. */
+    std::unique_ptr<juce::XmlElement> createStateXml() const;
+
+    /** True while a stored set-up waits for its device. */
+    bool isWaitingForDevice() const noexcept        { return pendingSetup != nullptr; }
+
+    /** Drops the pending set-up: the user has chosen a device. */
+    void forget();
+
+    /** How often a missing device is looked for. */
+    static constexpr int retryIntervalMs = 2000;
+
+private:
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    bool isPendingSetupOpen() const;
+    bool isPendingDeviceAvailable() const;
+
+    juce::AudioDeviceManager& manager;
+    std::unique_ptr<juce::XmlElement> pendingSetup;
+    DeviceStateCallback deviceStateCallback;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioSetupKeeper)
+};

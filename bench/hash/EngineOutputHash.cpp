@@ -1,0 +1,223 @@
+// Prints a hash of the engine's output for every algorithm at several host rates
+// and call sizes, through a rate change, an algorithm switch and a size change,
+// with the gate and EQ on and off. Reshaping the engine without changing its sound
+// must leave every line unchanged: run it before and after and compare.
+//
+//   sorvane_engine_hash            all cases, one line each, then the total
+//   sorvane_engine_hash <filter>   only the cases whose name contains <filter>
+
+#include "engine/EngineStatics.h"
+#include "engine/ModuleId.h"
+#include "engine/ReverbEngine.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+    struct Hash
+    {
+        uint64_t value = 1469598103934665603ull;
+
+        void add (const float* samples, int32_t count)
+        {
+            for (int32_t i = 0; i < count; ++i)
+            {
+                uint32_t bits;
+                std::memcpy (&bits, samples + i, sizeof (bits));
+
+                for (int b = 0; b < 4; ++b)
+                {
+                    value ^= (bits >> (8 * b)) & 0xffu;
+                    value *= 1099511628211ull;
+                }
+            }
+        }
+    };
+
+    /** A burst of seeded noise, a sine, then silence: 1.2 s at the host rate. */
+    std::vector<float> testInput (float rate, uint32_t seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        std::vector<float> x ((size_t) (1.2f * rate), 0.0f);
+
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double t = (double) i / (double) rate;
+
+            if (t < 0.05)
+                x[i] = noise (random);
+            else if (t < 0.3)
+                x[i] = 0.3f * (float) std::sin (6.283185307179586 * 440.0 * t);
+        }
+
+        return x;
+    }
+
+    /** Runs input through the engine in calls of callFrames (cycling through the
+        sizes in `calls` when callFrames is 0) and hashes both outputs. */
+    void render (ReverbEngine& engine, Hash& hash, float rate, int32_t callFrames, uint32_t seed)
+    {
+        const auto left = testInput (rate, seed);
+        const auto right = testInput (rate, seed + 1);
+        std::vector<float> outLeft (left.size()), outRight (left.size());
+        const int32_t irregular[] = { 100, 7, 64, 333, 32, 1 };
+        size_t done = 0;
+        int32_t call = 0;
+
+        while (done < left.size())
+        {
+            const int32_t frames = (int32_t) std::min<size_t> (left.size() - done,
+                                                               (size_t) (callFrames > 0 ? callFrames : irregular[call++ % 6]));
+            const float* inputs[2] = { left.data() + done, right.data() + done };
+            float* outputs[2] = { outLeft.data() + done, outRight.data() + done };
+            engine.process (outputs, inputs, frames);
+            done += (size_t) frames;
+        }
+
+        hash.add (outLeft.data(), (int32_t) outLeft.size());
+        hash.add (outRight.data(), (int32_t) outRight.size());
+    }
+
+    /** The row of a module named `name`, or -1. */
+    int32_t findRow (const ReverbEngine& engine, int32_t moduleId, const char* name)
+    {
+        int32_t numRows = 0;
+        const auto* table = engine.getParameterTable (moduleId, numRows);
+
+        for (int32_t i = 0; table != nullptr && i < numRows; ++i)
+            if (std::strcmp (table[i].name, name) == 0)
+                return i;
+
+        return -1;
+    }
+
+    /** Moves the row that changes the delay lengths wholesale. */
+    void changeSize (ReverbEngine& engine, int32_t type)
+    {
+        const int32_t id = kFirstAlgorithmModuleId + type;
+
+        if (type == 4 || type == 5)
+        {
+            engine.setParameter (id, 30, 2.0f, 0);      // Reverb Algorithm
+            return;
+        }
+
+        for (const char* name : { "Size", "Rev Size" })
+            if (const int32_t row = findRow (engine, id, name); row >= 0)
+                engine.setParameterNormalised (id, row, 0.8f, 0);
+
+        if (type == 3)
+            engine.setParameterNormalised (id, findRow (engine, id, "Time"), 0.7f, 0);
+    }
+
+    void setMix (ReverbEngine& engine, bool gateAndEq)
+    {
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, -6.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLeftPan, 0.2f, 0);
+
+        if (gateAndEq)
+        {
+            engine.setParameter (moduleIdGate, ReverbEngine::gateSwitch, 1.0f, 0);
+            engine.setParameter (moduleIdGate, ReverbEngine::gateThreshold, -30.0f, 0);
+            engine.setParameter (moduleIdEq, ReverbEngine::eqSwitch, 1.0f, 0);
+            engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Gain, 6.0f, 0);
+            engine.setParameter (moduleIdEq, ReverbEngine::eqBand2Gain, -4.0f, 0);
+        }
+    }
+
+    struct Case
+    {
+        std::string name;
+        uint64_t hash;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    const std::string filter = argc > 1 ? argv[1] : "";
+    const float rates[] = { 44100.0f, 48000.0f, 96000.0f, 192000.0f };
+    const int32_t callSizes[] = { 32, 512, 0 };
+    std::vector<Case> cases;
+
+    auto run = [&] (const std::string& name, auto&& body)
+    {
+        if (name.find (filter) == std::string::npos)
+            return;
+
+        // Every case starts from a fresh engine and the generator's first state, as
+        // a program that builds one engine does.
+        setNoiseGeneratorState (1u);
+        ReverbEngine engine;
+        Hash hash;
+        body (engine, hash);
+        cases.push_back ({ name, hash.value });
+    };
+
+    for (int32_t type = 0; type < kNumAlgorithms; ++type)
+    {
+        for (float rate : rates)
+        {
+            for (int32_t callFrames : callSizes)
+            {
+                const std::string name = "type " + std::to_string (type) + " rate " + std::to_string ((int) rate)
+                                       + " calls " + (callFrames > 0 ? std::to_string (callFrames) : std::string ("mixed"));
+                run (name, [&] (ReverbEngine& engine, Hash& hash)
+                {
+                    engine.prepare (rate, 2, 2);
+                    engine.selectAlgorithm (type);
+                    setMix (engine, callFrames == 0);
+                    render (engine, hash, rate, callFrames, 11);
+                    changeSize (engine, type);
+                    render (engine, hash, rate, callFrames, 12);
+                });
+            }
+        }
+
+        run ("type " + std::to_string (type) + " rate changes", [&] (ReverbEngine& engine, Hash& hash)
+        {
+            engine.prepare (48000.0f, 2, 2);
+            engine.selectAlgorithm (type);
+            setMix (engine, true);
+            render (engine, hash, 48000.0f, 512, 21);
+            engine.prepare (96000.0f, 2, 2);
+            render (engine, hash, 96000.0f, 512, 22);
+            engine.prepare (192000.0f, 2, 1);
+            render (engine, hash, 192000.0f, 0, 23);
+            engine.prepare (44100.0f, 1, 2);
+            render (engine, hash, 44100.0f, 32, 24);
+        });
+
+        run ("type " + std::to_string (type) + " switch", [&] (ReverbEngine& engine, Hash& hash)
+        {
+            engine.prepare (48000.0f, 2, 2);
+            engine.selectAlgorithm ((type + 3) % kNumAlgorithms);
+            setMix (engine, false);
+            render (engine, hash, 48000.0f, 32, 31);
+            engine.selectAlgorithm (type);
+            render (engine, hash, 48000.0f, 32, 32);
+            engine.selectAlgorithm ((type + 3) % kNumAlgorithms);
+            render (engine, hash, 48000.0f, 0, 33);
+        });
+    }
+
+    Hash total;
+
+    for (const auto& c : cases)
+    {
+        std::printf ("%016llx  %s\n", (unsigned long long) c.hash, c.name.c_str());
+        total.value ^= c.hash;
+        total.value *= 1099511628211ull;
+    }
+
+    std::printf ("%016llx  total of %zu cases\n", (unsigned long long) total.value, cases.size());
+    return 0;
+}

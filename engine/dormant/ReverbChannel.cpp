@@ -1,0 +1,562 @@
+#include "engine/dormant/ReverbChannel.h"
+
+#include "engine/BlockOps.h"
+#include "engine/NoteLengths.h"
+#include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InverseReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
+#include "engine/dormant/ChannelCommon.h"
+
+#include <algorithm>
+#include <cmath>
+
+const ParameterDescriptor ReverbChannel::parameterTable[numOwnRows] =
+{
+    { taperDecibelsWithOff,         -40.0f,  12.0f,    0, "In Level",      nullptr },
+    { taperDecibelsWithOff,         -40.0f,  12.0f,    0, "Dry Level",     nullptr },
+    { taperDecibelsWithOff,         -40.0f,  12.0f,    0, "Wet Level",     nullptr },
+    { taperLinear,                  0.0f,    1.0f,     0, "Dry L pan",     nullptr },
+    { taperLinear,                  0.0f,    1.0f,     0, "Dry R pan",     nullptr },
+    { taperLinear,                  0.0f,    1.0f,     0, "Wet L pan",     nullptr },
+    { taperLinear,                  0.0f,    1.0f,     0, "Wet R pan",     nullptr },
+    { taperInteger,                 0.0f,    3.0f,     0, "Algorithm",     nullptr },
+    { taperInteger,                 0.0f,    1.0f,     0, "EQ",            nullptr },
+    { taperInteger,                 0.0f,    1.0f,     0, "Gate",          nullptr },
+    { taperLinear,                  -60.0f,  12.0f,    0, "Threshold",     nullptr },
+    { taperLogarithmic,             0.001f,  1.0f,     0, "Atk time",      nullptr },
+    { taperLogarithmic,             0.01f,   2.0f,     0, "Rel time",      nullptr },
+    { taperLogarithmic,             0.001f,  1.0f,     0, "Hld time",      nullptr },
+    { taperInteger,                 0.0f,    1.0f,     0, "Shape",         nullptr },
+    { taperLinear,                  0.0f,    100.0f,   0, "Slope",         nullptr },
+    { taperLinear,                  -18.0f,  18.0f,    0, "P1 Gain",       nullptr },
+    { taperLogarithmic,             40.0f,   20000.0f, 0, "P1 Freq",       nullptr },
+    { taperLogarithmicWithEndStops, 0.2f,    20.0f,    0, "P1 Q",          nullptr },
+    { taperLinear,                  -18.0f,  18.0f,    0, "P2 Gain",       nullptr },
+    { taperLogarithmic,             40.0f,   20000.0f, 0, "P2 Freq",       nullptr },
+    { taperLogarithmicWithEndStops, 0.2f,    20.0f,    0, "P2 Q",          nullptr },
+    { taperInteger,                 0.0f,    1.0f,     0, "Rel time Sync", nullptr },
+    { taperInteger,                 0.0f,    10.0f,    0, "Rel time BPM",  nullptr },
+    { taperInteger,                 0.0f,    1.0f,     0, "Hld time Sync", nullptr },
+    { taperInteger,                 0.0f,    10.0f,    0, "Hld time BPM",  nullptr },
+    { taperLinear,                  -100.0f, 100.0f,   0, "Level Opt",     nullptr },
+    { taperLinear,                  -100.0f, 100.0f,   0, "Decay Opt",     nullptr },
+    { taperLinear,                  -100.0f, 100.0f,   0, "EQ Opt",        nullptr },
+};
+
+// An unnamed cell forwards to the algorithm's row 0 ("Time").
+const int32_t ReverbChannel::forwardingTable[numAlgorithms][numForwardedIndices] =
+{
+    { 0, 1, 2, 3, 6, 7, 8, 9, 11, 12, 13, 14, 4, 15, 10, 16, 18, 19, 0, 0 },    // Hall
+    { 0, 1, 2, 3, 9, 6, 7, 4, 8, 10, 12, 13, 14, 15, 0, 0, 0, 0, 0, 0 },        // Plate
+    { 0, 1, 2, 3, 6, 9, 10, 8, 4, 7, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0 },          // Room
+    { 0, 1, 4, 6, 7, 5, 2, 9, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },            // Inverse
+};
+
+namespace
+{
+    constexpr float crossfadeSeconds = 0.15f;
+    constexpr float followerAttackSeconds = 0.16f;
+    constexpr float followerReleaseSeconds = 0.4f;
+    constexpr float toneShelfHz = 2800.0f;
+    constexpr float toneShelfGain = 0.74f;
+    constexpr channel::EqBandShape eqShape { 0.20001f, 19.99999f };
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    /** The algorithms run wet only: the channel mixes the dry signal itself. */
+    template <typename Algorithm>
+    void makeWetOnly (Algorithm& algorithm) noexcept
+    {
+        algorithm.setParameter (Algorithm::mixRows.wet, 100.0f, 0);
+        algorithm.setParameter (Algorithm::mixRows.dry, 0.0f, 0);
+    }
+}
+
+//==============================================================================
+float ReverbChannel::OptControl::law (float level) const noexcept
+{
+    return std::pow (level, exponent.load (relaxed)) * gain.load (relaxed);
+}
+
+void ReverbChannel::OptControl::set (bool isOn, float newExponent, float newGain) noexcept
+{
+    exponent.store (newExponent, relaxed);
+    gain.store (newGain, relaxed);
+    on.store (isOn ? 1 : 0, relaxed);
+}
+
+//==============================================================================
+ReverbChannel::ReverbChannel()
+    : room (std::make_unique<RoomReverb> (0)),
+      hall (std::make_unique<HallReverb> (0)),
+      plate (std::make_unique<PlateReverb> (0)),
+      inverse (std::make_unique<InverseReverb> (0))
+{
+    makeWetOnly (*room);
+    makeWetOnly (*hall);
+    makeWetOnly (*plate);
+    makeWetOnly (*inverse);
+
+    algorithms[algorithmHall] = hall.get();
+    algorithms[algorithmPlate] = plate.get();
+    algorithms[algorithmRoom] = room.get();
+    algorithms[algorithmInverse] = inverse.get();
+    running = target = hall.get();
+
+    const float bandHz[2] = { 200.0f, 5000.0f };
+
+    for (int band = 0; band < 2; ++band)
+    {
+        eqGainDb[band].store (0.0f);
+        eqFrequencyHz[band].store (bandHz[band]);
+        eqQ[band].store (1.0f);
+    }
+
+    // unity levels, dry and wet left to left and right to right
+    const float initial[numSmoothed] = { 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
+
+    for (int i = 0; i < numSmoothed; ++i)
+        smoothed[i].setCurrentAndTarget (initial[i]);
+
+    prepare (44100.0f, 2, 2);
+    reset();
+}
+
+ReverbChannel::~ReverbChannel() = default;
+
+//==============================================================================
+int32_t ReverbChannel::decimationFactorFor (float rate) noexcept
+{
+    return DecimationStage::factorForRate (rate);
+}
+
+void ReverbChannel::prepare (float newRate, int32_t newInputs, int32_t newOutputs) noexcept
+{
+    if (! (newRate > 0.0f && std::isfinite (newRate)))
+        return;
+
+    newInputs = std::clamp (newInputs, 0, 2);
+    newOutputs = std::clamp (newOutputs, 0, 2);
+
+    if (newRate == sampleRate && newInputs == numInputs && newOutputs == numOutputs)
+        return;
+
+    sampleRate = newRate;
+    numInputs = newInputs;
+    numOutputs = newOutputs;
+
+    // a new factor restarts the gathering, so no count runs past its buffer
+    const int32_t factor = decimationFactorFor (newRate);
+    decimation.setFactor (factor);
+
+    for (auto* algorithm : algorithms)
+        algorithm->prepare (newRate / (float) factor, newInputs, 2);
+
+    gate.setSampleRate (newRate);
+
+    for (auto& band : eq)
+        for (auto& section : band)
+            section.sampleRate = newRate;
+
+    for (auto& shelf : tone)
+        shelf.sampleRate = newRate;
+
+    crossfade.setFadeTime (crossfadeSeconds, newRate);
+    attackCoefficient = 1.0f - std::exp (-(float) kBlockSize / (followerAttackSeconds * newRate));
+    releaseCoefficient = std::exp (-(float) kBlockSize / (followerReleaseSeconds * newRate));
+
+    // the designs that depend on the rate follow it at once
+    pending.request (pendingEqBand1 | pendingEqBand2 | pendingGateAttack | pendingGateRelease
+                     | pendingGateHold | pendingGateLevels | pendingGateCurve);
+}
+
+void ReverbChannel::reset() noexcept
+{
+    gate.reset();
+
+    for (auto* algorithm : algorithms)
+        algorithm->reset();
+
+    for (auto& band : eq)
+        for (auto& section : band)
+            section.resetState();
+
+    for (auto& shelf : tone)
+        shelf.resetState();
+
+    for (auto& meter : meters)
+        meter.clear();
+
+    decimation.reset();
+    wetRamp.reset();
+}
+
+//==============================================================================
+const ParameterDescriptor* ReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
+{
+    return describeTable (info, parameterTable, numOwnRows);
+}
+
+DspModule* ReverbChannel::getAlgorithm (int32_t value) const noexcept
+{
+    return value >= 0 && value < numAlgorithms ? algorithms[value] : nullptr;
+}
+
+DspModule* ReverbChannel::selectedAlgorithm() const noexcept
+{
+    return getAlgorithm (requestedAlgorithm.load (relaxed));
+}
+
+float ReverbChannel::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
+{
+    if (index >= firstForwardedIndex && index < firstForwardedIndex + numForwardedIndices)
+    {
+        const int32_t selected = requestedAlgorithm.load (relaxed);
+        auto* algorithm = selectedAlgorithm();
+        return algorithm != nullptr
+                 ? algorithm->setParameter (forwardingTable[selected][index - firstForwardedIndex], userValue, onlyConvert)
+                 : -1.0f;
+    }
+
+    float normalised = 0.0f;
+
+    if (! clampByRow (parameterTable, numOwnRows, index, userValue, normalised))
+        return -1.0f;
+
+    if (onlyConvert == 0)
+        applyRow (index, userValue, normalised);
+
+    return normalised;
+}
+
+float ReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
+{
+    if (index >= firstForwardedIndex && index < firstForwardedIndex + numForwardedIndices)
+    {
+        const int32_t selected = requestedAlgorithm.load (relaxed);
+        auto* algorithm = selectedAlgorithm();
+        return algorithm != nullptr
+                 ? algorithm->setParameterNormalised (forwardingTable[selected][index - firstForwardedIndex],
+                                                      normalised, onlyConvert)
+                 : -1.0f;
+    }
+
+    if (index < 0 || index >= numOwnRows || ! (normalised == normalised))
+        return -1.0f;
+
+    const float userValue = parameterTable[index].normalToUser (normalised);
+
+    if (onlyConvert == 0)
+        setParameter (index, userValue, 0);
+
+    return userValue;
+}
+
+void ReverbChannel::applyRow (int32_t index, float v, float x) noexcept
+{
+    const auto noteAt = [] (float position, std::atomic<float>& note) noexcept
+    {
+        const int32_t i = truncateToInt (position);
+
+        if (i >= 0 && i < numNoteLengths)
+            note.store (noteLengthsBeats[i], relaxed);
+    };
+
+    switch (index)
+    {
+        case inLevel:           smoothed[smoothIn].setTarget (channel::levelRowGain (v, x)); break;
+        case dryLevel:          smoothed[smoothDry].setTarget (channel::levelRowGain (v, x)); break;
+        case wetLevel:          smoothed[smoothWet].setTarget (channel::levelRowGain (v, x)); break;
+        case dryLeftPan:        smoothed[smoothDryLeftPan].setTarget (v); break;
+        case dryRightPan:       smoothed[smoothDryRightPan].setTarget (v); break;
+        case wetLeftPan:        smoothed[smoothWetLeftPan].setTarget (v); break;
+        case wetRightPan:       smoothed[smoothWetRightPan].setTarget (v); break;
+        case algorithmRow:      selectAlgorithm (truncateToInt (v)); break;
+        case eqSwitch:          eqOn.store (truncateToInt (v), relaxed); pending.request (pendingEqBand1 | pendingEqBand2); break;
+        case gateSwitch:        gateOn.store (truncateToInt (v), relaxed); break;
+        case gateThreshold:     thresholdDb.store (v, relaxed); pending.request (pendingGateLevels); break;
+        case gateAttack:        attackSeconds.store (v, relaxed); pending.request (pendingGateAttack); break;
+        case gateRelease:       releaseSeconds.store (v, relaxed); pending.request (pendingGateRelease); break;
+        case gateHold:          holdSeconds.store (v, relaxed); pending.request (pendingGateHold); break;
+        case gateShape:         shapeValue.store (truncateToInt (v), relaxed); pending.request (pendingGateCurve); break;
+        case gateSlope:         slopeValue.store (x, relaxed); pending.request (pendingGateCurve); break;
+        case eqBand1Gain:       eqGainDb[0].store (v, relaxed); pending.request (pendingEqBand1); break;
+        case eqBand1Frequency:  eqFrequencyHz[0].store (v, relaxed); pending.request (pendingEqBand1); break;
+        case eqBand1Q:          eqQ[0].store (v, relaxed); pending.request (pendingEqBand1); break;
+        case eqBand2Gain:       eqGainDb[1].store (v, relaxed); pending.request (pendingEqBand2); break;
+        case eqBand2Frequency:  eqFrequencyHz[1].store (v, relaxed); pending.request (pendingEqBand2); break;
+        case eqBand2Q:          eqQ[1].store (v, relaxed); pending.request (pendingEqBand2); break;
+        case gateReleaseSync:   releaseSync.store (truncateToInt (v), relaxed); pending.request (pendingGateRelease); break;
+        case gateReleaseNote:   noteAt (v, releaseNoteBeats); pending.request (pendingGateRelease); break;
+        case gateHoldSync:      holdSync.store (truncateToInt (v), relaxed); pending.request (pendingGateHold); break;
+        case gateHoldNote:      noteAt (v, holdNoteBeats); pending.request (pendingGateHold); break;
+
+        case levelOpt:
+            levelOptControl.set (v != 0.0f, v / 100.0f, std::pow (10.0f, 0.75f * v / 100.0f));
+            break;
+
+        case decayOpt:
+            decayOptControl.set (v != 0.0f, (v / 100.0f) * 9.0f / 25.0f, std::pow (10.0f, (v / 100.0f) * 9.0f / 20.0f));
+
+            // off: the decay times are the algorithms' own again, at once
+            if (v == 0.0f)
+            {
+                hall->setDecayScale (1.0f);
+                plate->setDecayScale (1.0f);
+                room->setDecayScale (1.0f);
+            }
+            break;
+
+        case eqOpt:
+            eqOptControl.set (v != 0.0f, v != 0.0f ? v / 100.0f : 0.0f, v != 0.0f ? std::pow (10.0f, v / 100.0f) : 1.0f);
+            break;
+
+        default: break;
+    }
+}
+
+void ReverbChannel::selectAlgorithm (int32_t value) noexcept
+{
+    if (value < 0 || value >= numAlgorithms)
+        return;
+
+    requestedAlgorithm.store (value, relaxed);
+    pending.request (pendingSelection);
+}
+
+void ReverbChannel::setTempo (float bpm) noexcept
+{
+    if (! channel::isUsableTempo (bpm) || bpm == tempo.load (relaxed))
+        return;
+
+    tempo.store (bpm, relaxed);
+    pending.request (pendingGateRelease | pendingGateHold);
+
+    for (auto* algorithm : algorithms)
+        algorithm->setTempo (bpm);
+}
+
+float ReverbChannel::getMeterLevel (int32_t index) noexcept
+{
+    if (index < 0 || index > 3)
+        return 0.0f;
+
+    return channel::peakToMeterDb (meters[index].readAndClear());
+}
+
+void ReverbChannel::panGains (float pan, float& leftGain, float& rightGain) noexcept
+{
+    channel::panGains (pan, leftGain, rightGain);
+}
+
+//==============================================================================
+float ReverbChannel::levelOptFactor (float level) const noexcept
+{
+    return std::clamp (levelOptControl.law (level), 0.2f, 3.5f);
+}
+
+float ReverbChannel::decayOptScale (float level) const noexcept
+{
+    return decayOptControl.law (level);
+}
+
+float ReverbChannel::eqOptShelfGain (float level) const noexcept
+{
+    return std::clamp (std::pow (level, eqOptControl.exponent.load (relaxed)) * toneShelfGain
+                         * eqOptControl.gain.load (relaxed), 0.2f, 2.7f);
+}
+
+void ReverbChannel::updateEqBand (int32_t band) noexcept
+{
+    channel::designEqBand (eq[band][0], eq[band][1], band, eqOn.load (relaxed) != 0, eqGainDb[band].load (relaxed),
+                           eqFrequencyHz[band].load (relaxed), eqQ[band].load (relaxed), eqShape);
+}
+
+void ReverbChannel::updateGateReleaseTime() noexcept
+{
+    const auto& row = parameterTable[gateRelease];
+
+    if (releaseSync.load (relaxed) == 0)
+        gate.setReleaseTime (releaseSeconds.load (relaxed));
+    else
+        gate.setReleaseTime (std::clamp (releaseNoteBeats.load (relaxed) * 60.0f / tempo.load (relaxed),
+                                         row.minimum, row.maximum));
+}
+
+void ReverbChannel::updateGateHoldTime() noexcept
+{
+    const auto& row = parameterTable[gateHold];
+
+    if (holdSync.load (relaxed) == 0)
+        gate.setHoldTime (holdSeconds.load (relaxed));
+    else
+        gate.setHoldTime (std::clamp (holdNoteBeats.load (relaxed) * 60.0f / tempo.load (relaxed),
+                                      row.minimum, row.maximum));
+}
+
+bool ReverbChannel::hasDecayScale (const DspModule* module) const noexcept
+{
+    return module == hall.get() || module == plate.get() || module == room.get();
+}
+
+void ReverbChannel::setDecayScale (DspModule* module, float scale) noexcept
+{
+    if (module == hall.get())         hall->setDecayScale (scale);
+    else if (module == plate.get())   plate->setDecayScale (scale);
+    else if (module == room.get())    room->setDecayScale (scale);
+}
+
+void ReverbChannel::applyPending() noexcept
+{
+    const uint32_t changes = pending.take();
+
+    if (changes == 0)
+        return;
+
+    // the attack first: a hold set in the same block includes the new attack
+    if ((changes & pendingGateAttack) != 0)    gate.setAttackTime (attackSeconds.load (relaxed));
+    if ((changes & pendingGateRelease) != 0)   updateGateReleaseTime();
+    if ((changes & pendingGateHold) != 0)      updateGateHoldTime();
+
+    if ((changes & pendingGateLevels) != 0)
+    {
+        gate.setThreshold (thresholdDb.load (relaxed));
+        gate.updateThresholds();
+    }
+
+    if ((changes & pendingGateCurve) != 0)
+    {
+        gate.setShape (shapeValue.load (relaxed));
+        gate.setSlope (slopeValue.load (relaxed));
+        gate.updateReleaseCurve();
+    }
+
+    if ((changes & pendingEqBand1) != 0)   updateEqBand (0);
+    if ((changes & pendingEqBand2) != 0)   updateEqBand (1);
+
+    if ((changes & pendingSelection) != 0)
+    {
+        DspModule* selected = selectedAlgorithm();
+
+        if (selected != nullptr)
+        {
+            // the new algorithm starts from silence; the one heard fades out first
+            if (selected != running)
+            {
+                selected->reset();
+                crossfade.begin();
+            }
+
+            target = selected;
+        }
+    }
+}
+
+//==============================================================================
+void ReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+{
+    applyPending();
+
+    // input level
+    const float inGain = smoothed[smoothIn].next();
+
+    if (numInputs == 0)
+    {
+        clearBlock (input[0].data());
+        clearBlock (input[1].data());
+    }
+    else
+    {
+        copyScaledBlock (input[0].data(), inputs[0].data(), inGain);
+        copyScaledBlock (input[1].data(), inputs[numInputs >= 2 ? 1 : 0].data(), inGain);
+    }
+
+    meters[0].raise (blockPeak (input[0].data()));
+    meters[1].raise (blockPeak (input[1].data()));
+
+    // crossfade: the new algorithm takes over at the silent point
+    crossfade.advance ([this] { running = target; });
+
+    // gate and envelope follower
+    float gateGain = 0.0f;
+    const float detected = gate.computeGain (input, gateGain);
+    const float coefficient = detected <= followerLevel ? 1.0f - releaseCoefficient : attackCoefficient;
+    followerLevel = std::max (followerLevel + (detected - followerLevel) * coefficient, followerFloor);
+
+    if (decayOptControl.on.load (relaxed) != 0 && hasDecayScale (running))
+        setDecayScale (running, decayOptScale (followerLevel));
+
+    // wet
+    if (running == nullptr)
+    {
+        copyBlock (wet[0].data(), input[0].data());
+        copyBlock (wet[1].data(), input[1].data());
+    }
+    else
+    {
+        decimation.process (*running, wet, input);
+    }
+
+    // tone shelf, then the equaliser
+    tone[0].designHighShelf (toneShelfHz, eqOptShelfGain (followerLevel));
+    tone[1].copyCoefficients (tone[0]);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        tone[c].process (wet[c].data());
+        eq[0][c].processInPlace (wet[c].data());
+        eq[1][c].processInPlace (wet[c].data());
+    }
+
+    // wet gain
+    const bool gated = gateOn.load (relaxed) != 0;
+    const bool levelOptOn = levelOptControl.on.load (relaxed) != 0;
+    const float wetGain = crossfade.getGain() * smoothed[smoothWet].next();
+
+    if (! gated && ! levelOptOn)
+    {
+        scaleBlock (wet[0].data(), wetGain);
+        scaleBlock (wet[1].data(), wetGain);
+    }
+    else
+    {
+        float rampTarget = wetGain;
+
+        if (levelOptOn)
+            rampTarget *= levelOptFactor (followerLevel);
+
+        if (gated)
+            rampTarget *= gateGain;
+
+        const AudioBlock& ramp = wetRamp.rampTo (rampTarget);
+        multiplyBlock (wet[0].data(), ramp.data());
+        multiplyBlock (wet[1].data(), ramp.data());
+    }
+
+    // mix
+    const bool stereoOut = numOutputs >= 2;
+    float l = 0.0f, r = 0.0f;
+    float* outLeft = outputs[0].data();
+    float* outRight = outputs[1].data();
+
+    panGains (smoothed[smoothWetLeftPan].next(), l, r);
+    copyScaledBlock (outLeft, wet[0].data(), l);
+    if (stereoOut) copyScaledBlock (outRight, wet[0].data(), r);
+
+    panGains (smoothed[smoothWetRightPan].next(), l, r);
+    addScaledBlock (outLeft, wet[1].data(), l);
+    if (stereoOut) addScaledBlock (outRight, wet[1].data(), r);
+
+    const float dryGain = smoothed[smoothDry].next();
+    panGains (smoothed[smoothDryLeftPan].next(), l, r);
+    addScaledBlock (outLeft, input[0].data(), l * dryGain);
+    if (stereoOut) addScaledBlock (outRight, input[0].data(), r * dryGain);
+
+    panGains (smoothed[smoothDryRightPan].next(), l, r);
+    addScaledBlock (outLeft, input[1].data(), l * dryGain);
+    if (stereoOut) addScaledBlock (outRight, input[1].data(), r * dryGain);
+
+    meters[2].raise (blockPeak (outLeft));
+    meters[3].raise (blockPeak (stereoOut ? outRight : outLeft));
+}

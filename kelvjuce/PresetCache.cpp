@@ -1,0 +1,159 @@
+#include "kelvjuce/PresetCache.h"
+
+namespace kelvjuce
+{
+
+PresetCache::PresetCache (int numSlots)
+    : slotsPerBank (numSlots)
+{
+}
+
+void PresetCache::clear()
+{
+    cachedBanks.clear();
+    cachedPresets.clear();
+    bankIdsByIndex.clear();
+}
+
+bool PresetCache::reload (const PresetDatabase& database)
+{
+    clear();
+
+    if (! database.isOpen())
+        return true;
+
+    std::vector<PresetDatabase::BankRow> bankRows;
+    std::vector<PresetDatabase::PresetRow> presetRows;
+    bool consistent = database.readBankRows (bankRows);
+    consistent = database.readPresetRows (presetRows) && consistent;
+
+    const auto numBanks = (int) bankRows.size();
+    bankIdsByIndex.insertMultiple (0, 0, numBanks);
+
+    for (const auto& row : bankRows)
+    {
+        if (row.bankIndex < 0 || row.bankIndex >= numBanks || bankIdsByIndex[(int) row.bankIndex] != 0)
+        {
+            consistent = false;
+            continue;
+        }
+
+        CachedBank bank;
+        bank.name = row.name;
+        bank.presetIds.insertMultiple (0, 0, slotsPerBank);
+        cachedBanks[row.bankId] = std::move (bank);
+        bankIdsByIndex.set ((int) row.bankIndex, row.bankId);
+    }
+
+    for (const auto& row : presetRows)
+    {
+        const auto bank = cachedBanks.find (row.bankId);
+
+        if (bank == cachedBanks.end() || row.presetIndex < 0 || row.presetIndex >= slotsPerBank
+             || bank->second.presetIds[(int) row.presetIndex] != 0)
+        {
+            consistent = false;
+            continue;
+        }
+
+        CachedPreset preset;
+
+        // An empty slot reads with an empty name and flag 0, whatever its row holds.
+        if (row.contentId != 0)
+        {
+            preset.contentId = row.contentId;
+            preset.name = row.name;
+            preset.flag = row.flag;
+        }
+
+        cachedPresets[row.presetId] = std::move (preset);
+        bank->second.presetIds.set ((int) row.presetIndex, row.presetId);
+    }
+
+    for (const auto id : bankIdsByIndex)
+        if (id == 0)
+            consistent = false;
+
+    for (const auto& bank : cachedBanks)
+        if (bank.second.presetIds.contains (0))
+            consistent = false;
+
+    return consistent;
+}
+
+bool PresetCache::repair (PresetDatabase& database) const
+{
+    return database.transact ([&]
+    {
+        std::vector<PresetDatabase::BankRow> bankRows;
+        std::vector<PresetDatabase::PresetRow> presetRows;
+
+        if (! database.readBankRows (bankRows) || ! database.readPresetRows (presetRows))
+            return false;
+
+        // Banks keep their stored order (bankindex, then bankid) and are numbered from 0.
+        std::map<juce::int64, juce::HeapBlock<bool>> taken;
+
+        for (size_t i = 0; i < bankRows.size(); ++i)
+        {
+            if (! database.updateBankIndex (bankRows[i].bankId, (int) i))
+                return false;
+
+            taken[bankRows[i].bankId].calloc ((size_t) slotsPerBank);
+        }
+
+        juce::Array<juce::int64> misplacedEmptyRows;
+
+        for (const auto& row : presetRows)
+        {
+            const auto bank = taken.find (row.bankId);
+            const bool placeable = bank != taken.end() && row.presetIndex >= 0 && row.presetIndex < slotsPerBank
+                                    && ! bank->second[row.presetIndex];
+
+            if (placeable)
+                bank->second[row.presetIndex] = true;
+            else if (row.contentIsNull)
+                misplacedEmptyRows.add (row.presetId);
+            else
+                return false;
+        }
+
+        for (const auto id : misplacedEmptyRows)
+            if (! database.deletePresetRow (id))
+                return false;
+
+        for (const auto& bank : taken)
+            if (! database.insertEmptyPresetRows (bank.first, slotsPerBank, bank.second.get()))
+                return false;
+
+        return true;
+    });
+}
+
+//==============================================================================
+juce::int64 PresetCache::getBankId (int bankIndex) const
+{
+    return bankIdsByIndex[bankIndex];
+}
+
+juce::int64 PresetCache::getPresetId (int bankIndex, int slot) const
+{
+    if (const auto* record = getBankRecord (getBankId (bankIndex)))
+        return record->presetIds[slot];
+
+    return 0;
+}
+
+const PresetCache::CachedBank* PresetCache::getBankRecord (juce::int64 bankId) const
+{
+    const auto found = cachedBanks.find (bankId);
+    return found != cachedBanks.end() ? &found->second : nullptr;
+}
+
+const PresetCache::CachedPreset* PresetCache::getPresetRecord (juce::int64 presetId) const
+{
+    const auto found = cachedPresets.find (presetId);
+    return found != cachedPresets.end() ? &found->second : nullptr;
+}
+
+} // namespace kelvjuce

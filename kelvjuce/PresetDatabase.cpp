@@ -1,0 +1,312 @@
+#include "kelvjuce/PresetDatabase.h"
+
+#include "kelvjuce/SqliteStatement.h"
+
+#include <sqlite3.h>
+
+namespace kelvjuce
+{
+
+namespace
+{
+    const char* const schemaStatements[] = {
+        "CREATE TABLE banks(bankid INTEGER PRIMARY KEY,bankindex INTEGER NOT NULL,name VARCHAR(255) NOT NULL)",
+        "CREATE TABLE presetcontents(contentid INTEGER PRIMARY KEY,content BLOB NOT NULL)",
+        "CREATE TABLE presets(presetid INTEGER PRIMARY KEY,bankid INTEGER NOT NULL,presetindex INTEGER NOT NULL,"
+            "name VARCHAR(255) NOT NULL,flag INTEGER DEFAULT 0,contentid INTEGER,"
+            "FOREIGN KEY(bankid) REFERENCES banks(bankid) DEFERRABLE INITIALLY DEFERRED,"
+            "FOREIGN KEY(contentid) REFERENCES presetcontents(contentid) DEFERRABLE INITIALLY DEFERRED)"
+    };
+
+    const char* const foreignKeysOn = "PRAGMA foreign_keys = 1";
+    const char* const selectBanks = "SELECT bankid,bankindex,name FROM banks ORDER BY bankindex,bankid";
+    const char* const selectPresets = "SELECT presetid,bankid,presetindex,name,contentid,flag FROM presets ORDER BY presetid";
+    const char* const selectContent = "SELECT content FROM presetcontents WHERE contentid=?";
+
+    /** Serialises BEGIN and COMMIT/ROLLBACK of every store in the process. */
+    juce::CriticalSection& getTransactionLock()
+    {
+        static juce::CriticalSection transactionLock;
+        return transactionLock;
+    }
+}
+
+//==============================================================================
+PresetDatabase::Transaction::Transaction (sqlite3* db) : connection (db)
+{
+    const juce::ScopedLock sl (getTransactionLock());
+    active = SqliteStatement::exec (connection, "BEGIN TRANSACTION");
+}
+
+PresetDatabase::Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool PresetDatabase::Transaction::commit()
+{
+    if (! active)
+        return false;
+
+    const juce::ScopedLock sl (getTransactionLock());
+    active = false;
+
+    if (SqliteStatement::exec (connection, "COMMIT"))
+        return true;
+
+    SqliteStatement::exec (connection, "ROLLBACK");
+    return false;
+}
+
+void PresetDatabase::Transaction::rollback()
+{
+    if (! active)
+        return;
+
+    const juce::ScopedLock sl (getTransactionLock());
+    active = false;
+    SqliteStatement::exec (connection, "ROLLBACK");
+}
+
+//==============================================================================
+PresetDatabase::~PresetDatabase()
+{
+    close();
+}
+
+bool PresetDatabase::createFile (const juce::File& file)
+{
+    const bool existed = file.exists();
+    sqlite3* db = nullptr;
+
+    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    {
+        sqlite3_close (db);
+        return false;
+    }
+
+    bool ok = SqliteStatement::exec (db, foreignKeysOn);
+
+    for (const auto* statement : schemaStatements)
+        ok = ok && SqliteStatement::exec (db, statement);
+
+    ok = (sqlite3_close (db) == SQLITE_OK) && ok;
+
+    if (! ok && ! existed)
+        file.deleteFile();
+
+    return ok;
+}
+
+bool PresetDatabase::open (const juce::File& file)
+{
+    close();
+
+    return sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && SqliteStatement::exec (connection, foreignKeysOn)
+        && verifySchema();
+}
+
+bool PresetDatabase::close()
+{
+    if (connection == nullptr)
+        return false;
+
+    // Every statement is finalised where it is made, so the connection closes at once.
+    sqlite3_close (connection);
+    connection = nullptr;
+    return true;
+}
+
+bool PresetDatabase::verifySchema() const
+{
+    // A file that is not a database fails here; a damaged one fails the integrity check.
+    SqliteStatement check (connection, "PRAGMA quick_check");
+
+    if (! check.next() || check.getText (0) != "ok")
+        return false;
+
+    for (const auto* query : { selectBanks, selectPresets, selectContent })
+        if (! SqliteStatement (connection, query).isValid())
+            return false;
+
+    return true;
+}
+
+juce::int64 PresetDatabase::lastInsertedRowId() const
+{
+    return (juce::int64) sqlite3_last_insert_rowid (connection);
+}
+
+//==============================================================================
+bool PresetDatabase::readBankRows (std::vector<BankRow>& rows) const
+{
+    rows.clear();
+    SqliteStatement banks (connection, selectBanks);
+
+    while (banks.next())
+        rows.push_back ({ banks.getInt64 (0), banks.getInt64 (1), banks.getText (2) });
+
+    return ! banks.failed();
+}
+
+bool PresetDatabase::readPresetRows (std::vector<PresetRow>& rows) const
+{
+    rows.clear();
+    SqliteStatement presets (connection, selectPresets);
+
+    while (presets.next())
+    {
+        PresetRow row;
+        row.presetId = presets.getInt64 (0);
+        row.bankId = presets.getInt64 (1);
+        row.presetIndex = presets.getInt64 (2);
+        row.name = presets.getText (3);
+        row.contentIsNull = presets.isNull (4);
+        row.contentId = row.contentIsNull ? 0 : presets.getInt64 (4);
+        row.flag = presets.getInt (5);
+        rows.push_back (std::move (row));
+    }
+
+    return ! presets.failed();
+}
+
+bool PresetDatabase::readContent (juce::int64 contentId, juce::MemoryBlock& target) const
+{
+    SqliteStatement query (connection, selectContent);
+    query.bind (1, contentId);
+
+    if (! query.next())
+        return false;
+
+    query.getBlob (0, target);
+    return true;
+}
+
+//==============================================================================
+juce::int64 PresetDatabase::insertContent (const juce::MemoryBlock& content)
+{
+    SqliteStatement insert (connection, "INSERT INTO presetcontents(content) VALUES(?)");
+
+    if (! insert.bindBlob (1, content).execute())
+        return 0;
+
+    return lastInsertedRowId();
+}
+
+bool PresetDatabase::deleteContentRow (juce::int64 contentId)
+{
+    return SqliteStatement (connection, "DELETE FROM presetcontents WHERE contentid=?").bind (1, contentId).execute();
+}
+
+juce::int64 PresetDatabase::insertBankRow (int bankIndex, const juce::String& name)
+{
+    SqliteStatement insert (connection, "INSERT INTO banks(bankindex,name) VALUES(?,?)");
+
+    if (! insert.bind (1, bankIndex).bind (2, name).execute())
+        return 0;
+
+    return lastInsertedRowId();
+}
+
+bool PresetDatabase::deleteBankRow (juce::int64 bankId)
+{
+    return SqliteStatement (connection, "DELETE FROM banks WHERE bankid=?").bind (1, bankId).execute();
+}
+
+bool PresetDatabase::updateBankName (juce::int64 bankId, const juce::String& name)
+{
+    return SqliteStatement (connection, "UPDATE banks SET name=? WHERE bankid=?").bind (1, name).bind (2, bankId).execute();
+}
+
+bool PresetDatabase::updateBankIndex (juce::int64 bankId, int bankIndex)
+{
+    return SqliteStatement (connection, "UPDATE banks SET bankindex=? WHERE bankid=?").bind (1, bankIndex).bind (2, bankId).execute();
+}
+
+bool PresetDatabase::shiftBankIndices (bool increment, int fromIndex, bool inclusive)
+{
+    const int delta = increment ? 1 : -1;
+
+    if (fromIndex < 0)
+        return SqliteStatement (connection, "UPDATE banks SET bankindex=bankindex+?").bind (1, delta).execute();
+
+    SqliteStatement shift (connection, inclusive ? "UPDATE banks SET bankindex=bankindex+? WHERE bankindex>=?"
+                                                 : "UPDATE banks SET bankindex=bankindex+? WHERE bankindex>?");
+    return shift.bind (1, delta).bind (2, fromIndex).execute();
+}
+
+juce::int64 PresetDatabase::insertPresetRow (juce::int64 bankId, int presetIndex, const juce::String& name,
+                                             int flag, juce::int64 contentId)
+{
+    SqliteStatement insert (connection, "INSERT INTO presets(bankid,presetindex,name,flag,contentid) VALUES(?,?,?,?,?)");
+    insert.bind (1, bankId).bind (2, presetIndex).bind (3, name).bind (4, flag);
+
+    if (contentId != 0)
+        insert.bind (5, contentId);
+    else
+        insert.bindNull (5);
+
+    if (! insert.execute())
+        return 0;
+
+    return lastInsertedRowId();
+}
+
+bool PresetDatabase::insertEmptyPresetRows (juce::int64 bankId, int numSlots, const bool* slotTaken)
+{
+    SqliteStatement insert (connection, "INSERT INTO presets(bankid,presetindex,name,flag,contentid) VALUES(?,?,'',0,NULL)");
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        if (slotTaken != nullptr && slotTaken[slot])
+            continue;
+
+        insert.reset();
+
+        if (! insert.bind (1, bankId).bind (2, slot).execute())
+            return false;
+    }
+
+    return true;
+}
+
+bool PresetDatabase::updatePresetName (juce::int64 presetId, const juce::String& name)
+{
+    return SqliteStatement (connection, "UPDATE presets SET name=? WHERE presetid=?").bind (1, name).bind (2, presetId).execute();
+}
+
+bool PresetDatabase::updatePresetFlag (juce::int64 presetId, int flag)
+{
+    return SqliteStatement (connection, "UPDATE presets SET flag=? WHERE presetid=?").bind (1, flag).bind (2, presetId).execute();
+}
+
+bool PresetDatabase::updatePresetContentId (juce::int64 presetId, juce::int64 contentId)
+{
+    SqliteStatement update (connection, "UPDATE presets SET contentid=? WHERE presetid=?");
+
+    if (contentId == -1)
+        update.bindNull (1);
+    else
+        update.bind (1, contentId);
+
+    return update.bind (2, presetId).execute();
+}
+
+bool PresetDatabase::resetPresetRow (juce::int64 presetId)
+{
+    return updatePresetName (presetId, {}) && updatePresetFlag (presetId, 0) && updatePresetContentId (presetId, -1);
+}
+
+bool PresetDatabase::deletePresetRow (juce::int64 presetId)
+{
+    return SqliteStatement (connection, "DELETE FROM presets WHERE presetid=?").bind (1, presetId).execute();
+}
+
+bool PresetDatabase::deleteBankPresetRows (juce::int64 bankId)
+{
+    return SqliteStatement (connection, "DELETE FROM presets WHERE bankid=?").bind (1, bankId).execute();
+}
+
+} // namespace kelvjuce

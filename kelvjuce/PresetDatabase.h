@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+struct sqlite3;
+
+namespace kelvjuce
+{
+
+/**
+    The preset store's SQLite connection: the schema, every statement the store runs, and
+    transactions that commit completely or roll back.
+
+    Values always go into statements as bound parameters. Nothing here locks: the store
+    (PresetManager) calls these under its own read-write lock. With no connection every
+    statement fails.
+*/
+class PresetDatabase
+{
+public:
+    /** One row of the banks table. */
+    struct BankRow
+    {
+        juce::int64 bankId = 0;
+        juce::int64 bankIndex = 0;
+        juce::String name;
+    };
+
+    /** One row of the presets table; contentId is 0 when the column is NULL. */
+    struct PresetRow
+    {
+        juce::int64 presetId = 0;
+        juce::int64 bankId = 0;
+        juce::int64 presetIndex = 0;
+        juce::String name;
+        juce::int64 contentId = 0;
+        bool contentIsNull = true;
+        int flag = 0;
+    };
+
+    PresetDatabase() = default;
+    ~PresetDatabase();
+
+    /** Creates a new database file holding the schema and no bank; false if that fails
+        (a file that did not exist before is removed again). */
+    static bool createFile (const juce::File& file);
+
+    /** Opens a connection on an existing file and checks that it is an intact database of
+        this schema. On false a connection object may remain (SQLite makes one even when
+        opening fails): close() releases it. An open connection is closed first. */
+    bool open (const juce::File& file);
+
+    /** Closes the connection; false when there was none. */
+    bool close();
+
+    bool isOpen() const noexcept        { return connection != nullptr; }
+
+    //==============================================================================
+    /** Every banks row ordered by bankindex, then bankid; false when the read failed. */
+    bool readBankRows (std::vector<BankRow>& rows) const;
+
+    /** Every presets row ordered by presetid; false when the read failed. */
+    bool readPresetRows (std::vector<PresetRow>& rows) const;
+
+    /** Replaces the target's bytes with a content row's; false when there is no such row. */
+    bool readContent (juce::int64 contentId, juce::MemoryBlock& target) const;
+
+    //==============================================================================
+    /** Runs the statements (a callable returning bool) in one transaction: committed when
+        they all succeed, rolled back otherwise. True when committed. */
+    template <typename Statements>
+    bool transact (Statements&& statements)
+    {
+        Transaction transaction (connection);
+        return transaction.isActive() && statements() && transaction.commit();
+    }
+
+    //==============================================================================
+    /** A new content row; its contentid, or 0 when the insert failed. */
+    juce::int64 insertContent (const juce::MemoryBlock& content);
+    bool deleteContentRow (juce::int64 contentId);
+
+    /** A new banks row; its bankid, or 0 when the insert failed. */
+    juce::int64 insertBankRow (int bankIndex, const juce::String& name);
+    bool deleteBankRow (juce::int64 bankId);
+    bool updateBankName (juce::int64 bankId, const juce::String& name);
+    bool updateBankIndex (juce::int64 bankId, int bankIndex);
+
+    /** Adds 1 (increment) or -1 to bankindex of every bank, or, when fromIndex is 0 or more,
+        of the banks at fromIndex or above (inclusive) or above it (not inclusive). */
+    bool shiftBankIndices (bool increment, int fromIndex, bool inclusive);
+
+    /** A new presets row (contentid NULL when contentId is 0); its presetid, or 0 on failure. */
+    juce::int64 insertPresetRow (juce::int64 bankId, int presetIndex, const juce::String& name, int flag, juce::int64 contentId);
+
+    /** Empty presets rows for the slots 0 to numSlots - 1 that slotTaken (may be null) does not mark. */
+    bool insertEmptyPresetRows (juce::int64 bankId, int numSlots, const bool* slotTaken);
+
+    bool updatePresetName (juce::int64 presetId, const juce::String& name);
+    bool updatePresetFlag (juce::int64 presetId, int flag);
+
+    /** Sets a presets row's contentid; -1 stands for NULL. */
+    bool updatePresetContentId (juce::int64 presetId, juce::int64 contentId);
+
+    /** Empties a slot's row: empty name, flag 0, contentid NULL. */
+    bool resetPresetRow (juce::int64 presetId);
+
+    bool deletePresetRow (juce::int64 presetId);
+    bool deleteBankPresetRows (juce::int64 bankId);
+
+private:
+    /** One transaction on a connection: rolled back unless committed. */
+    class Transaction
+    {
+    public:
+        explicit Transaction (sqlite3* connection);
+        ~Transaction();
+
+        bool isActive() const noexcept     { return active; }
+
+        /** Commits; a failed COMMIT (a deferred foreign-key failure leaves the transaction
+            open) is rolled back. */
+        bool commit();
+
+    private:
+        void rollback();
+
+        sqlite3* connection;
+        bool active = false;
+
+        JUCE_DECLARE_NON_COPYABLE (Transaction)
+    };
+
+    bool verifySchema() const;
+    juce::int64 lastInsertedRowId() const;
+
+    sqlite3* connection = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetDatabase)
+};
+
+} // namespace kelvjuce

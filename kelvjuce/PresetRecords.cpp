@@ -1,0 +1,160 @@
+#include "kelvjuce/PresetRecords.h"
+
+#include "kelvjuce/Base64.h"
+#include "kelvjuce/XmlHelpers.h"
+
+namespace kelvjuce
+{
+
+namespace
+{
+    const char* const presetTag = "preset";
+    const char* const bankTag = "bank";
+    const char* const versionAttribute = "manager_format_version";
+    const char* const nameAttribute = "name";
+    const char* const flagAttribute = "flag";
+    const char* const productNameAttribute = "product_name";
+    const char* const contentAttribute = "content";
+    const char* const indexAttribute = "index";
+}
+
+PresetRecords::PresetRecords (const juce::String& name)
+    : productName (name)
+{
+}
+
+bool PresetRecords::isStorableName (const juce::String& name) noexcept
+{
+    return name.length() <= maxNameLength;
+}
+
+bool PresetRecords::isStorableContent (const juce::MemoryBlock& content) noexcept
+{
+    return content.getSize() > 0 && content.getSize() <= maxContentBytes;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PresetRecords::createPresetXml (const juce::String& name, int flag,
+                                                                  const juce::MemoryBlock& content) const
+{
+    auto element = std::make_unique<juce::XmlElement> (presetTag);
+    element->setAttribute (versionAttribute, managerFormatVersion);
+    element->setAttribute (nameAttribute, name);
+    element->setAttribute (flagAttribute, flag);
+    element->setAttribute (productNameAttribute, productName);
+    element->setAttribute (contentAttribute, base64Encode (content));
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> PresetRecords::createBankXml (const juce::String& name) const
+{
+    auto element = std::make_unique<juce::XmlElement> (bankTag);
+    element->setAttribute (versionAttribute, managerFormatVersion);
+    element->setAttribute (nameAttribute, name);
+    element->setAttribute (productNameAttribute, productName);
+    return element;
+}
+
+void PresetRecords::addToBankXml (juce::XmlElement& bank, std::unique_ptr<juce::XmlElement> preset, int slot)
+{
+    preset->setAttribute (indexAttribute, slot);
+    bank.addChildElement (preset.release());
+}
+
+//==============================================================================
+bool PresetRecords::upgradePresetXml (juce::XmlElement& record, const juce::String& nameForConvertedPreset) const
+{
+    if (importer != nullptr && ! xml::hasAttribute (record, versionAttribute))
+    {
+        auto converted = importer->importPreset (record, nameForConvertedPreset, 0);
+
+        if (converted == nullptr)
+            return false;
+
+        record = *converted;
+    }
+
+    return xml::getInt (record, versionAttribute) <= managerFormatVersion;
+}
+
+bool PresetRecords::parsePresetXml (juce::XmlElement& record, juce::String* name, int* flag,
+                                    juce::MemoryBlock* content, const juce::String& nameForConvertedPreset) const
+{
+    if (! upgradePresetXml (record, nameForConvertedPreset) || ! xml::hasTag (record, presetTag))
+        return false;
+
+    for (const auto* attribute : { nameAttribute, flagAttribute, productNameAttribute, contentAttribute })
+        if (! xml::hasAttribute (record, attribute))
+            return false;
+
+    if (xml::getText (record, productNameAttribute) != productName)
+        return false;
+
+    const auto recordName = xml::getText (record, nameAttribute);
+    const auto contentText = xml::getText (record, contentAttribute);
+
+    // Four characters carry three bytes: refuse an oversized content before decoding it.
+    if (! isStorableName (recordName) || (size_t) contentText.length() > maxContentBytes / 3 * 4 + 8)
+        return false;
+
+    juce::MemoryBlock decoded;
+
+    if (! base64Decode (decoded, contentText) || ! isStorableContent (decoded))
+        return false;
+
+    if (name != nullptr)
+        *name = recordName;
+
+    if (flag != nullptr)
+        *flag = xml::getInt (record, flagAttribute);
+
+    if (content != nullptr)
+        content->append (decoded.getData(), decoded.getSize());
+
+    return true;
+}
+
+bool PresetRecords::isReadableFormatVersion (const juce::XmlElement& record)
+{
+    return xml::getInt (record, versionAttribute) < 2;
+}
+
+bool PresetRecords::parseBankXml (const juce::XmlElement& record, juce::String* name) const
+{
+    if (! isReadableFormatVersion (record) || ! xml::hasTag (record, bankTag)
+         || ! xml::hasAttribute (record, nameAttribute) || ! xml::hasAttribute (record, productNameAttribute)
+         || xml::getText (record, productNameAttribute) != productName)
+        return false;
+
+    const auto bankName = xml::getText (record, nameAttribute);
+
+    if (! isStorableName (bankName))
+        return false;
+
+    if (name != nullptr)
+        *name = bankName;
+
+    return true;
+}
+
+bool PresetRecords::isPresetXml (const juce::XmlElement& element)
+{
+    return xml::hasTag (element, presetTag);
+}
+
+bool PresetRecords::getSlotIndex (const juce::XmlElement& preset, int& slot)
+{
+    if (! xml::hasAttribute (preset, indexAttribute))
+        return false;
+
+    slot = xml::getInt (preset, indexAttribute);
+    return true;
+}
+
+//==============================================================================
+void PresetRecords::setImporter (PresetImporter* newImporter, bool takeOwnership)
+{
+    importer.set (newImporter, takeOwnership && newImporter != nullptr);
+}
+
+} // namespace kelvjuce

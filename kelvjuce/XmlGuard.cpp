@@ -1,0 +1,481 @@
+#include "kelvjuce/XmlGuard.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace kelvjuce::xml
+{
+
+namespace
+{
+    using Byte = unsigned char;
+
+    constexpr Byte byteOrderMark[] = { 0xef, 0xbb, 0xbf };
+
+    bool isXmlChar (juce::uint32 c) noexcept
+    {
+        return c == 0x9 || c == 0xa || c == 0xd
+            || (c >= 0x20 && c <= 0xd7ff)
+            || (c >= 0xe000 && c <= 0xfffd)
+            || (c >= 0x10000 && c <= 0x10ffff);
+    }
+
+    /** Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, and only
+        characters XML allows. */
+    juce::Result checkEncoding (const Byte* p, const Byte* end)
+    {
+        while (p < end)
+        {
+            const auto lead = *p;
+            juce::uint32 c = 0;
+            int extra = 0;
+            juce::uint32 minimum = 0;
+
+            if (lead < 0x80)        { c = lead; }
+            else if (lead >= 0xc2 && lead < 0xe0) { c = lead & 0x1fu; extra = 1; minimum = 0x80; }
+            else if (lead >= 0xe0 && lead < 0xf0) { c = lead & 0x0fu; extra = 2; minimum = 0x800; }
+            else if (lead >= 0xf0 && lead < 0xf5) { c = lead & 0x07u; extra = 3; minimum = 0x10000; }
+            else return juce::Result::fail ("invalid UTF-8");
+
+            if (end - p <= extra)
+                return juce::Result::fail ("invalid UTF-8");
+
+            for (int i = 1; i <= extra; ++i)
+            {
+                if ((p[i] & 0xc0) != 0x80)
+                    return juce::Result::fail ("invalid UTF-8");
+
+                c = (c << 6) | (p[i] & 0x3fu);
+            }
+
+            if (c < minimum || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+                return juce::Result::fail ("invalid UTF-8");
+
+            if (! isXmlChar (c))
+                return juce::Result::fail ("a control character");
+
+            p += extra + 1;
+        }
+
+        return juce::Result::ok();
+    }
+
+    bool isNameChar (Byte c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    bool isBlank (Byte c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    /** A forward reader over the checked bytes: it knows the structure JUCE's reader will see. */
+    class Scanner
+    {
+    public:
+        Scanner (const Byte* start, const Byte* finish, const OutsideTextLimits& l)
+            : p (start), end (finish), limits (l) {}
+
+        juce::Result run()
+        {
+            skipBlanks();
+
+            // The declaration, only at the start: JUCE skips up to its "?>".
+            if (startsWith ("<?xml"))
+            {
+                if (! skipPast ("?>"))
+                    return fail ("an unterminated XML declaration");
+            }
+
+            while (p < end)
+            {
+                if (*p == '<')
+                {
+                    auto result = readMarkup();
+
+                    if (result.failed())
+                        return result;
+                }
+                else if (*p == '&')
+                {
+                    if (openElements.empty())
+                        return fail ("text outside the root element");
+
+                    auto result = readReference();
+
+                    if (result.failed())
+                        return result;
+                }
+                else
+                {
+                    if (openElements.empty() && ! isBlank (*p))
+                        return fail ("text outside the root element");
+
+                    ++p;
+                }
+            }
+
+            if (! openElements.empty())
+                return fail ("an element that is not closed");
+
+            if (! sawRoot)
+                return fail ("no element");
+
+            return juce::Result::ok();
+        }
+
+    private:
+        static juce::Result fail (const char* what)
+        {
+            return juce::Result::fail (juce::String ("refused XML: ") + what);
+        }
+
+        bool startsWith (const char* literal) const noexcept
+        {
+            const auto length = std::strlen (literal);
+            return (size_t) (end - p) >= length && std::memcmp (p, literal, length) == 0;
+        }
+
+        /** Moves past the next occurrence of the literal; false when there is none. */
+        bool skipPast (const char* literal) noexcept
+        {
+            const auto length = std::strlen (literal);
+
+            for (; (size_t) (end - p) >= length; ++p)
+            {
+                if (std::memcmp (p, literal, length) == 0)
+                {
+                    p += length;
+                    return true;
+                }
+            }
+
+            p = end;
+            return false;
+        }
+
+        void skipBlanks() noexcept
+        {
+            while (p < end && isBlank (*p))
+                ++p;
+        }
+
+        /** A name right at the current position; empty when there is none. */
+        std::pair<const Byte*, const Byte*> readName() noexcept
+        {
+            const auto* start = p;
+
+            while (p < end && isNameChar (*p))
+                ++p;
+
+            return { start, p };
+        }
+
+        juce::Result readMarkup()
+        {
+            if (startsWith ("<!--"))
+            {
+                p += 4;
+                return skipPast ("-->") ? juce::Result::ok() : fail ("an unterminated comment");
+            }
+
+            if (startsWith ("<![CDATA["))
+            {
+                if (openElements.empty())
+                    return fail ("text outside the root element");
+
+                p += 9;
+                return skipPast ("]]>") ? juce::Result::ok() : fail ("an unterminated CDATA section");
+            }
+
+            if (startsWith ("<!"))
+                return fail ("a document type or other declaration");
+
+            if (startsWith ("<?"))
+                return fail ("a processing instruction");
+
+            if (startsWith ("</"))
+                return readEndTag();
+
+            return readStartTag();
+        }
+
+        juce::Result readEndTag()
+        {
+            p += 2;
+            const auto name = readName();
+            skipBlanks();
+
+            if (openElements.empty() || p >= end || *p != '>')
+                return fail ("an end tag that closes nothing");
+
+            const auto& open = openElements.back();
+            const auto length = (size_t) (name.second - name.first);
+
+            if (length != (size_t) (open.second - open.first)
+                 || ! juce::String (juce::CharPointer_UTF8 ((const char*) name.first), length)
+                          .equalsIgnoreCase (juce::String (juce::CharPointer_UTF8 ((const char*) open.first), length)))
+                return fail ("an end tag that does not match its element");
+
+            ++p;
+            openElements.pop_back();
+            return juce::Result::ok();
+        }
+
+        juce::Result readStartTag()
+        {
+            if (sawRoot && openElements.empty())
+                return fail ("more than one root element");
+
+            ++p;
+            const auto name = readName();
+
+            if (name.first == name.second)
+                return fail ("a tag without a name");
+
+            // An empty element counts too: JUCE's reader recurses once per element.
+            if ((int) openElements.size() >= limits.maxDepth)
+                return fail ("elements nested too deep");
+
+            juce::StringArray attributeNames;
+
+            for (;;)
+            {
+                skipBlanks();
+
+                if (p >= end)
+                    return fail ("an unterminated tag");
+
+                if (*p == '/' && end - p >= 2 && p[1] == '>')
+                {
+                    p += 2;
+                    sawRoot = true;
+                    return juce::Result::ok();
+                }
+
+                if (*p == '>')
+                {
+                    ++p;
+                    sawRoot = true;
+                    openElements.push_back (name);
+                    return juce::Result::ok();
+                }
+
+                const auto attribute = readName();
+
+                if (attribute.first == attribute.second)
+                    return fail ("an unexpected character in a tag");
+
+                const juce::String attributeName (juce::CharPointer_UTF8 ((const char*) attribute.first),
+                                                  (size_t) (attribute.second - attribute.first));
+
+                if (attributeNames.contains (attributeName, true))
+                    return fail ("an attribute given twice");
+
+                attributeNames.add (attributeName);
+                skipBlanks();
+
+                if (p >= end || *p != '=')
+                    return fail ("an attribute without a value");
+
+                ++p;
+                skipBlanks();
+
+                auto result = readAttributeValue();
+
+                if (result.failed())
+                    return result;
+            }
+        }
+
+        juce::Result readAttributeValue()
+        {
+            if (p >= end || (*p != '"' && *p != '\''))
+                return fail ("an unquoted attribute value");
+
+            const auto quote = *p++;
+
+            while (p < end && *p != quote)
+            {
+                if (*p == '<')
+                    return fail ("a \"<\" inside an attribute value");
+
+                if (*p == '&')
+                {
+                    auto result = readReference();
+
+                    if (result.failed())
+                        return result;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+
+            if (p >= end)
+                return fail ("an unterminated attribute value");
+
+            ++p;
+            return juce::Result::ok();
+        }
+
+        /** "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" (any case, as JUCE reads them), or a
+            decimal or hexadecimal character reference to a character XML allows. */
+        juce::Result readReference()
+        {
+            ++p;
+
+            if (p < end && *p == '#')
+            {
+                ++p;
+                const bool hex = p < end && (*p == 'x' || *p == 'X');
+
+                if (hex)
+                    ++p;
+
+                juce::uint32 code = 0;
+                int digits = 0;
+
+                for (; p < end && *p != ';'; ++p, ++digits)
+                {
+                    const int value = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
+                                          : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+
+                    if (value < 0)
+                        return fail ("a malformed character reference");
+
+                    code = code * (hex ? 16u : 10u) + (juce::uint32) value;
+
+                    if (code > 0x10ffff)
+                        return fail ("a character reference beyond U+10FFFF");
+                }
+
+                if (p >= end || digits == 0 || ! isXmlChar (code))
+                    return fail ("a malformed character reference");
+
+                ++p;
+                return juce::Result::ok();
+            }
+
+            const auto name = readName();
+
+            if (p < end && *p == ';')
+            {
+                const juce::String entity (juce::CharPointer_UTF8 ((const char*) name.first),
+                                           (size_t) (name.second - name.first));
+
+                for (const auto* known : { "amp", "lt", "gt", "quot", "apos" })
+                {
+                    if (entity.equalsIgnoreCase (known))
+                    {
+                        ++p;
+                        return juce::Result::ok();
+                    }
+                }
+            }
+
+            return fail ("an entity reference");
+        }
+
+        const Byte* p;
+        const Byte* const end;
+        const OutsideTextLimits& limits;
+        std::vector<std::pair<const Byte*, const Byte*>> openElements;
+        bool sawRoot = false;
+    };
+
+    /** The bytes without a leading byte-order mark. */
+    std::pair<const Byte*, const Byte*> withoutByteOrderMark (const void* data, size_t numBytes) noexcept
+    {
+        const auto* start = static_cast<const Byte*> (data);
+        const auto* finish = start + numBytes;
+
+        if (numBytes >= 3 && std::memcmp (start, byteOrderMark, 3) == 0)
+            start += 3;
+
+        return { start, finish };
+    }
+}
+
+juce::Result checkOutsideText (const void* utf8, size_t numBytes, const OutsideTextLimits& limits)
+{
+    if (utf8 == nullptr || numBytes == 0)
+        return juce::Result::fail ("refused XML: no text");
+
+    if (numBytes > limits.maxBytes)
+        return juce::Result::fail ("refused XML: the text is too large");
+
+    const auto [start, finish] = withoutByteOrderMark (utf8, numBytes);
+    auto encoding = checkEncoding (start, finish);
+
+    if (encoding.failed())
+        return juce::Result::fail ("refused XML: " + encoding.getErrorMessage());
+
+    return Scanner (start, finish, limits).run();
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideText (const void* utf8, size_t numBytes,
+                                                    juce::String* error, const OutsideTextLimits& limits)
+{
+    const auto check = checkOutsideText (utf8, numBytes, limits);
+
+    if (check.failed())
+    {
+        if (error != nullptr)
+            *error = check.getErrorMessage();
+
+        return nullptr;
+    }
+
+    const auto [start, finish] = withoutByteOrderMark (utf8, numBytes);
+    juce::XmlDocument document (juce::String::fromUTF8 ((const char*) start, (int) (finish - start)));
+    auto element = document.getDocumentElement();
+
+    if (element == nullptr && error != nullptr)
+        *error = "malformed XML: " + document.getLastParseError();
+
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideText (const juce::String& text, juce::String* error,
+                                                    const OutsideTextLimits& limits)
+{
+    return parseOutsideText (text.toRawUTF8(), text.getNumBytesAsUTF8(), error, limits);
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, juce::String* error,
+                                                    const OutsideTextLimits& limits)
+{
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen() || file.isDirectory())
+    {
+        if (error != nullptr)
+            *error = "cannot read " + file.getFullPathName();
+
+        return nullptr;
+    }
+
+    // Read at most one byte beyond the limit: a device or a growing file cannot make this endless.
+    juce::MemoryBlock bytes;
+    std::array<char, 65536> chunk;
+
+    while (! in.isExhausted() && bytes.getSize() <= limits.maxBytes)
+    {
+        const auto wanted = (int) juce::jmin (chunk.size(), limits.maxBytes + 1 - bytes.getSize());
+        const auto numRead = in.read (chunk.data(), wanted);
+
+        if (numRead <= 0)
+            break;
+
+        bytes.append (chunk.data(), (size_t) numRead);
+    }
+
+    return parseOutsideText (bytes.getData(), bytes.getSize(), error, limits);
+}
+
+} // namespace kelvjuce::xml

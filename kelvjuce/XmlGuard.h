@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace kelvjuce
+{
+
+/** The guard every XML text from outside the program passes before JUCE's reader sees it:
+    state blocks, settings, preferences, preset and bank files and clipboard text.
+
+    A text is refused when it is larger than the limit, is not well-formed UTF-8, holds a
+    control character other than tab, line feed and carriage return, a document type or
+    any other declaration ("<!DOCTYPE", "<!ENTITY", ...), a processing instruction after
+    the leading XML declaration, a reference other than the five predefined entities and
+    character references to characters XML allows, elements nested deeper than the limit,
+    an attribute given twice (names compared ignoring case), unquoted attribute values or
+    a "<" inside one, text outside the root element, more than one root element, or
+    elements that are not closed in order. Comments and CDATA sections are allowed.
+
+    Whatever passes is parsed by JUCE with the structure the guard has checked, so no
+    accepted text can make the reader loop, recurse without bound or read other files.
+    The functions hold no state; any thread.
+*/
+namespace xml
+{
+    struct OutsideTextLimits
+    {
+        /** Elements nested deeper than this are refused; the formats read nest four deep. */
+        int maxDepth = 64;
+
+        /** Larger texts are refused: a bank of 128 presets at the store's content limit
+            would exceed it, while real banks take a few megabytes at most. */
+        size_t maxBytes = (size_t) 64 * 1024 * 1024;
+    };
+
+    /** Checks UTF-8 bytes (a leading UTF-8 byte-order mark is allowed); the result's error
+        message says why a text is refused. */
+    juce::Result checkOutsideText (const void* utf8, size_t numBytes, const OutsideTextLimits& limits = {});
+
+    /** The root element of a checked text, or nullptr when the guard refuses it or JUCE
+        cannot parse it. The optional error receives the reason. */
+    std::unique_ptr<juce::XmlElement> parseOutsideText (const void* utf8, size_t numBytes,
+                                                        juce::String* error = nullptr,
+                                                        const OutsideTextLimits& limits = {});
+
+    /** The same for a text already held as a string (clipboard text, a settings value). */
+    std::unique_ptr<juce::XmlElement> parseOutsideText (const juce::String& text,
+                                                        juce::String* error = nullptr,
+                                                        const OutsideTextLimits& limits = {});
+
+    /** The same for a file's bytes; a file larger than the limit is not read. */
+    std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file,
+                                                        juce::String* error = nullptr,
+                                                        const OutsideTextLimits& limits = {});
+}
+
+} // namespace kelvjuce

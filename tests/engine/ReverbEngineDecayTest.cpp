@@ -1,0 +1,324 @@
+// Measured decay times of every algorithm through the whole engine, a newly
+// selected algorithm starting from silence, the engine's decimated wet path against
+// the stages it fuses, and the Source algorithm's own mix.
+
+#include "engine/ReverbEngine.h"
+
+#include "engine/DecimationStage.h"
+#include "engine/DspModule.h"
+#include "engine/EngineStatics.h"
+#include "engine/FirstOrderFilter.h"
+#include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/SourceReverb.h"
+#include "ReverbTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using reverbtest::StereoSignal;
+
+    /** Wet alone, at 0 dB, left wet to the left output and right wet to the right. */
+    void wetOnly (ReverbEngine& engine)
+    {
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, -40.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLeftPan, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetRightPan, 1.0f, 0);
+    }
+
+    /** Runs the engine in calls of callFrames over input (the same on both sides unless
+        right is given) and returns its output. */
+    StereoSignal runEngine (ReverbEngine& engine, const std::vector<float>& left, const std::vector<float>* right = nullptr,
+                            int32_t callFrames = 512)
+    {
+        StereoSignal out;
+        out.left.resize (left.size());
+        out.right.resize (left.size());
+
+        for (size_t done = 0; done < left.size(); done += (size_t) callFrames)
+        {
+            const float* inputs[2] = { left.data() + done, (right != nullptr ? right->data() : left.data()) + done };
+            float* outputs[2] = { out.left.data() + done, out.right.data() + done };
+            engine.process (outputs, inputs, (int32_t) std::min<size_t> ((size_t) callFrames, left.size() - done));
+        }
+
+        return out;
+    }
+
+    std::vector<float> silence (double seconds, float rate)
+    {
+        return std::vector<float> ((size_t) (seconds * (double) rate) / 512 * 512, 0.0f);
+    }
+
+    int32_t timeRow (int32_t type)      { return type == 6 ? 1 : 0; }
+}
+
+//==============================================================================
+TEST (ReverbEngineDecay, MeasuredDecayTimesPerAlgorithmAndTime)
+{
+    // T60 from the Schroeder integral of the impulse response (fitted between -5 and
+    // -25 dB) at 44.1 kHz, computed once from this engine's output and kept as a
+    // guard against decay faults: a loop gain off by a few percent moves it by more
+    // than the 5 % allowed. "Time" is a calibrated T60 in none of the algorithms:
+    // Hall's decay law is a curve on the row's normalised axis, Plate scales its
+    // time by the size, Room loses 40 dB (not 60) per "Time" through each late line,
+    // Spaces and Source take their band gains per nominal 1600-sample loop pass while
+    // their loops are shorter, and Inverse does not recirculate at all (its "Time" is
+    // the length of the swell, so the figure is the fit of its cut-off envelope).
+    struct Row { int32_t type; float seconds[3]; double t60[3]; };
+    const Row table[] =
+    {
+        { 0, { 1.0f, 3.0f, 8.0f }, { 2.281, 5.060, 11.848 } },
+        { 1, { 1.0f, 3.0f, 8.0f }, { 0.757, 1.884, 5.975 } },
+        { 2, { 0.5f, 1.5f, 4.0f }, { 1.049, 2.035, 5.197 } },
+        { 3, { 0.2f, 0.6f, 1.4f }, { 0.070, 0.146, 0.207 } },
+        { 4, { 1.0f, 3.0f, 8.0f }, { 0.729, 2.256, 5.872 } },
+        { 5, { 1.0f, 3.0f, 8.0f }, { 0.918, 2.718, 7.196 } },
+        { 6, { 1.0f, 3.0f, 8.0f }, { 1.373, 3.900, 10.550 } },
+    };
+
+    constexpr float rate = 44100.0f;
+
+    for (const auto& row : table)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE (testing::Message() << "type " << row.type << ", Time " << row.seconds[i]);
+            ReverbEngine engine;
+            wetOnly (engine);
+            engine.selectAlgorithm (row.type);
+            engine.setParameter (kFirstAlgorithmModuleId + row.type, timeRow (row.type), row.seconds[i], 0);
+            runEngine (engine, silence (0.5, rate));
+
+            auto impulse = silence (std::min (2.0 * (double) row.seconds[i] + 0.5, 9.0), rate);
+            impulse[0] = 1.0f;
+            const auto response = runEngine (engine, impulse);
+            const double t60 = reverbtest::schroederDecaySeconds (response, rate);
+            std::printf ("type %d Time %g: T60 %.4f s\n", row.type, (double) row.seconds[i], t60);
+            EXPECT_NEAR (t60, row.t60[i], 0.05 * row.t60[i]);
+        }
+    }
+}
+
+//==============================================================================
+TEST (ReverbEngineSelection, AnAlgorithmSelectedAgainStartsFromSilence)
+{
+    // Each algorithm rings with noise, another takes over, then the first is selected
+    // again while the input is silent: once the other has faded out, nothing of the
+    // first one's old tail may be heard.
+    constexpr float rate = 44100.0f;
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> loud ((size_t) (0.5f * rate) / 512 * 512);
+
+    for (auto& x : loud)
+        x = noise (random);
+
+    for (int32_t type = 0; type < kNumAlgorithms; ++type)
+    {
+        SCOPED_TRACE (testing::Message() << "type " << type);
+        ReverbEngine engine;
+        wetOnly (engine);
+        engine.selectAlgorithm (type);
+        runEngine (engine, loud);
+        engine.selectAlgorithm ((type + 1) % kNumAlgorithms);
+        runEngine (engine, loud);
+        runEngine (engine, silence (0.2, rate));
+        engine.selectAlgorithm (type);
+
+        // The other algorithm's 150 ms fade-out, then the first from its reset.
+        const auto out = runEngine (engine, silence (0.6, rate));
+        EXPECT_LT (reverbtest::peak (out, (size_t) (0.16f * rate)), 1.0e-6f);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** The wet path as its stages run one by one: the input plus the anti-denormal
+        noise, a Hall through a DecimationStage, the fixed tone shelf per side. */
+    struct WetPathReference
+    {
+        HallReverb hall { 0 };
+        DecimationStage decimation;
+        FirstOrderFilter tone[2];
+
+        WetPathReference()
+        {
+            hall.setParameter (5, 100.0f, 0);       // wet only, as the engine runs it
+            hall.setParameter (17, 0.0f, 0);
+        }
+
+        void prepare (float hostRate)
+        {
+            decimation.setFactor (DecimationStage::factorForRate (hostRate));
+            hall.prepare (hostRate / (float) decimation.getFactor(), 2, 2);
+            tone[0].sampleRate = hostRate;
+            tone[0].designHighShelf (2800.0f, 0.74f);
+            tone[1].copyCoefficients (tone[0]);
+        }
+
+        void process (const float* left, const float* right, float* outLeft, float* outRight)
+        {
+            AudioBlock in[2], wet[2];
+            const auto& noise = getAntiDenormalNoise();
+
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                in[0][i] = left[i] + noise[i];
+                in[1][i] = right[i] + noise[i];
+            }
+
+            decimation.process (hall, wet, in);
+            tone[0].process (wet[0].data());
+            tone[1].process (wet[1].data());
+            std::copy (wet[0].samples, wet[0].samples + kBlockSize, outLeft);
+            std::copy (wet[1].samples, wet[1].samples + kBlockSize, outRight);
+        }
+    };
+}
+
+TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfterARateChange)
+{
+    // The engine runs the decimator's pre-filter inside its wet filter pass on the
+    // blocks where the algorithm does not run; at factors 1, 2 and 4, and across rate
+    // changes, its wet output must be what the stages give one after the other.
+    const float rates[] = { 96000.0f, 192000.0f, 48000.0f, 96000.0f };
+    std::mt19937 random (23);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    ReverbEngine engine;
+    engine.prepare (rates[0], 2, 2);
+    wetOnly (engine);
+    engine.selectAlgorithm (0);
+
+    // The engine resets a newly selected algorithm after it was prepared.
+    WetPathReference reference;
+    reference.prepare (rates[0]);
+    reference.hall.reset();
+    bool switched = false;
+    AudioBlock in[2], out[2], expected[2];
+
+    for (float rate : rates)
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+
+        if (rate != engine.getSampleRate())
+        {
+            engine.prepare (rate, 2, 2);
+            reference.prepare (rate);
+        }
+
+        double largestError = 0.0, peak = 0.0;
+        const int blocks = (int) (0.4f * rate) / kBlockSize;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                in[0][i] = noise (random);
+                in[1][i] = noise (random);
+            }
+
+            const float* inputs[2] = { in[0].data(), in[1].data() };
+            float* outputs[2] = { out[0].data(), out[1].data() };
+            engine.process (outputs, inputs, kBlockSize);
+
+            // The reference starts with the block at which the engine's Hall is first heard.
+            switched = switched || engine.getCurrentAlgorithmType() == 0;
+
+            if (! switched)
+                continue;
+
+            reference.process (in[0].data(), in[1].data(), expected[0].data(), expected[1].data());
+
+            if (engine.getCrossfadeState() != 0)
+                continue;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int i = 0; i < kBlockSize; ++i)
+                {
+                    largestError = std::max (largestError, (double) std::fabs (out[c][i] - expected[c][i]));
+                    peak = std::max (peak, (double) std::fabs (expected[c][i]));
+                }
+            }
+        }
+
+        // The glides settle a few parts in 1e8 short of their targets, and the tone
+        // filter's state from before the switch leaves its trace in the last bits.
+        ASSERT_GT (peak, 1.0e-3);
+        EXPECT_LT (largestError, 1.0e-5 * peak);
+    }
+}
+
+//==============================================================================
+TEST (ReverbEngineSourceMix, SourcePlacesTheDryItselfAndIsNeverGated)
+{
+    // With Source heard, the dry signal takes Source's own gains (not the dry pans)
+    // and the wet is neither gated nor panned: an engine with every one of those
+    // settings at an extreme differs from a plain one by exactly the dry through
+    // Source's gains.
+    constexpr float rate = 48000.0f;
+    auto makeEngine = [] (bool extreme)
+    {
+        auto engine = std::make_unique<ReverbEngine>();
+        engine->prepare (rate, 2, 2);
+        wetOnly (*engine);
+        engine->setParameter (moduleIdSourceReverb, 7, -60.0f, 0);     // Source L Radial
+        engine->setParameter (moduleIdSourceReverb, 10, 35.0f, 0);     // Source R Radial
+
+        if (extreme)
+        {
+            engine->setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, 0.0f, 0);
+            engine->setParameter (moduleIdMaster, ReverbEngine::masterDryLeftPan, 1.0f, 0);
+            engine->setParameter (moduleIdMaster, ReverbEngine::masterDryRightPan, 0.0f, 0);
+            engine->setParameter (moduleIdMaster, ReverbEngine::masterWetLeftPan, 1.0f, 0);
+            engine->setParameter (moduleIdMaster, ReverbEngine::masterWetRightPan, 0.0f, 0);
+            engine->setParameter (moduleIdGate, ReverbEngine::gateSwitch, 1.0f, 0);
+            engine->setParameter (moduleIdGate, ReverbEngine::gateThreshold, 12.0f, 0);
+        }
+
+        engine->selectReverb (moduleIdSourceReverb);
+        runEngine (*engine, silence (0.5, rate));
+        return engine;
+    };
+
+    auto plain = makeEngine (false);
+    auto extreme = makeEngine (true);
+    const auto* source = dynamic_cast<const SourceReverb*> (extreme->getAlgorithm (6));
+    ASSERT_NE (source, nullptr);
+    const float gains[2][2] = { { source->getDryGainLeftToLeft(), source->getDryGainLeftToRight() },
+                                { source->getDryGainRightToLeft(), source->getDryGainRightToRight() } };
+    // the radials move both inputs off the plain pans
+    EXPECT_GT (gains[0][1], 0.0f);
+    EXPECT_LT (gains[1][0], 1.0f);
+
+    const auto left = reverbtest::seededNoise ((size_t) (0.3f * rate) / 512 * 512, 5);
+    const auto right = reverbtest::seededNoise (left.size(), 6);
+    const auto a = runEngine (*plain, left, &right);
+    const auto b = runEngine (*extreme, left, &right);
+    const auto& noise = getAntiDenormalNoise();
+    double largestError = 0.0;
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float inLeft = left[i] + noise[(int) (i % kBlockSize)];
+        const float inRight = right[i] + noise[(int) (i % kBlockSize)];
+        const double dryLeft = (double) inLeft * (double) gains[0][0] + (double) inRight * (double) gains[1][0];
+        const double dryRight = (double) inLeft * (double) gains[0][1] + (double) inRight * (double) gains[1][1];
+        largestError = std::max (largestError, std::fabs ((double) (b.left[i] - a.left[i]) - dryLeft));
+        largestError = std::max (largestError, std::fabs ((double) (b.right[i] - a.right[i]) - dryRight));
+    }
+
+    EXPECT_LT (largestError, 1.0e-6);
+}

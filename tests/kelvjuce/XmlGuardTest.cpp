@@ -1,0 +1,158 @@
+#include "kelvjuce/XmlGuard.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+namespace xml = kelvjuce::xml;
+
+std::string nested (int depth)
+{
+    std::string text;
+
+    for (int i = 0; i < depth; ++i)
+        text += "<e>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</e>";
+
+    return text;
+}
+
+juce::Result check (const std::string& bytes)
+{
+    return xml::checkOutsideText (bytes.data(), bytes.size());
+}
+
+// Each of these once hung, overflowed the stack, read other files or overread the heap
+// in JUCE's reader, or is malformed in a way the reader would accept with another meaning.
+TEST (XmlGuard, RefusesHostileAndMalformedTexts)
+{
+    const std::string beyondMaxCodePoint = "<a n=\"\xf4\x90\x80\x80\"/>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "processing instruction between text",  "<preset name=\"a\">x<?p?>y</preset>" },
+        { "processing instruction before root",   "<?xml version=\"1.0\"?><?p?><a/>" },
+        { "self-referencing entity",              "<!DOCTYPE preset [<!ENTITY a \"x&a;\">]><preset name=\"&a;\"/>" },
+        { "external document type",               "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES/>" },
+        { "external entity",                      "<!DOCTYPE a [<!ENTITY f SYSTEM \"file:///etc/passwd\">]><a v=\"&f;\"/>" },
+        { "entity declaration alone",             "<!ENTITY a \"b\"><a/>" },
+        { "undeclared entity",                    "<a v=\"&foo;\"/>" },
+        { "bare ampersand",                       "<a>fish & chips</a>" },
+        { "reference to NUL",                     "<a v=\"&#0;\"/>" },
+        { "reference to a control character",     "<a v=\"x&#1;y\"/>" },
+        { "reference beyond U+10FFFF",            "<a v=\"&#x110000;\"/>" },
+        { "reference overflowing 32 bits",        "<a v=\"&#4294967361;\"/>" },
+        { "reference to a surrogate",             "<a v=\"&#xD800;\"/>" },
+        { "unterminated reference",               "<a v=\"&#65\"/>" },
+        { "invalid UTF-8",                        "<a v=\"\xff\xfe\"/>" },
+        { "truncated UTF-8",                      "<a v=\"\xe2\x82\"/>" },
+        { "overlong UTF-8",                       "<a v=\"\xc0\xbc\"/>" },
+        { "UTF-8 surrogate",                      "<a v=\"\xed\xa0\x80\"/>" },
+        { "UTF-8 beyond U+10FFFF",                beyondMaxCodePoint },
+        { "raw control character",                "<a v=\"x\x01y\"/>" },
+        { "embedded NUL",                         std::string ("<a>x\0y</a>", 10) },
+        { "duplicate attribute",                  "<a v=\"1\" v=\"2\"/>" },
+        { "duplicate attribute in another case",  "<a name=\"1\" NAME=\"2\"/>" },
+        { "missing closing >",                    "<a v=\"1\"" },
+        { "unclosed element",                     "<a><b></b>" },
+        { "mismatched end tag",                   "<a><b></a></b>" },
+        { "end tag closing nothing",              "<a/></a>" },
+        { "unquoted attribute value",             "<a v=1/>" },
+        { "attribute without value",              "<a v/>" },
+        { "< inside attribute value",             "<a v=\"<b>\"/>" },
+        { "unterminated attribute value",         "<a v=\"1/>" },
+        { "comment inside a tag",                 "<a <!-- x --> v=\"1\"/>" },
+        { "two root elements",                    "<a/><b/>" },
+        { "text after the root",                  "<a/>x" },
+        { "CDATA outside the root",               "<![CDATA[x]]><a/>" },
+        { "tag without a name",                   "< a/>" },
+        { "unterminated comment",                 "<a/><!-- x" },
+        { "unterminated declaration",             "<?xml version=\"1.0\"" },
+        { "no element",                           "   " },
+        { "empty text",                           "" },
+        { "UTF-16 text",                          std::string ("\xff\xfe<\0a\0/\0>\0", 10) },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        const auto result = check (text);
+        EXPECT_TRUE (result.failed()) << what;
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("refused XML")) << what << ": " << result.getErrorMessage();
+        EXPECT_EQ (xml::parseOutsideText (text.data(), text.size()), nullptr) << what;
+    }
+}
+
+TEST (XmlGuard, AcceptsWhatTheProgramAndCarefulEditorsWrite)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "state block text",      "<preset version=\"1\"><effect id=\"TA_HALL\" power=\"1\"><parameters>"
+                                   "<parameter name=\"time\" user_value=\"2.5\"/></parameters></effect></preset>" },
+        { "settings declaration",  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\"/>" },
+        { "byte-order mark",       "\xef\xbb\xbf<?xml version=\"1.0\"?><a/>" },
+        { "comments and CDATA",    "<!-- made by hand --><a><![CDATA[<not> &markup;]]><!-- b --></a>\n" },
+        { "predefined entities",   "<a v=\"&amp;&lt;&gt;&quot;&apos;&AMP;\">&#65;&#x263a;&#x1F3B5;</a>" },
+        { "non-ASCII text",        "<a name=\"Kathedrale \xc3\xa9\xe2\x99\xaa\xf0\x9f\x8e\xb5\"/>" },
+        { "single quotes, blanks", "<a  v = 'x\"y'\r\n\tw=\"2\" ></a >" },
+        { "end tag in other case", "<Preset></preset>" },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        const auto result = xml::checkOutsideText (text, std::strlen (text));
+        EXPECT_TRUE (result.wasOk()) << what << ": " << result.getErrorMessage();
+        EXPECT_NE (xml::parseOutsideText (text, std::strlen (text)), nullptr) << what;
+    }
+
+    const auto element = xml::parseOutsideText (juce::String::fromUTF8 ("\xef\xbb\xbf<a v=\"&lt;&#x263a;\"/>"));
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("v"), juce::String::fromUTF8 ("<\xe2\x98\xba"));
+}
+
+TEST (XmlGuard, CapsNestingDepthAndSize)
+{
+    EXPECT_TRUE (check (nested (64)).wasOk());
+    EXPECT_TRUE (check (nested (65)).failed());
+    EXPECT_TRUE (check (nested (63).insert (63 * 3, "<e/>")).wasOk());
+    EXPECT_TRUE (check (nested (64).insert (64 * 3, "<e/>")).failed());
+
+    // Deep enough to overflow the stack of JUCE's recursive reader.
+    const auto deep = nested (30000);
+    EXPECT_EQ (xml::parseOutsideText (deep.data(), deep.size()), nullptr);
+
+    xml::OutsideTextLimits small;
+    small.maxBytes = 11;
+    small.maxDepth = 1;
+    juce::String error;
+    EXPECT_NE (xml::parseOutsideText (juce::String ("<a/>"), &error, small), nullptr);
+    EXPECT_EQ (xml::parseOutsideText (juce::String ("<a v=\"123\"/>"), &error, small), nullptr);
+    EXPECT_EQ (error, "refused XML: the text is too large");
+    EXPECT_EQ (xml::parseOutsideText (juce::String ("<a><b/></a>"), &error, small), nullptr);
+    EXPECT_EQ (error, "refused XML: elements nested too deep");
+}
+
+TEST (XmlGuard, ReadsFilesWithinTheLimit)
+{
+    const juce::TemporaryFile temporary (".xml");
+    const auto& file = temporary.getFile();
+    ASSERT_TRUE (file.replaceWithText ("<bank name=\"b\"><preset index=\"0\"/></bank>"));
+
+    const auto element = xml::parseOutsideFile (file);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getTagName(), "bank");
+    EXPECT_EQ (element->getNumChildElements(), 1);
+
+    xml::OutsideTextLimits small;
+    small.maxBytes = 16;
+    juce::String error;
+    EXPECT_EQ (xml::parseOutsideFile (file, &error, small), nullptr);
+    EXPECT_EQ (error, "refused XML: the text is too large");
+
+    // A device without end is read no further than the limit.
+    EXPECT_EQ (xml::parseOutsideFile (juce::File ("/dev/zero"), &error, small), nullptr);
+    EXPECT_EQ (xml::parseOutsideFile (file.getSiblingFile ("missing.xml"), &error), nullptr);
+    EXPECT_TRUE (error.startsWith ("cannot read"));
+}
+
+} // namespace
