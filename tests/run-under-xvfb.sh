@@ -10,7 +10,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-for _ in $(seq 100); do
+for _ in $(seq 400); do
     if [ -s "$work/display" ]; then
         export DISPLAY=":$(head -n1 "$work/display")"
         "$@"

@@ -4,6 +4,7 @@
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
+#include "ui/AboutPanel.h"
 #include "ui/CoreEditor.h"
 #include "ui/EditorPlaceholders.h"
 
@@ -52,7 +53,7 @@ EditorComponent::EditorComponent (ProAudioProcessorImpl& owner, Core& core)
     coreEditor = std::make_unique<CoreEditor> ("coreEditor", core, presetIndicatorComponent.get());
     addAndMakeVisible (coreEditor.get());
 
-    aboutComponent = EditorPlaceholders::createAboutComponent ("aboutComponent");
+    aboutComponent = AboutPanel::create ("aboutComponent");
     addChildComponent (aboutComponent.get());
 
     hideAboutButton = std::make_unique<juce::TextButton> ("hideAboutButton");
@@ -96,7 +97,11 @@ void EditorComponent::setDrawerOpen (bool open)
 
 void EditorComponent::showAbout (bool show)
 {
+    if (show)
+        aboutComponent->resetScroll();
+
     aboutComponent->setVisible (show);
+    aboutComponent->setAutoScroll (show);
 }
 
 bool EditorComponent::isAboutShown() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvjuce/gui/ComponentContainer.h"
+#include "kelvjuce/gui/LayoutScrollComponent.h"
 #include "ui/PresetIndicatorComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,7 +54,7 @@ public:
     bool isAboutShown() const;
     PresetIndicatorComponent* getPresetIndicator() const noexcept       { return presetIndicatorComponent.get(); }
     kelvjuce::ComponentContainer* getCoreEditor() const noexcept        { return coreEditor.get(); }
-    juce::Component* getAboutComponent() const noexcept                 { return aboutComponent.get(); }
+    kelvjuce::LayoutScrollComponent* getAboutComponent() const noexcept { return aboutComponent.get(); }
     juce::TextButton* getHideAboutButton() const noexcept               { return hideAboutButton.get(); }
 
 private:
@@ -62,7 +63,7 @@ private:
     std::unique_ptr<juce::Component> presetManagerComponent;
     std::unique_ptr<PresetIndicatorComponent> presetIndicatorComponent;
     std::unique_ptr<kelvjuce::ComponentContainer> coreEditor;
-    std::unique_ptr<juce::Component> aboutComponent;
+    std::unique_ptr<kelvjuce::LayoutScrollComponent> aboutComponent;
     std::unique_ptr<juce::TextButton> hideAboutButton;
 
     juce::LookAndFeel* defaultLookAndFeel = nullptr;

@@ -8,9 +8,4 @@ std::unique_ptr<juce::Component> createPresetManagerComponent (const juce::Strin
     return std::make_unique<juce::Component> (name);
 }
 
-std::unique_ptr<juce::Component> createAboutComponent (const juce::String& name)
-{
-    return std::make_unique<juce::Component> (name);
-}
-
 } // namespace EditorPlaceholders

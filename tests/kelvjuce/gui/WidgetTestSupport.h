@@ -4,8 +4,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
+
 namespace widgettest
 {
+
+/** Keeps X protocol errors from ending the test, as JUCE's own handler does: a server
+    without a window manager refuses some of the window properties JUCE sets, and JUCE's
+    shared-memory probe can leave Xlib's default handler (which exits) in place. */
+inline void ignoreXErrors()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
 
 /** A borderless desktop window holding the widget under test, fed real mouse events
     through its peer (the desktop's main mouse source), with the message loop run
@@ -17,7 +32,10 @@ public:
     {
         setOpaque (true);
         setBounds (bounds);
+        juce::Desktop::getInstance().getDisplays();     // opens the display
+        ignoreXErrors();
         addToDesktop (0);
+        ignoreXErrors();
         setVisible (true);
         settle (50);
     }

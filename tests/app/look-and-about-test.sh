@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The window as a user sees it, under a private X server: the title bar ends in "-" and a
+# red "X"; the About button opens the credits, which roll upwards; "Hide" hides them and
+# reopening starts from the top again. Screenshots are kept in SORVANE_SCREENSHOT_DIR when set.
+# Usage: look-and-about-test.sh SORVANE2 SETTINGS_TOOL SCREEN_PROBE
+APP="$1"
+TOOL="$2"
+PROBE="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
+
+export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
+need xdotool
+need xwd
+
+EDITOR_WIDTH=890
+EDITOR_HEIGHT=742
+SHOTS=0
+
+# Dumps the screen; prints the dump's path.
+screenshot() {
+    SHOTS=$((SHOTS + 1))
+    local dump="$WORK/shot-$SHOTS.xwd"
+    xwd -root -silent >"$dump"
+    if [ -n "${SORVANE_SCREENSHOT_DIR:-}" ]; then
+        mkdir -p "$SORVANE_SCREENSHOT_DIR"
+        "$PROBE" png "$dump" "$SORVANE_SCREENSHOT_DIR/$1.png"
+    fi
+    echo "$dump"
+}
+
+click_editor() {
+    xdotool mousemove $((EX + $1)) $((EY + $2)) click 1
+    sleep 0.4
+}
+
+start_xvfb
+start_app
+read -r W H X Y < <(window_geometry)
+
+# The editor fills the window below the title bar, inside a border of equal sides.
+BORDER=$(((W - EDITOR_WIDTH) / 2))
+EX=$((X + BORDER))
+EY=$((Y + H - BORDER - EDITOR_HEIGHT))
+TITLE_HEIGHT=$((EY - Y))
+
+echo "== title bar"
+shot="$(screenshot window)"
+# The close button's red "X" within the last title-bar height of the bar's right end.
+red="$("$PROBE" count "$shot" $((X + W - 2 * TITLE_HEIGHT)) "$Y" $((2 * TITLE_HEIGHT)) "$TITLE_HEIGHT" ff3333 60)"
+[ "$red" -ge 10 ] && pass "red X at the title bar's right end ($red red pixels)" || fail "no red X at the title bar's right end ($red)"
+# The minimise button's grey "-" just left of it (buttons are the bar's height less 4,
+# overlapping by a pixel); no red there.
+BUTTON=$((TITLE_HEIGHT - 4))
+MINIMISE_X=$((X + W - BORDER - BUTTON / 4 - 2 * BUTTON + 1))
+grey="$("$PROBE" count "$shot" $((MINIMISE_X + 4)) $((Y + 4)) $((BUTTON - 8)) $((BUTTON - 4)) 999999 50)"
+[ "$grey" -ge 3 ] && pass "grey - beside it ($grey grey pixels)" || fail "no grey - left of the X ($grey)"
+redLeft="$("$PROBE" count "$shot" $((MINIMISE_X + 4)) $((Y + 4)) $((BUTTON - 8)) $((BUTTON - 4)) ff3333 60)"
+expect_eq "$redLeft" "0" "red pixels in the minimise button"
+
+# The About button of the bottom bar: (512, 0, 71, 25) in the bar at the panel's foot.
+ABOUT_X=$((223 + 512 + 35))
+ABOUT_Y=$((5 + EDITOR_HEIGHT - 35 + 12))
+# The rolling text's column: between the margins, above the bottom margin.
+TEXT_AREA="$((EX + 310)) $((EY + 12)) $((EDITOR_WIDTH - 560)) $((EDITOR_HEIGHT - 38 - 24))"
+
+echo "== about panel"
+# The bright pixels the reverb panel itself shows there, before the credits cover it.
+before="$("$PROBE" toprow "$(screenshot before-about)" $TEXT_AREA 200)"
+click_editor "$ABOUT_X" "$ABOUT_Y"
+sleep 1.5
+first="$("$PROBE" toprow "$(screenshot about-1)" $TEXT_AREA 200)"
+sleep 1
+second="$("$PROBE" toprow "$(screenshot about-2)" $TEXT_AREA 200)"
+[ "$first" -ge 0 ] && pass "credits visible (top at $first)" || fail "no credits on screen"
+[ "$second" -ge 0 ] && [ "$second" -lt "$first" ] && pass "credits moved up ($first -> $second)" \
+    || fail "credits did not move up ($first -> $second)"
+
+click_editor "$ABOUT_X" "$ABOUT_Y"        # "Hide" sits over "About"
+hidden="$("$PROBE" toprow "$(screenshot hidden)" $TEXT_AREA 200)"
+expect_eq "$hidden" "$before" "no credits once hidden (the panel as before)"
+
+click_editor "$ABOUT_X" "$ABOUT_Y"
+sleep 1.5
+again="$("$PROBE" toprow "$(screenshot about-again)" $TEXT_AREA 200)"
+[ "$again" -gt "$second" ] && pass "reopened from the start ($again below $second)" \
+    || fail "reopening did not start from the top ($again, was $second)"
+
+click_editor "$ABOUT_X" "$ABOUT_Y"
+stop_app TERM || true
+finish
