@@ -1,5 +1,6 @@
 #include "app/ApplicationSettings.h"
 
+#include "core/DataFolders.h"
 #include "core/ProductConstants.h"
 
 JUCE_IMPLEMENT_SINGLETON (ApplicationSettings)
@@ -13,10 +14,10 @@ ApplicationSettings::~ApplicationSettings()
 
 juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
 {
-    // On Linux JUCE would put a bare folder name straight into the home folder; the full path
-    // of the per-user application-data folder (~/.config or XDG_CONFIG_HOME) keeps it there.
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile (productName);
+    // On Linux JUCE would put a bare folder name straight into the home folder, and its
+    // application-data folder is always ~/.config: the full path of the user's configuration
+    // folder ($XDG_CONFIG_HOME when set, else ~/.config) keeps the file where the user expects.
+    const auto folder = DataFolders::getUserConfigFolder().getChildFile (productName);
 
     juce::PropertiesFile::Options options;
     options.applicationName = productName;

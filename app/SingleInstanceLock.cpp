@@ -1,5 +1,7 @@
 #include "app/SingleInstanceLock.h"
 
+#include "core/DataFolders.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,8 +15,7 @@ juce::File SingleInstanceLock::getLockFile (const juce::String& applicationName)
     if (runtimeFolder.startsWithChar ('/') && juce::File (runtimeFolder).isDirectory())
         return juce::File (runtimeFolder).getChildFile (fileName);
 
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-               .getChildFile (applicationName).getChildFile (fileName);
+    return DataFolders::getUserConfigFolder().getChildFile (applicationName).getChildFile (fileName);
 }
 
 SingleInstanceLock::SingleInstanceLock (const juce::String& applicationName)

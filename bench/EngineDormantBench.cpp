@@ -8,9 +8,11 @@
 
 #include "engine/dormant/FftConvolver.h"
 #include "engine/dormant/RealFft.h"
+#include "engine/dormant/SpringReverb.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -32,10 +34,14 @@ namespace
     {
         const auto n = (int32_t) state.range (0);
         RealFft fft (n);
-        auto data = seededNoise ((size_t) n, 1);
+        const auto source = seededNoise ((size_t) n, 1);
+        auto data = source;
 
+        // each transform starts from the same signal (a spectrum transformed again and
+        // again would grow without bound); the copy is timed too
         for (auto _ : state)
         {
+            std::copy (source.begin(), source.end(), data.begin());
             fft.forward (data.data());
             benchmark::DoNotOptimize (data.data());
             benchmark::ClobberMemory();
@@ -83,8 +89,31 @@ namespace
 
         state.SetItemsProcessed (state.iterations());
     }
+
+    // one stereo 32-frame block of the spring reverb at a host rate
+    void springReverbBlock (benchmark::State& state)
+    {
+        SpringReverb spring;
+        spring.prepare ((float) state.range (0), 2, 2);
+        const auto noise = seededNoise (2 * 32 * 64, 5);
+        AudioBlock inputs[2], outputs[2];
+        size_t block = 0;
+
+        for (auto _ : state)
+        {
+            for (int c = 0; c < 2; ++c)
+                std::copy_n (noise.data() + 32 * ((2 * block + (size_t) c) & 127), 32, inputs[c].samples);
+
+            spring.process (outputs, inputs, 0);
+            benchmark::DoNotOptimize (outputs);
+            ++block;
+        }
+
+        state.SetItemsProcessed (state.iterations());
+    }
 }
 
 BENCHMARK (realFftForward)->Arg (64)->Arg (256)->Arg (1024)->Arg (4096);
 BENCHMARK (realFftRoundTrip)->Arg (1024);
 BENCHMARK (fftConvolverBlock)->Arg (1024)->Arg (8192);
+BENCHMARK (springReverbBlock)->Arg (44100)->Arg (96000);

@@ -9,6 +9,7 @@ namespace
     const char* const loadMasterParametersWithPresetKey = "loadMasterParametersWithPreset";
     const char* const confirmLosingChangesKey = "confirmLosingChanges";
     const char* const showTooltipsKey = "showTooltips";
+    const char* const factoryPresetsSeededKey = "factoryPresetsSeeded";
 
     struct FactoryConnection
     {
@@ -96,6 +97,27 @@ void PreferencesManager::reloadPreferences (bool notify)
 
     if (changed && notify)
         preferenceChanged ("all");
+
+    // Written only once true: a file without the key has never seen a seeded store.
+    if (factoryPresetsSeeded)
+        if (auto* file = getPropertiesFile())
+            file->setValue (factoryPresetsSeededKey, true);
+}
+
+void PreferencesManager::recordFactoryPresetsSeeded()
+{
+    factoryPresetsSeeded = true;
+
+    if (auto* file = getPropertiesFile())
+        file->setValue (factoryPresetsSeededKey, true);
+}
+
+bool PreferencesManager::wereFactoryPresetsSeeded (const juce::File& file)
+{
+    if (! file.existsAsFile() || ! isReadableFile (file))
+        return false;
+
+    return juce::PropertiesFile (file, getFileOptions()).getBoolValue (factoryPresetsSeededKey, false);
 }
 
 void PreferencesManager::setDrawerOpenAtStartup (bool shouldBeOpen)

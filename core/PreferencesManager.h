@@ -49,6 +49,14 @@ public:
     const juce::File& getLastDialogDirectory() const noexcept   { return lastDialogDirectory; }
     void setLastDialogDirectory (const juce::File& folder);
 
+    /** Records that the user's preset store has held the factory banks, so that a store found
+        empty later is one the user emptied. Written now, or when a file is attached. */
+    void recordFactoryPresetsSeeded();
+
+    /** True when a preferences file (not attached) records that the factory banks were
+        seeded; false for a missing or unreadable file. */
+    static bool wereFactoryPresetsSeeded (const juce::File& file);
+
     /** Six faders for every reverb slot. */
     int getNumSmartFaders (int reverbSlot) const noexcept;
 
@@ -80,6 +88,7 @@ private:
     bool loadMasterParametersWithPreset = false;
     bool confirmLosingChanges = true;
     bool showTooltips = true;
+    bool factoryPresetsSeeded = false;
     juce::File lastDialogDirectory;
     std::map<int, std::array<SmartFaderConnection, numSmartFaders>> connections;
     ParameterValidator parameterValidator;

@@ -547,35 +547,50 @@ std::unique_ptr<juce::XmlElement> Preset::createXml() const
     return element;
 }
 
-bool Preset::loadFromXml (const juce::XmlElement* element, bool loadMaster)
+namespace
 {
-    namespace xml = kelvjuce::xml;
-
-    if (element == nullptr || ! xml::hasTag (*element, "preset"))
-        return false;
-
-    if (xml::getInt (*element, "version") != presetVersion)
-        return false;
-
-    // check the whole document before applying any of it
-    std::vector<std::unique_ptr<kelvjuce::Effect>> loaded;
-
-    for (auto* child = element->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    /** The checks of a preset element: the effects it carries, each read against the
+        catalogue, and its reverb slot; false for anything loadFromXml refuses. */
+    bool readPresetXml (const juce::XmlElement& element, const kelvjuce::Catalog& catalog,
+                        std::vector<std::unique_ptr<kelvjuce::Effect>>& loaded, int& reverbSlot)
     {
-        if (! xml::hasTag (*child, "effect"))
-            continue;
+        namespace xml = kelvjuce::xml;
 
-        auto effect = kelvjuce::Effect::fromPresetXml (*child, catalog);
-
-        if (effect == nullptr)
+        if (! xml::hasTag (element, "preset") || xml::getInt (element, "version") != presetVersion)
             return false;
 
-        loaded.push_back (std::move (effect));
+        for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        {
+            if (! xml::hasTag (*child, "effect"))
+                continue;
+
+            auto effect = kelvjuce::Effect::fromPresetXml (*child, catalog);
+
+            if (effect == nullptr)
+                return false;
+
+            loaded.push_back (std::move (effect));
+        }
+
+        reverbSlot = effectSlotIndex (xml::getText (element, "reverb"));
+        return isReverbSlot (reverbSlot);
     }
+}
 
-    const int slot = effectSlotIndex (xml::getText (*element, "reverb"));
+bool Preset::isLoadableXml (const juce::XmlElement& element, const kelvjuce::Catalog& catalog)
+{
+    std::vector<std::unique_ptr<kelvjuce::Effect>> loaded;
+    int reverbSlot = -1;
+    return readPresetXml (element, catalog, loaded, reverbSlot);
+}
 
-    if (! isReverbSlot (slot))
+bool Preset::loadFromXml (const juce::XmlElement* element, bool loadMaster)
+{
+    // check the whole document before applying any of it
+    std::vector<std::unique_ptr<kelvjuce::Effect>> loaded;
+    int slot = -1;
+
+    if (element == nullptr || ! readPresetXml (*element, catalog, loaded, slot))
         return false;
 
     for (const auto& effect : loaded)

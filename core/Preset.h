@@ -105,6 +105,10 @@ public:
         outside the sound. */
     bool loadFromXml (const juce::XmlElement* element, bool loadMaster);
 
+    /** True when loadFromXml would accept the element: the same checks, made against the
+        catalogue alone, without a sound to load into. */
+    static bool isLoadableXml (const juce::XmlElement& element, const kelvjuce::Catalog& catalog);
+
     /** The engine, for inspection. */
     ReverbEngine& getEngine() noexcept                  { return engine; }
 

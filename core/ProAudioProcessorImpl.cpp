@@ -44,7 +44,7 @@ void initialiseFirstInstance()
 
     if (auto* preferences = shared->getPreferences())
     {
-        const auto file = shared->getUserDataFolder().getChildFile ("preferences.xml");
+        const auto file = shared->getPreferencesFile();
         preferences->setPropertiesFile (&file);
 
         // Said once, here: the broken file is kept for the user, the defaults go on.

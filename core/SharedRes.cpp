@@ -1,17 +1,16 @@
 #include "core/SharedRes.h"
 
+#include "core/DataFolders.h"
 #include "core/PreferencesManager.h"
+#include "core/Preset.h"
 #include "core/ProductConstants.h"
 #include "core/ResourceKeys.h"
 #include "core/SkinArchiveLoader.h"
+#include "core/StateBlock.h"
 #include "core/UserPrompts.h"
 #include "kelvjuce/gui/FilmStripLookAndFeels.h"
 
 #include <atomic>
-
-#ifndef SORVANE_COMMON_DATA_DIR
- #define SORVANE_COMMON_DATA_DIR "/usr/local/share/sorvane2"
-#endif
 
 namespace
 {
@@ -27,7 +26,7 @@ namespace
 
     constexpr const char* userPresetsFileName = "presets.db";
     constexpr const char* factoryPresetsFileName = "factory-presets.db";
-    constexpr const char* commonDataFolderVariable = "SORVANE_COMMON_DATA_DIR";
+    constexpr const char* preferencesFileName = "preferences.xml";
 
     constexpr const char* restoreErrorTitle = "Restore error";
     constexpr const char* databaseErrorTitle = "Preset database error";
@@ -101,8 +100,7 @@ void SharedRes::deleteInstance()
 }
 
 SharedRes::SharedRes()
-    : userDataFolder (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                          .getChildFile (makerName).getChildFile (productName)),
+    : userDataFolder (DataFolders::getUserDataFolder()),
       commonDataFolder (findCommonDataFolder())
 {
     prepareUserDataFolder();
@@ -116,6 +114,8 @@ SharedRes::SharedRes()
         return isCatalogParameter (effectSlot, parameterName);
     });
 
+    seedEmptyUserStore();
+
     registerLookAndFeels();
 }
 
@@ -128,12 +128,12 @@ SharedRes::~SharedRes()
 //==============================================================================
 juce::File SharedRes::findCommonDataFolder()
 {
-    const auto overridden = juce::SystemStats::getEnvironmentVariable (commonDataFolderVariable, {});
-    return juce::File (overridden.isNotEmpty() ? overridden : juce::String (SORVANE_COMMON_DATA_DIR));
+    return DataFolders::findCommonDataFolder();
 }
 
 juce::File SharedRes::getUserPresetsFile() const       { return userDataFolder.getChildFile (userPresetsFileName); }
 juce::File SharedRes::getFactoryPresetsFile() const    { return commonDataFolder.getChildFile (factoryPresetsFileName); }
+juce::File SharedRes::getPreferencesFile() const       { return userDataFolder.getChildFile (preferencesFileName); }
 
 bool SharedRes::isCatalogParameter (int effectSlot, const juce::String& parameterName) const
 {
@@ -237,6 +237,14 @@ void SharedRes::openPresetStore()
 {
     presetManager = std::make_unique<kelvjuce::PresetManager> (productName);
 
+    // A record is stored only with a content that a processor would load: a state block
+    // whose text passes the XML guard and holds a preset of this catalogue.
+    presetManager->setContentCheck ([this] (const juce::MemoryBlock& content)
+    {
+        const auto element = StateBlock::read (content.getData(), (int) content.getSize());
+        return element != nullptr && catalog != nullptr && Preset::isLoadableXml (*element, *catalog);
+    });
+
     const auto file = getUserPresetsFile();
     const bool existed = file.existsAsFile() && file.getSize() > 0;
 
@@ -249,10 +257,45 @@ void SharedRes::openPresetStore()
     }
 
     // A missing file is created; an existing one that is refused stays as it is, unused.
-    if (! presetManager->open (file) && existed)
+    if (presetManager->open (file) || ! existed)
+        return;
+
+    if (presetManager->lastFailureWasBusy())
+        UserPrompts::notify (databaseErrorTitle,
+                             "The preset database is in use by another program:\n" + file.getFullPathName()
+                                 + "\nThe file is not damaged. Presets cannot be loaded or saved in this session;"
+                                   " close the other program and start again.");
+    else
         UserPrompts::notify (databaseErrorTitle,
                              "The preset database appears to be corrupted:\n" + file.getFullPathName()
                                  + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
+}
+
+void SharedRes::seedEmptyUserStore()
+{
+    // Once the store has held a bank, an empty store is one its user emptied: it stays so.
+    if (! presetManager->isOpen())
+        return;
+
+    if (presetManager->getNumBanks() > 0)
+    {
+        preferences->recordFactoryPresetsSeeded();
+        return;
+    }
+
+    // A store left empty because no factory file was found at an earlier start.
+    if (PreferencesManager::wereFactoryPresetsSeeded (getPreferencesFile()))
+        return;
+
+    const auto factoryFile = getFactoryPresetsFile();
+
+    if (! factoryFile.existsAsFile() || factoryFile.getSize() == 0)
+        return;
+
+    kelvjuce::PresetManager factory (productName);
+
+    if (factory.openReadOnly (factoryFile) && factory.getNumBanks() > 0 && copyFactoryBanks (factory))
+        preferences->recordFactoryPresetsSeeded();
 }
 
 void SharedRes::setProductLookAndFeelFactory (LookAndFeelFactory factory) noexcept
@@ -310,14 +353,17 @@ void SharedRes::restoreFactoryPresets()
     // A zero-length file would be opened as a new, empty store: that is no factory file.
     kelvjuce::PresetManager factory (productName);
 
-    if (factoryFile.getSize() == 0 || ! factory.open (factoryFile) || factory.getNumBanks() == 0)
+    // Read only: the factory file is never written or repaired.
+    if (factoryFile.getSize() == 0 || ! factory.openReadOnly (factoryFile) || factory.getNumBanks() == 0)
     {
         UserPrompts::notify (restoreErrorTitle, corruptFactoryText);
         return;
     }
 
     if (! copyFactoryBanks (factory))
-        UserPrompts::notify (restoreErrorTitle, "The factory presets could not be written into the preset database");
+        UserPrompts::notify (restoreErrorTitle, presetManager->lastFailureWasBusy()
+                                                    ? "The factory presets could not be written: the preset database is in use by another program"
+                                                    : "The factory presets could not be written into the preset database");
 }
 
 bool SharedRes::copyFactoryBanks (const kelvjuce::PresetManager& factory)

@@ -43,6 +43,9 @@ public:
     juce::File getUserPresetsFile() const;
     juce::File getFactoryPresetsFile() const;
 
+    /** User data folder / "preferences.xml". */
+    juce::File getPreferencesFile() const;
+
     /** Empty when every built-in resource the program needs was found; otherwise a text
         naming the missing ones, and the program must not go on to build a sound or a window. */
     const juce::String& getStartupError() const noexcept            { return startupError; }
@@ -57,7 +60,8 @@ public:
     void restoreFactoryPresets();
 
     /** The folder holding "factory-presets.db": the environment variable SORVANE_COMMON_DATA_DIR
-        when set, else the install folder chosen at build time. */
+        when set, else "../share/sorvane2" beside the executable when it exists, else the
+        install folder chosen at build time (DataFolders). */
     static juce::File findCommonDataFolder();
 
     /** Registers the product's own look-and-feels ("interface", "tab-button",
@@ -77,6 +81,7 @@ private:
     void addArrowDrawables();
     void seedUserPresets();
     void openPresetStore();
+    void seedEmptyUserStore();
     void registerLookAndFeels();
     bool copyFactoryBanks (const kelvjuce::PresetManager& factory);
 

@@ -2,8 +2,8 @@
 
 #include "engine/EngineStatics.h"
 
-void AudioBlock::fill (int kind) noexcept
+void AudioBlock::fill (int kind, NoiseGenerator* noise) noexcept
 {
     for (int i = 0; i < kBlockSize; ++i)
-        samples[i] = kind == 1 ? 1.0f : (kind == 2 ? nextNoiseValue() : 0.0f);
+        samples[i] = kind == 1 ? 1.0f : (kind == 2 && noise != nullptr ? noise->next() : 0.0f);
 }

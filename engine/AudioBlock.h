@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct NoiseGenerator;
+
 /** Frames in one engine block: every engine module processes exactly this many. */
 constexpr int kBlockSize = 32;
 
@@ -22,9 +24,9 @@ struct alignas (16) AudioBlock
     float& operator[] (int i) noexcept          { return samples[i]; }
     float operator[] (int i) const noexcept     { return samples[i]; }
 
-    /** Kind 1 sets all samples to 1, kind 2 fills them with 32 successive values
-        of the engine's noise generator, any other kind sets them to 0. Audio thread. */
-    void fill (int kind) noexcept;
+    /** Kind 1 sets all samples to 1, kind 2 fills them with 32 successive values of
+        the noise generator (0 without one), any other kind sets them to 0. */
+    void fill (int kind, NoiseGenerator* noise = nullptr) noexcept;
 };
 
 /** The engine's host-side blocks in one heap object: the output pair (left, right),

@@ -134,22 +134,18 @@ inline float blockEnergy (const float* block) noexcept
 /** Clears the sign bit of a float: the four words of one 16-byte vector. */
 constexpr uint32_t kAbsoluteValueMask[4] = { 0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu };
 
-/** max(0, largest absolute value of the 32 samples); NaN samples are ignored.
-    Four running maxima of the masked magnitudes, reduced at the end. */
-inline float blockPeak (const float* block) noexcept
+/** The reduction of four running maxima. */
+inline float largestOfFour (const float* lanes) noexcept
 {
-#if defined (__SSE2__)
-    // The compiler keeps a scalar maximum scalar (IEEE NaN and signed-zero rules),
-    // so the 4-wide form is spelled out; max_ps (m, peak) equals m > peak ? m : peak.
-    const __m128 absMask = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (kAbsoluteValueMask)));
-    __m128 peak = _mm_setzero_ps();
+    const float a = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+    const float b = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
+    return a > b ? a : b;
+}
 
-    for (int i = 0; i < kBlockSize; i += 4)
-        peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (block + i), absMask), peak);
-
-    float lanes[4];
-    _mm_storeu_ps (lanes, peak);
-#else
+/** blockPeak in portable C++: the same maxima, lane by lane, as the vector form
+    (built everywhere, and tested against it). */
+inline float blockPeakPortable (const float* block) noexcept
+{
     float lanes[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
 
     for (int i = 0; i < kBlockSize; i += 4)
@@ -166,29 +162,49 @@ inline float blockPeak (const float* block) noexcept
         for (int j = 0; j < 4; ++j)
             lanes[j] = magnitude[j] > lanes[j] ? magnitude[j] : lanes[j];
     }
-#endif
 
-    const float a = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
-    const float b = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
-    return a > b ? a : b;
+    return largestOfFour (lanes);
 }
 
-/** True when none of the 32 samples is NaN or infinite: the magnitudes' bit
-    patterns compared with infinity's, the results or-ed four lanes at a time. */
-inline bool isBlockFinite (const float* block) noexcept
+/** max(0, largest absolute value of the 32 samples); NaN samples are ignored.
+    Four running maxima of the masked magnitudes, reduced at the end. */
+inline float blockPeak (const float* block) noexcept
 {
-    int32_t nonFinite[4] = { 0, 0, 0, 0 };
+#if defined (__SSE2__)
+    // The compiler keeps a scalar maximum scalar (IEEE NaN and signed-zero rules),
+    // so the 4-wide form is spelled out; max_ps (m, peak) equals m > peak ? m : peak.
+    const __m128 absMask = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (kAbsoluteValueMask)));
+    __m128 peak = _mm_setzero_ps();
 
     for (int i = 0; i < kBlockSize; i += 4)
-    {
-        int32_t bits[4];
-        std::memcpy (bits, block + i, sizeof (bits));
+        peak = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (block + i), absMask), peak);
 
+    float lanes[4];
+    _mm_storeu_ps (lanes, peak);
+    return largestOfFour (lanes);
+#else
+    return blockPeakPortable (block);
+#endif
+}
+
+/** True when none of the 32 samples is NaN or infinite: x - x is 0 for every finite
+    x and NaN otherwise, summed in four interleaved partial sums. */
+inline bool isBlockFinite (const float* block) noexcept
+{
+    float partial[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+
+    for (int i = 0; i < kBlockSize; i += 4)
         for (int j = 0; j < 4; ++j)
-            nonFinite[j] |= (bits[j] & 0x7fffffff) >= 0x7f800000 ? 1 : 0;
-    }
+            partial[j] += block[i + j] - block[i + j];
 
-    return (nonFinite[0] | nonFinite[1] | nonFinite[2] | nonFinite[3]) == 0;
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]) == 0.0f;
+}
+
+/** x where x is a finite number, else 0 (x - x is 0 only for a finite x); a
+    compare and a mask once vectorised. */
+inline float finiteOrZero (float x) noexcept
+{
+    return x - x == 0.0f ? x : 0.0f;
 }
 
 /** The arguments of one mixBlock call: destination = destination + source x gain. */

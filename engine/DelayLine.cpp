@@ -2,10 +2,31 @@
 
 #include "engine/AudioBlock.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace
+{
+    // The list of the Registration living on this thread, if any.
+    thread_local std::vector<DelayLine*>* registeredLines = nullptr;
+}
+
+DelayLine::Registration::Registration (std::vector<DelayLine*>& lines) noexcept
+    : previous (registeredLines)
+{
+    registeredLines = &lines;
+}
+
+DelayLine::Registration::~Registration()
+{
+    registeredLines = previous;
+}
 
 DelayLine::DelayLine (int32_t maximumLength) noexcept
 {
+    if (registeredLines != nullptr)
+        registeredLines->push_back (this);
+
     const int32_t capacity = nextPowerOfTwo (maximumLength);
     storage = allocateZeroedFloats ((size_t) capacity);
 
@@ -42,9 +63,24 @@ int32_t DelayLine::nextPowerOfTwo (int32_t n) noexcept
 void DelayLine::clear() noexcept
 {
     cleared = 1;
-    std::memset (buffer, 0, sizeof (float) * (size_t) size);
+
+    // A buffer cleared ahead stays known to be zero until the next write, so the
+    // several clears one reset may make of the same line cost nothing.
+    if (clearedAhead < size)
+    {
+        std::memset (buffer, 0, sizeof (float) * (size_t) size);
+        clearedAhead = 0;
+    }
     writeIndex = length;
     readIndex = 0;
+}
+
+int32_t DelayLine::clearAhead (int32_t maxSamples) noexcept
+{
+    const int32_t n = std::min (std::max (maxSamples, (int32_t) 0), size - clearedAhead);
+    std::memset (buffer + clearedAhead, 0, sizeof (float) * (size_t) n);
+    clearedAhead += n;
+    return n;
 }
 
 void DelayLine::setLength (int32_t samples) noexcept
@@ -152,6 +188,7 @@ void DelayLine::readWriteBlock (float* out, const float* in) noexcept
 
 void DelayLine::processAllpass (float* out, const float* in) noexcept
 {
+    clearedAhead = 0;
     const int32_t m = mask;
     const float g = coefficient;
     int32_t r = readIndex, w = writeIndex;
@@ -194,6 +231,7 @@ void DelayLine::processAllpass (float* out, const float* in) noexcept
 
 void DelayLine::processComb (float* out, const float* in) noexcept
 {
+    clearedAhead = 0;
     const int32_t m = mask;
     const float g = coefficient;
     int32_t r = readIndex, w = writeIndex;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 /** A circular buffer of floats with a power-of-two capacity, read and written in
     32-frame blocks, with block-wise Schroeder all-pass and feedback-comb operations
@@ -33,8 +34,37 @@ public:
     /** The smallest power of two >= n; 1 for n <= 1. */
     static int32_t nextPowerOfTwo (int32_t n) noexcept;
 
-    /** Zeroes the whole buffer and restarts the indices: write at length, read at 0. */
+    /** Zeroes the whole buffer and restarts the indices: write at length, read at 0.
+        A buffer that clearAhead has zeroed completely, with nothing written since,
+        is not zeroed again (and stays so until the next write). */
     void clear() noexcept;
+
+    /** Zeroes up to maxSamples more of the buffer from where the last call stopped,
+        and returns how many it zeroed, so that an owner can spread the clearing of
+        lines it will reset later over several blocks (only while nothing else writes
+        the line). Any write starts it over. Audio thread. */
+    int32_t clearAhead (int32_t maxSamples) noexcept;
+
+    /** True once clearAhead has zeroed the whole buffer and nothing was written since. */
+    bool isClearedAhead() const noexcept    { return clearedAhead >= size; }
+
+    /** Drops what clearAhead has done (the next clear zeroes everything). */
+    void forgetClearAhead() noexcept        { clearedAhead = 0; }
+
+    /** While one lives, every line constructed on its thread is added to its list: an
+        owner learns the lines of a module it builds. Construction only. */
+    class Registration
+    {
+    public:
+        explicit Registration (std::vector<DelayLine*>& lines) noexcept;
+        ~Registration();
+
+        Registration (const Registration&) = delete;
+        Registration& operator= (const Registration&) = delete;
+
+    private:
+        std::vector<DelayLine*>* previous;
+    };
 
     /** Sets the delay, limited to 0 .. size - 1. On a cleared line a longer delay
         silences the stretch of old audio it uncovers; a shorter one keeps the newest samples. */
@@ -108,6 +138,7 @@ protected:
     void copyToBuffer (int32_t start, const float* in) noexcept;
 
     int32_t cleared = 0;
+    int32_t clearedAhead = 0;       // samples from index 0 that clearAhead has zeroed
     float* buffer = nullptr;
     int32_t size = 1;
     int32_t mask = 0;
@@ -144,6 +175,7 @@ inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
 
 inline void DelayLine::copyToBuffer (int32_t start, const float* in) noexcept
 {
+    clearedAhead = 0;
     const int32_t s = start & mask;
 
     if (size - s >= kBlockSize)

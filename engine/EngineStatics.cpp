@@ -2,16 +2,10 @@
 
 #include "engine/BlockOps.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace
 {
-    // One process-wide generator shared by AudioBlock::fill and the random LFO.
-    // Only the audio thread advances it once the engine runs; the atomic keeps the
-    // odd concurrent use free of data races (it is not meant to be reseeded).
-    std::atomic<uint32_t> noiseState { 1u };
-
     AudioBlock noiseBlock;
 
     struct BalanceRow { float left, right; };
@@ -26,7 +20,8 @@ namespace
     void buildStatics() noexcept
     {
         // Anti-denormal noise: the generator's first 32 values from state 1, at -200 dB.
-        noiseBlock.fill (2);
+        NoiseGenerator generator;
+        noiseBlock.fill (2, &generator);
         scaleBlock (noiseBlock.data(), 1.0e-10f);
 
         // Balance law: right rises linearly to the centre, then left falls; the
@@ -61,23 +56,6 @@ const AudioBlock& getAntiDenormalNoise() noexcept
 {
     initEngineStatics();
     return noiseBlock;
-}
-
-float nextNoiseValue() noexcept
-{
-    const uint32_t state = noiseState.load (std::memory_order_relaxed) * 1103515245u + 12345u;
-    noiseState.store (state, std::memory_order_relaxed);
-    return (float) (state & 0x3fffffffu) / 536870912.0f - 1.0f;
-}
-
-uint32_t getNoiseGeneratorState() noexcept
-{
-    return noiseState.load (std::memory_order_relaxed);
-}
-
-void setNoiseGeneratorState (uint32_t newState) noexcept
-{
-    noiseState.store (newState, std::memory_order_relaxed);
 }
 
 void balanceGains (float position, float& leftGain, float& rightGain) noexcept

@@ -4,22 +4,30 @@
 
 #include <cstdint>
 
-/** Builds the process-wide engine tables: the anti-denormal noise block and the
-    balance table. Runs by itself when the program starts; calling it again does
+/** Builds the process-wide engine tables (read-only once built): the anti-denormal
+    noise block and the balance table. Runs by itself when the program starts; calling it again does
     nothing. Any thread; allocates nothing. */
 void initEngineStatics() noexcept;
 
 /** White noise of amplitude up to 1e-10, added to every host input block so that
-    recursive filters and delay networks never decay into denormals. Read-only. */
+    recursive filters and delay networks never decay into denormals: the first 32
+    values of a new NoiseGenerator, scaled. Read-only. */
 const AudioBlock& getAntiDenormalNoise() noexcept;
 
-/** One step of the engine's shared noise generator: a value in [-1, 1).
-    The state starts at 1 and is never reseeded; audio thread. */
-float nextNoiseValue() noexcept;
+/** The engine's noise generator, a linear congruence: each engine owns one, so what
+    one engine draws never changes another's sequence. The state starts at 1. One
+    thread at a time (the owner's audio thread). */
+struct NoiseGenerator
+{
+    uint32_t state = 1u;
 
-/** The generator's state, for reproducible tests. */
-uint32_t getNoiseGeneratorState() noexcept;
-void setNoiseGeneratorState (uint32_t newState) noexcept;
+    /** The next value, in [-1, 1). */
+    float next() noexcept
+    {
+        state = state * 1103515245u + 12345u;
+        return (float) (state & 0x3fffffffu) / 536870912.0f - 1.0f;
+    }
+};
 
 /** Rows in the balance table: positions 0, 1/128, ... 1. */
 constexpr int kBalanceTableSize = 129;

@@ -89,7 +89,7 @@ float Lfo::next() noexcept
 
         case randomHold:
             if (isNegative (phase) != isNegative (nextPhase))
-                heldValue = nextNoiseValue();
+                heldValue = noise != nullptr ? noise->next() : 0.0f;
 
             value = heldValue;
             break;

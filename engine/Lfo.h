@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct NoiseGenerator;
+
 /** A block-rate oscillator: a 32-bit phase accumulator read as a signed value
     (p = phase / 2^31 in [-1, 1)), advanced once per next() call, i.e. once per
     32-frame block, with six waveforms and an optional tempo-synced rate.
@@ -38,6 +40,7 @@ public:
     int32_t skewPoint = 0;                  // phase at which the skewed triangle peaks
     float startPhase = 0.0f;                // 0..1, as last given to ModulatedAllpass::reset
     float heldValue = 0.0f;                 // current value of the random waveform
+    NoiseGenerator* noise = nullptr;        // the owner's generator, drawn by the random waveform (0 without one)
     float upSlope = 2.0f, upOffset = 1.0f, downSlope = -2.0f, downOffset = 1.0f;  // skew 0.5
     uint32_t phase = 0x80008000u;           // read as a signed 32-bit value; wraps freely
 

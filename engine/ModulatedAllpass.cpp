@@ -61,6 +61,7 @@ void ModulatedAllpass::reset (float startPhase) noexcept
 
 void ModulatedAllpass::process (float* out, const float* in) noexcept
 {
+    clearedAhead = 0;
     // target offset for the end of this block, ramped per sample
     const int32_t limit = limitedDepth();
     const int32_t targetOffset = nextTargetOffset (limit);

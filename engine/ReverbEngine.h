@@ -1,29 +1,26 @@
 #pragma once
 
-#include "engine/AlignedMemory.h"
 #include "engine/AudioBlock.h"
-#include "engine/Biquad.h"
+#include "engine/BlockFifo.h"
 #include "engine/DecimationStage.h"
-#include "engine/FirstOrderFilter.h"
+#include "engine/EngineControls.h"
+#include "engine/EngineStatics.h"
 #include "engine/GainRamp.h"
 #include "engine/ModuleId.h"
-#include "engine/NoteLengths.h"
 #include "engine/ParameterDescriptor.h"
 #include "engine/PeakMeter.h"
 #include "engine/ReverbGate.h"
-#include "engine/SmoothedValue.h"
+#include "engine/WetFilterChain.h"
 #include "engine/algorithms/AlgorithmCommon.h"
 
-#include <atomic>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class Biquad;
+class DelayLine;
 class DspModule;
-class HallReverb;
-class PlateReverb;
-class RoomReverb;
-class InverseReverb;
-class SpacesReverb;
 class SourceReverb;
 
 /** The whole real-time stereo reverb: seven algorithms with a 150 ms out / 150 ms in
@@ -45,7 +42,7 @@ class SourceReverb;
     applied by the audio thread at the start of its next block. Only the constructor
     allocates; nothing takes a lock.
 */
-class ReverbEngine
+class ReverbEngine : public EngineParameterRows
 {
 public:
     /** Builds every module and buffer, then prepares for 44100 Hz, 2 in, 2 out. Allocates. */
@@ -58,9 +55,9 @@ public:
     //==============================================================================
     /** Adopts a host rate (Hz) and channel counts (clamped to 0..2); does nothing when
         all three are unchanged, and refuses a rate that is not finite and positive or
-        is above 768 kHz.
-        Re-prepares the algorithms and re-derives the tone filter, the equaliser and the
-        gate's steps for the new rate. Not while process runs; allocates nothing. */
+        is above 768 kHz. Re-prepares the algorithms and re-derives the tone filter, the
+        equaliser and the gate's steps for the new rate. Not while process runs;
+        allocates nothing. */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept;
 
     /** Silences every state and queues 32 frames of silence for the FIFO; back to
@@ -77,7 +74,11 @@ public:
     float getMeterLevel (int32_t index) noexcept;
 
     /** The pan law: centre (0.5) gives (1, 1), 0 gives (1, 0), 1 gives (0, 1). Pure. */
-    static void panGains (float pan, float& leftGain, float& rightGain) noexcept;
+    static void panGains (float pan, float& leftGain, float& rightGain) noexcept
+    {
+        leftGain = pan < 0.5f ? 1.0f : 2.0f - 2.0f * pan;
+        rightGain = pan < 0.5f ? 2.0f * pan : 1.0f;
+    }
 
     //==============================================================================
     /** Writes a user value to row engineIndex of a module and returns its normalised
@@ -99,34 +100,6 @@ public:
         that is unchanged, not finite or not positive is ignored. Audio thread. */
     void setTempo (float bpm) noexcept;
 
-    //==============================================================================
-    /** Rows of the master module (id 10). */
-    enum MasterRow : int32_t
-    {
-        masterInLevel = 0, masterDryLevel, masterWetLevel,
-        masterDryLeftPan, masterDryRightPan, masterWetLeftPan, masterWetRightPan
-    };
-
-    /** Rows of the gate module (id 11). */
-    enum GateRow : int32_t
-    {
-        gateSwitch = 0, gateThreshold, gateAttackTime, gateReleaseTime, gateHoldTime,
-        gateShape, gateSlope, gateReleaseSync, gateReleaseNote, gateHoldSync, gateHoldNote
-    };
-
-    /** Rows of the EQ module (id 12). */
-    enum EqRow : int32_t
-    {
-        eqSwitch = 0, eqBand1Gain, eqBand1Frequency, eqBand1Q, eqBand2Gain, eqBand2Frequency, eqBand2Q
-    };
-
-    static constexpr int32_t numMasterParameters = 7;
-    static constexpr int32_t numGateParameters = 11;
-    static constexpr int32_t numEqParameters = 7;
-    static const ParameterDescriptor masterParameters[numMasterParameters];
-    static const ParameterDescriptor gateParameters[numGateParameters];
-    static const ParameterDescriptor eqParameters[numEqParameters];
-
     /** The parameter table of a module id with the number of rows the engine accepts
         for it, or null (and 0 rows) for an unknown id or an algorithm without a table. */
     const ParameterDescriptor* getParameterTable (int32_t moduleId, int32_t& numRows) const noexcept;
@@ -137,129 +110,79 @@ public:
     int32_t getNumInputs() const noexcept           { return numInputs; }
     int32_t getNumOutputs() const noexcept          { return numOutputs; }
     int32_t getDecimationFactor() const noexcept    { return decimation.getFactor(); }
-    bool isDirectMode() const noexcept              { return directMode != 0; }
+    bool isDirectMode() const noexcept              { return directMode; }
 
     /** Frames by which the output lags the input: 0 in direct mode, 32 through the FIFO. */
-    int32_t getLatencyFrames() const noexcept       { return directMode != 0 ? 0 : kBlockSize; }
+    int32_t getLatencyFrames() const noexcept       { return directMode ? 0 : kBlockSize; }
 
     /** Crossfade gain 0..1 and state (0 idle, 1 fading out, 2 fading in). Audio thread. */
-    float getCrossfadeGain() const noexcept         { return crossfadeGain; }
-    int32_t getCrossfadeState() const noexcept      { return crossfadeState; }
+    float getCrossfadeGain() const noexcept         { return crossfade.getGain(); }
+    int32_t getCrossfadeState() const noexcept      { return crossfade.getState(); }
 
     /** The type of the algorithm being heard (-1 before the first switch) and of the one selected last. Audio thread. */
-    int32_t getCurrentAlgorithmType() const noexcept;
-    int32_t getTargetAlgorithmType() const noexcept;
+    int32_t getCurrentAlgorithmType() const noexcept    { return typeOf (currentAlgorithm); }
+    int32_t getTargetAlgorithmType() const noexcept     { return typeOf (targetAlgorithm); }
 
     /** The algorithm object of a type 0..6, or null. */
     DspModule* getAlgorithm (int32_t type) const noexcept;
 
-    float getTempo() const noexcept                 { return tempo.load (std::memory_order_relaxed); }
+    float getTempo() const noexcept                 { return controls.getTempo(); }
 
     /** The gate and the left or right section of EQ band 0 or 1, for inspection. Audio thread. */
     const ReverbGate& getGate() const noexcept      { return gate; }
     const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept;
 
 private:
-    //==============================================================================
-    /** Settings changes that the audio thread applies at the start of a block. */
-    enum PendingChange : uint32_t
+    /** One algorithm: its module, the rows the engine accepts for it (the whole
+        table; Spaces and Source report fewer rows than they hold), and its delay
+        lines, which the engine clears a little per block once it is no longer heard,
+        so that selecting it again does not clear megabytes in one block. */
+    struct AlgorithmSlot
     {
-        pendingEqBand1      = 1u << 0,
-        pendingEqBand2      = 1u << 1,
-        pendingGateAttack   = 1u << 2,
-        pendingGateRelease  = 1u << 3,
-        pendingGateHold     = 1u << 4,
-        pendingGateLevels   = 1u << 5,
-        pendingGateCurve    = 1u << 6,
-        pendingSelection    = 1u << 7
-    };
-
-    enum SmoothedIndex
-    {
-        smoothInLevel = 0, smoothDryLevel, smoothWetLevel,
-        smoothDryLeftPan, smoothDryRightPan, smoothWetLeftPan, smoothWetRightPan,
-        numSmoothedValues
+        std::unique_ptr<DspModule> module;
+        int32_t numRows = 0;
+        std::vector<DelayLine*> lines;
+        bool stale = false;         // processed since its last reset, and no longer heard
+        size_t nextLine = 0;        // where the clearing ahead has got to
     };
 
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
-    const ParameterDescriptor* engineTableRow (int32_t moduleId, int32_t engineIndex) const noexcept;
-    void applyEngineParameter (int32_t moduleId, int32_t engineIndex, float userValue, float normalised) noexcept;
-    void markPending (uint32_t changes) noexcept;
+    int32_t typeOf (const DspModule* algorithm) const noexcept;
     void applyPendingChanges() noexcept;
-    void updateEqBand1() noexcept;
-    void updateEqBand2() noexcept;
-    void updateGateReleaseTime() noexcept;
-    void updateGateHoldTime() noexcept;
-    void updateEqBand (int32_t band) noexcept;
-    float syncedGateTime (float noteBeats, const ParameterDescriptor& row) const noexcept;
-
     void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
-    void processFifo (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
-    void writeHostOutputs (float* const* outputs, int32_t offset, int32_t firstFrame, int32_t numFrames) const noexcept;
-    /** Silences the algorithm being heard and every filter of the wet path. */
-    void clearWetStates() noexcept;
     /** One block from host channels (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
+    void processWet() noexcept;
+    void switchToTarget() noexcept;
+    void clearAheadStep() noexcept;
+    void mix (const float* wetGains) noexcept;
+    /** Silences the algorithm being heard and every filter of the wet path. */
+    void clearWetStates() noexcept;
 
     //==============================================================================
     float sampleRate = 0.0f;
     int32_t numInputs = 0;
     int32_t numOutputs = 0;
 
-    ReverbGate gate;
-    Biquad eqSections[2][2];            // [band][left, right]
-    FirstOrderFilter wetTone[2];
+    std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type: Hall, Plate, Room, Inverse, Spaces small, Spaces large, Source
+    SourceReverb* source = nullptr;                     // slot 6, which places the dry signal itself
+    DspModule* currentAlgorithm = nullptr;
+    DspModule* targetAlgorithm = nullptr;
+    ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
 
-    // Settings as the control thread writes them; the audio thread derives from them.
-    std::atomic<float> eqGainDb[2];
-    std::atomic<float> eqFrequencyHz[2];
-    std::atomic<float> eqQ[2];
-    SmoothedValue smoothed[numSmoothedValues];
-    std::atomic<float> releaseTimeSeconds { 0.3f };
-    std::atomic<float> releaseNoteBeats { 1.0f };
-    std::atomic<int32_t> releaseSync { 0 };
-    std::atomic<float> holdTimeSeconds { 0.3f };
-    std::atomic<float> holdNoteBeats { 1.0f };
-    std::atomic<int32_t> holdSync { 0 };
-    std::atomic<float> tempo { 120.0f };
-    std::atomic<float> gateThresholdDb { -60.0f };
-    std::atomic<float> gateAttackSeconds { 0.002f };
-    std::atomic<int32_t> gateShapeValue { 0 };
-    std::atomic<float> gateSlopeValue { 0.5f };
-    std::atomic<int32_t> eqOn { 0 };
-    std::atomic<int32_t> gateOn { 0 };
-    std::atomic<int32_t> requestedAlgorithm { 0 };
-    PendingUpdates pendingChanges;
+    EngineControls controls;
+    ReverbGate gate;
+    GainRamp gateRamp;
+    WetFilterChain wetFilters;
+    DecimationStage decimation;
+    PeakMeter meters[4];
 
     AudioBlock inputBlocks[2];
     AudioBlock wetBlocks[2];
-
-    float crossfadeGain = 1.0f;
-    float crossfadeStep = 0.0f;
-    int32_t crossfadeState = 0;
-
-    DspModule* currentAlgorithm = nullptr;
-    DspModule* targetAlgorithm = nullptr;
-
-    std::unique_ptr<RoomReverb> room;
-    std::unique_ptr<HallReverb> hall;
-    std::unique_ptr<PlateReverb> plate;
-    std::unique_ptr<InverseReverb> inverse;
-    std::unique_ptr<SpacesReverb> spacesSmall;
-    std::unique_ptr<SpacesReverb> spacesLarge;
-    std::unique_ptr<SourceReverb> source;
-    DspModule* algorithms[kNumAlgorithms] = {};     // by type: Hall, Plate, Room, Inverse, Spaces small, Spaces large, Source
-    int32_t algorithmRows[kNumAlgorithms] = {};
-
-    PeakMeter meters[4];
-    GainRamp gateRamp;
-    DecimationStage decimation;
-
-    int32_t fifoFill = 0;
-    int32_t fifoPending = 0;
-    AlignedFloatArray fifos[2];
     std::unique_ptr<IoBlocks> ioBlocks;
-    int32_t directMode = 1;
+    BlockFifo fifo;
+    bool directMode = true;
 
-    const AudioBlock* noise = nullptr;
+    NoiseGenerator noiseGenerator;      // this engine's own sequence
+    AudioBlock noise;                   // its first 32 values at -200 dB, added to every input block
 };

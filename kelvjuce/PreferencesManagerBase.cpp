@@ -9,6 +9,21 @@ const char* const PreferencesManagerBase::lastDialogDirectoryKey = "lastDialogDi
 
 PreferencesManagerBase::~PreferencesManagerBase() = default;
 
+juce::PropertiesFile::Options PreferencesManagerBase::getFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 0; // every change is written at once
+    return options;
+}
+
+bool PreferencesManagerBase::isReadableFile (const juce::File& file)
+{
+    const auto root = xml::parseOutsideFile (file);
+    return root != nullptr && root->hasTagName ("PROPERTIES");
+}
+
 void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
 {
     properties.reset();
@@ -19,25 +34,15 @@ void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
 
     // JUCE's reader would take an unreadable file for an empty one, and the first write
     // would replace it: keep it beside instead. An empty file holds nothing to keep.
-    if (file->existsAsFile() && file->getSize() > 0)
+    if (file->existsAsFile() && file->getSize() > 0 && ! isReadableFile (*file))
     {
-        const auto root = xml::parseOutsideFile (*file);
+        const auto broken = file->getSiblingFile (file->getFileName() + ".broken");
 
-        if (root == nullptr || ! root->hasTagName ("PROPERTIES"))
-        {
-            const auto broken = file->getSiblingFile (file->getFileName() + ".broken");
-
-            if (file->moveFileTo (broken))
-                setAsideFile = broken;
-        }
+        if (file->moveFileTo (broken))
+            setAsideFile = broken;
     }
 
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.ignoreCaseOfKeyNames = false;
-    options.millisecondsBeforeSaving = 0; // every change is written at once
-
-    properties = std::make_unique<juce::PropertiesFile> (*file, options);
+    properties = std::make_unique<juce::PropertiesFile> (*file, getFileOptions());
     reloadPreferences (false);
 }
 

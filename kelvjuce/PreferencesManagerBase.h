@@ -30,6 +30,12 @@ public:
     /** Deletes the properties file, which writes anything pending. */
     virtual ~PreferencesManagerBase();
 
+    /** The options the preferences file is read and written with. */
+    static juce::PropertiesFile::Options getFileOptions();
+
+    /** True when the file passes the guard for outside XML and holds a properties file. */
+    static bool isReadableFile (const juce::File& file);
+
     /** Attaches a new properties file (or none for null) and reloads without announcements.
         A file that is not a readable properties file (corrupt, truncated, refused by the
         guard for outside XML) is first moved aside to its name + ".broken", replacing an

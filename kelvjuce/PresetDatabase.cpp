@@ -23,6 +23,15 @@ namespace
     const char* const selectPresets = "SELECT presetid,bankid,presetindex,name,contentid,flag FROM presets ORDER BY presetid";
     const char* const selectContent = "SELECT content FROM presetcontents WHERE contentid=?";
 
+    // length() of a blob needs no read of the blob: an oversized one is never loaded.
+    const char* const selectLimitedContent = "SELECT content FROM presetcontents WHERE contentid=? "
+                                             "AND typeof(content)='blob' AND length(content) BETWEEN 1 AND ?";
+
+    bool isBusyCode (int code) noexcept
+    {
+        return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    }
+
     /** Serialises BEGIN and COMMIT/ROLLBACK of every store in the process. */
     juce::CriticalSection& getTransactionLock()
     {
@@ -32,10 +41,15 @@ namespace
 }
 
 //==============================================================================
-PresetDatabase::Transaction::Transaction (sqlite3* db) : connection (db)
+PresetDatabase::Transaction::Transaction (PresetDatabase& database) : owner (database)
 {
+    // IMMEDIATE takes the write lock at once, waiting up to the busy timeout for another
+    // connection; a deferred transaction could fail on its first write without waiting.
     const juce::ScopedLock sl (getTransactionLock());
-    active = SqliteStatement::exec (connection, "BEGIN TRANSACTION");
+    active = SqliteStatement::exec (owner.connection, "BEGIN IMMEDIATE TRANSACTION");
+
+    if (! active)
+        owner.noteFailure();
 }
 
 PresetDatabase::Transaction::~Transaction()
@@ -51,10 +65,11 @@ bool PresetDatabase::Transaction::commit()
     const juce::ScopedLock sl (getTransactionLock());
     active = false;
 
-    if (SqliteStatement::exec (connection, "COMMIT"))
+    if (SqliteStatement::exec (owner.connection, "COMMIT"))
         return true;
 
-    SqliteStatement::exec (connection, "ROLLBACK");
+    owner.noteFailure();
+    SqliteStatement::exec (owner.connection, "ROLLBACK");
     return false;
 }
 
@@ -65,7 +80,7 @@ void PresetDatabase::Transaction::rollback()
 
     const juce::ScopedLock sl (getTransactionLock());
     active = false;
-    SqliteStatement::exec (connection, "ROLLBACK");
+    SqliteStatement::exec (owner.connection, "ROLLBACK");
 }
 
 //==============================================================================
@@ -86,6 +101,8 @@ bool PresetDatabase::createFile (const juce::File& file)
         return false;
     }
 
+    sqlite3_busy_timeout (db, busyTimeoutMs);
+
     bool ok = SqliteStatement::exec (db, foreignKeysOn);
 
     for (const auto* statement : schemaStatements)
@@ -99,13 +116,29 @@ bool PresetDatabase::createFile (const juce::File& file)
     return ok;
 }
 
-bool PresetDatabase::open (const juce::File& file)
+bool PresetDatabase::open (const juce::File& file, bool readOnly)
 {
     close();
+    busyFailure = false;
+    readOnlyConnection = readOnly;
 
-    return sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && SqliteStatement::exec (connection, foreignKeysOn)
-        && verifySchema();
+    const auto flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+
+    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, flags, nullptr) != SQLITE_OK)
+        return false;
+
+    sqlite3_busy_timeout (connection, busyTimeoutMs);
+
+    if (SqliteStatement::exec (connection, foreignKeysOn) && verifySchema())
+        return true;
+
+    noteFailure();
+    return false;
+}
+
+void PresetDatabase::noteFailure() noexcept
+{
+    busyFailure = connection != nullptr && isBusyCode (sqlite3_extended_errcode (connection));
 }
 
 bool PresetDatabase::close()
@@ -172,10 +205,10 @@ bool PresetDatabase::readPresetRows (std::vector<PresetRow>& rows) const
     return ! presets.failed();
 }
 
-bool PresetDatabase::readContent (juce::int64 contentId, juce::MemoryBlock& target) const
+bool PresetDatabase::readContent (juce::int64 contentId, juce::MemoryBlock& target, size_t maxBytes) const
 {
-    SqliteStatement query (connection, selectContent);
-    query.bind (1, contentId);
+    SqliteStatement query (connection, selectLimitedContent);
+    query.bind (1, contentId).bind (2, (juce::int64) maxBytes);
 
     if (! query.next())
         return false;

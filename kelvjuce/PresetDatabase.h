@@ -47,10 +47,20 @@ public:
         (a file that did not exist before is removed again). */
     static bool createFile (const juce::File& file);
 
+    /** How long a statement waits for another connection's lock before it fails. */
+    static constexpr int busyTimeoutMs = 5000;
+
     /** Opens a connection on an existing file and checks that it is an intact database of
-        this schema. On false a connection object may remain (SQLite makes one even when
-        opening fails): close() releases it. An open connection is closed first. */
-    bool open (const juce::File& file);
+        this schema; a read-only connection never writes the file. On false a connection
+        object may remain (SQLite makes one even when opening fails): close() releases it.
+        An open connection is closed first. */
+    bool open (const juce::File& file, bool readOnly = false);
+
+    /** True when the last open or transaction failed because another connection held the
+        file locked for longer than the busy timeout: the file is in use, not damaged. */
+    bool lastFailureWasBusy() const noexcept    { return busyFailure; }
+
+    bool isReadOnly() const noexcept            { return readOnlyConnection; }
 
     /** Closes the connection; false when there was none. */
     bool close();
@@ -64,8 +74,9 @@ public:
     /** Every presets row ordered by presetid; false when the read failed. */
     bool readPresetRows (std::vector<PresetRow>& rows) const;
 
-    /** Replaces the target's bytes with a content row's; false when there is no such row. */
-    bool readContent (juce::int64 contentId, juce::MemoryBlock& target) const;
+    /** Replaces the target's bytes with a content row's; false when there is no such row,
+        or its content is NULL, not a blob, empty or larger than maxBytes (a hand-made file). */
+    bool readContent (juce::int64 contentId, juce::MemoryBlock& target, size_t maxBytes) const;
 
     //==============================================================================
     /** Runs the statements (a callable returning bool) in one transaction: committed when
@@ -73,8 +84,19 @@ public:
     template <typename Statements>
     bool transact (Statements&& statements)
     {
-        Transaction transaction (connection);
-        return transaction.isActive() && statements() && transaction.commit();
+        busyFailure = false;
+        Transaction transaction (*this);
+
+        if (! transaction.isActive())
+            return false;
+
+        if (! statements())
+        {
+            noteFailure();
+            return false;
+        }
+
+        return transaction.commit();
     }
 
     //==============================================================================
@@ -115,7 +137,7 @@ private:
     class Transaction
     {
     public:
-        explicit Transaction (sqlite3* connection);
+        explicit Transaction (PresetDatabase& database);
         ~Transaction();
 
         bool isActive() const noexcept     { return active; }
@@ -127,7 +149,7 @@ private:
     private:
         void rollback();
 
-        sqlite3* connection;
+        PresetDatabase& owner;
         bool active = false;
 
         JUCE_DECLARE_NON_COPYABLE (Transaction)
@@ -136,7 +158,12 @@ private:
     bool verifySchema() const;
     juce::int64 lastInsertedRowId() const;
 
+    /** Records whether the connection's last error was a lock held elsewhere. */
+    void noteFailure() noexcept;
+
     sqlite3* connection = nullptr;
+    bool readOnlyConnection = false;
+    bool busyFailure = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetDatabase)
 };

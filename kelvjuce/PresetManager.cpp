@@ -50,6 +50,16 @@ bool PresetManager::createDatabaseFile (const juce::File& file)
 
 bool PresetManager::open (const juce::File& file)
 {
+    return openFile (file, false);
+}
+
+bool PresetManager::openReadOnly (const juce::File& file)
+{
+    return openFile (file, true);
+}
+
+bool PresetManager::openFile (const juce::File& file, bool readOnly)
+{
     const juce::ScopedWriteLock sl (lock);
 
     close();
@@ -58,11 +68,13 @@ bool PresetManager::open (const juce::File& file)
     // A zero-length file holds nothing yet, like a missing one.
     if (! file.existsAsFile() || file.getSize() == 0)
     {
-        if (file.isDirectory() || ! createDatabaseFile (file))
+        if (readOnly || file.isDirectory() || ! createDatabaseFile (file))
             return false;
     }
 
-    if (! database.open (file) || ! (reloadCache() || (cache.repair (database) && reloadCache())))
+    // Rows that cannot be placed are repaired only in a file that may be written.
+    if (! database.open (file, readOnly)
+         || ! (reloadCache() || (! readOnly && cache.repair (database) && reloadCache())))
     {
         close(); // a connection object is made even when opening fails
         cache.clear();
@@ -71,6 +83,12 @@ bool PresetManager::open (const juce::File& file)
 
     sendActionMessage (PresetMessageCodes::databaseOpened);
     return true;
+}
+
+bool PresetManager::lastFailureWasBusy() const
+{
+    const juce::ScopedReadLock sl (lock);
+    return database.lastFailureWasBusy();
 }
 
 void PresetManager::close()
@@ -99,6 +117,11 @@ bool PresetManager::runTransaction (Statements&& statements)
         return false;
 
     const bool committed = database.transact (statements);
+
+    // A change that waited in vain for another connection's lock did nothing: the cache
+    // stays as it is (a rebuild would wait again, and find nothing).
+    if (! committed && database.lastFailureWasBusy())
+        return false;
 
     // Rebuilt either way, so the cache shows what the database really holds.
     reloadCache();
@@ -185,7 +208,8 @@ bool PresetManager::readContent (juce::int64 presetId, juce::MemoryBlock& target
     const juce::ScopedReadLock sl (lock);
     const auto* record = cache.getPresetRecord (presetId);
 
-    return record != nullptr && record->contentId != 0 && database.readContent (record->contentId, target);
+    return record != nullptr && record->contentId != 0
+        && database.readContent (record->contentId, target, PresetRecords::maxContentBytes);
 }
 
 //==============================================================================
@@ -619,7 +643,9 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXmlById (juce::int6
     const auto* record = cache.getPresetRecord (presetId);
     juce::MemoryBlock content;
 
-    if (record == nullptr || record->contentId == 0 || ! readContent (presetId, content))
+    // A slot of a hand-made file that the store would refuse on import is not exported either.
+    if (record == nullptr || record->contentId == 0 || ! PresetRecords::isStorableName (record->name)
+         || ! readContent (presetId, content))
         return nullptr;
 
     return records.createPresetXml (record->name, record->flag, content);
@@ -630,7 +656,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::createBankXmlById (juce::int64 
     const juce::ScopedReadLock sl (lock);
     const auto* record = cache.getBankRecord (bankId);
 
-    if (record == nullptr)
+    if (record == nullptr || ! PresetRecords::isStorableName (record->name))
         return nullptr;
 
     auto element = records.createBankXml (record->name);
@@ -666,6 +692,12 @@ bool PresetManager::parseBankXml (const juce::XmlElement& record, juce::String* 
 void PresetManager::setPresetImporter (PresetImporter* newImporter, bool takeOwnership)
 {
     records.setImporter (newImporter, takeOwnership);
+}
+
+void PresetManager::setContentCheck (PresetRecords::ContentCheck check)
+{
+    const juce::ScopedWriteLock sl (lock);
+    records.setContentCheck (std::move (check));
 }
 
 } // namespace kelvjuce

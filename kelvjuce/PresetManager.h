@@ -69,6 +69,16 @@ public:
         An open store is closed first. Sends "do" on success. */
     bool open (const juce::File& file);
 
+    /** Opens an existing database for reading only (the factory database): nothing in the
+        file is ever written or repaired, so a missing file, or rows that cannot be placed
+        in banks of 128, are refused; every change operation then refuses. Sends "do". */
+    bool openReadOnly (const juce::File& file);
+
+    /** True when the last open or change failed because another program held the database
+        locked for longer than the busy timeout (a few seconds): the file is in use, not
+        damaged. */
+    bool lastFailureWasBusy() const;
+
     /** Closes the database (sending "dc") when open; the cache is kept. */
     void close();
 
@@ -166,12 +176,17 @@ public:
         importer again keeps it. */
     void setPresetImporter (PresetImporter* newImporter, bool takeOwnership = true);
 
+    /** Installs the check a record's content must pass to be stored (storePresetFromXml,
+        insertBankFromXml): the product refuses on store what it would refuse on load. */
+    void setContentCheck (PresetRecords::ContentCheck check);
+
 private:
     struct SlotCopy;
 
     template <typename Statements>
     bool runTransaction (Statements&& statements);
 
+    bool openFile (const juce::File& file, bool readOnly);
     bool reloadCache();
     bool readContent (juce::int64 presetId, juce::MemoryBlock& target) const;
     std::unique_ptr<juce::XmlElement> createPresetXmlById (juce::int64 presetId) const;

@@ -3,6 +3,8 @@
 #include "kelvjuce/Base64.h"
 #include "kelvjuce/XmlHelpers.h"
 
+#include <limits>
+
 namespace kelvjuce
 {
 
@@ -25,7 +27,19 @@ PresetRecords::PresetRecords (const juce::String& name)
 
 bool PresetRecords::isStorableName (const juce::String& name) noexcept
 {
-    return name.length() <= maxNameLength;
+    if (name.length() > maxNameLength)
+        return false;
+
+    // Control characters (C0, DEL, C1), surrogates and code points beyond U+10FFFF.
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (juce::uint32) p.getAndAdvance();
+
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+            return false;
+    }
+
+    return true;
 }
 
 bool PresetRecords::isStorableContent (const juce::MemoryBlock& content) noexcept
@@ -74,13 +88,25 @@ bool PresetRecords::upgradePresetXml (juce::XmlElement& record, const juce::Stri
         record = *converted;
     }
 
-    return xml::getInt (record, versionAttribute) <= managerFormatVersion;
+    return hasReadableVersion (record, managerFormatVersion);
+}
+
+bool PresetRecords::hasReadableVersion (const juce::XmlElement& record, int highestVersion)
+{
+    // Missing reads as version 0; a present one is a plain integer ("-1", "abc", "NaN" and
+    // "4294967297" are refused, not read as some version).
+    if (! xml::hasAttribute (record, versionAttribute))
+        return true;
+
+    const auto version = xml::readInteger (record, versionAttribute);
+    return version.has_value() && *version >= 0 && *version <= highestVersion;
 }
 
 bool PresetRecords::parsePresetXml (juce::XmlElement& record, juce::String* name, int* flag,
                                     juce::MemoryBlock* content, const juce::String& nameForConvertedPreset) const
 {
-    if (! upgradePresetXml (record, nameForConvertedPreset) || ! xml::hasTag (record, presetTag))
+    if (! upgradePresetXml (record, nameForConvertedPreset) || ! xml::hasTag (record, presetTag)
+         || xml::hasDuplicateAttributes (record))
         return false;
 
     for (const auto* attribute : { nameAttribute, flagAttribute, productNameAttribute, contentAttribute })
@@ -97,16 +123,22 @@ bool PresetRecords::parsePresetXml (juce::XmlElement& record, juce::String* name
     if (! isStorableName (recordName) || (size_t) contentText.length() > maxContentBytes / 3 * 4 + 8)
         return false;
 
+    const auto recordFlag = xml::readInteger (record, flagAttribute);
+
+    if (! recordFlag.has_value() || *recordFlag < std::numeric_limits<int>::min() || *recordFlag > std::numeric_limits<int>::max())
+        return false;
+
     juce::MemoryBlock decoded;
 
-    if (! base64Decode (decoded, contentText) || ! isStorableContent (decoded))
+    if (! base64Decode (decoded, contentText) || ! isStorableContent (decoded)
+         || (contentCheck != nullptr && ! contentCheck (decoded)))
         return false;
 
     if (name != nullptr)
         *name = recordName;
 
     if (flag != nullptr)
-        *flag = xml::getInt (record, flagAttribute);
+        *flag = (int) *recordFlag;
 
     if (content != nullptr)
         content->append (decoded.getData(), decoded.getSize());
@@ -116,12 +148,12 @@ bool PresetRecords::parsePresetXml (juce::XmlElement& record, juce::String* name
 
 bool PresetRecords::isReadableFormatVersion (const juce::XmlElement& record)
 {
-    return xml::getInt (record, versionAttribute) < 2;
+    return hasReadableVersion (record, 1);
 }
 
 bool PresetRecords::parseBankXml (const juce::XmlElement& record, juce::String* name) const
 {
-    if (! isReadableFormatVersion (record) || ! xml::hasTag (record, bankTag)
+    if (! isReadableFormatVersion (record) || ! xml::hasTag (record, bankTag) || xml::hasDuplicateAttributes (record)
          || ! xml::hasAttribute (record, nameAttribute) || ! xml::hasAttribute (record, productNameAttribute)
          || xml::getText (record, productNameAttribute) != productName)
         return false;
@@ -144,10 +176,12 @@ bool PresetRecords::isPresetXml (const juce::XmlElement& element)
 
 bool PresetRecords::getSlotIndex (const juce::XmlElement& preset, int& slot)
 {
-    if (! xml::hasAttribute (preset, indexAttribute))
+    const auto index = xml::readInteger (preset, indexAttribute);
+
+    if (! index.has_value() || *index < 0 || *index > std::numeric_limits<int>::max())
         return false;
 
-    slot = xml::getInt (preset, indexAttribute);
+    slot = (int) *index;
     return true;
 }
 

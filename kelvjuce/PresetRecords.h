@@ -2,6 +2,8 @@
 
 #include "kelvjuce/PresetImporter.h"
 
+#include <functional>
+
 namespace kelvjuce
 {
 
@@ -32,8 +34,16 @@ public:
 
     const juce::String& getProductName() const noexcept   { return productName; }
 
+    /** At most maxNameLength characters, none of them a control character. */
     static bool isStorableName (const juce::String& name) noexcept;
     static bool isStorableContent (const juce::MemoryBlock& content) noexcept;
+
+    /** Decides whether a content read from a record can be stored: the store refuses
+        records whose content the product would refuse to load. */
+    using ContentCheck = std::function<bool (const juce::MemoryBlock& content)>;
+
+    /** Installs the content check of records (an empty one accepts every content). */
+    void setContentCheck (ContentCheck check)             { contentCheck = std::move (check); }
 
     //==============================================================================
     /** A preset record of a slot's values. */
@@ -64,7 +74,8 @@ public:
     /** True for a child of a bank record that is a preset record. */
     static bool isPresetXml (const juce::XmlElement& element);
 
-    /** The slot a preset record inside a bank record names; false when it has no "index". */
+    /** The slot a preset record inside a bank record names; false when it has no "index" or
+        one that is not a plain decimal integer. The caller checks the range. */
     static bool getSlotIndex (const juce::XmlElement& preset, int& slot);
 
     //==============================================================================
@@ -73,8 +84,11 @@ public:
     void setImporter (PresetImporter* newImporter, bool takeOwnership);
 
 private:
+    static bool hasReadableVersion (const juce::XmlElement& record, int highestVersion);
+
     const juce::String productName;
     juce::OptionalScopedPointer<PresetImporter> importer;
+    ContentCheck contentCheck;
 
     JUCE_DECLARE_NON_COPYABLE (PresetRecords)
 };

@@ -154,6 +154,15 @@ bool getBool (const juce::XmlElement& element, juce::StringRef name)
         || firstChar == 'y' || firstChar == 'Y';
 }
 
+bool hasDuplicateAttributes (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        if (findAttribute (element, element.getAttributeName (i)) != i)
+            return true;
+
+    return false;
+}
+
 juce::XmlElement* getChild (const juce::XmlElement& element, juce::StringRef tagName)
 {
     for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())

@@ -42,6 +42,10 @@ namespace xml
     /** True when the attribute's first non-blank character is "1", "t", "T", "y" or "Y". */
     bool getBool (const juce::XmlElement& element, juce::StringRef name);
 
+    /** True when two of the element's attributes have the same name, ignoring case (only a
+        parser makes such an element; JUCE's look-ups would see the first alone). */
+    bool hasDuplicateAttributes (const juce::XmlElement& element);
+
     /** The first child element whose tag matches, ignoring case, or nullptr. */
     juce::XmlElement* getChild (const juce::XmlElement& element, juce::StringRef tagName);
 

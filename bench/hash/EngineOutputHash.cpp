@@ -6,7 +6,6 @@
 //   sorvane_engine_hash            all cases, one line each, then the total
 //   sorvane_engine_hash <filter>   only the cases whose name contains <filter>
 
-#include "engine/EngineStatics.h"
 #include "engine/ModuleId.h"
 #include "engine/ReverbEngine.h"
 
@@ -153,9 +152,7 @@ int main (int argc, char** argv)
         if (name.find (filter) == std::string::npos)
             return;
 
-        // Every case starts from a fresh engine and the generator's first state, as
-        // a program that builds one engine does.
-        setNoiseGeneratorState (1u);
+        // Every case starts from a fresh engine.
         ReverbEngine engine;
         Hash hash;
         body (engine, hash);

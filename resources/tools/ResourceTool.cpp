@@ -1,6 +1,7 @@
 // Build-time tool that makes the skin archive:
 //   typeface <font file> <family> <bold 0|1> <output>   serialise a typeface in JUCE's form
-//   images <output folder>                            draw every skin image as PNG
+//   images <output folder> <typeface>                 draw every skin image as PNG, captions in
+//                                                      the serialised typeface
 //   pack <output zip> <root folder> <entry>...         pack entries in the given order; an
 //                                                      entry naming a folder adds its files
 //                                                      sorted by path
@@ -46,8 +47,14 @@ namespace
         return 0;
     }
 
-    int writeImages (const juce::File& folder)
+    int writeImages (const juce::File& folder, const juce::File& typefaceFile)
     {
+        juce::FileInputStream typefaceStream (typefaceFile);
+        if (! typefaceStream.openedOk())
+            return fail ("cannot read " + typefaceFile.getFullPathName());
+
+        setSkinTypeface (new juce::CustomTypeface (typefaceStream));
+
         for (const auto& image : getSkinImages())
         {
             juce::Image picture (juce::Image::ARGB, image.width, image.height, true);
@@ -156,8 +163,8 @@ int main (int argc, char* argv[])
     if (command == "typeface" && args.size() == 5)
         return writeTypeface (path (1), args[2], args[3] == "1", path (4));
 
-    if (command == "images" && args.size() == 2)
-        return writeImages (path (1));
+    if (command == "images" && args.size() == 3)
+        return writeImages (path (1), path (2));
 
     if (command == "pack" && args.size() >= 4)
         return pack (path (1), path (2), juce::StringArray (args.begin() + 3, args.size() - 3));

@@ -15,5 +15,8 @@ struct SkinImage
     void (*draw) (juce::Graphics&, int width, int height);
 };
 
+/** The typeface the images' captions use: the skin's own bold one. */
+void setSkinTypeface (juce::Typeface::Ptr typeface);
+
 /** Every image the product asks for, in archive order. */
 const std::vector<SkinImage>& getSkinImages();

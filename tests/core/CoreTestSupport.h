@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/MessageDelivery.h"
 #include "core/Preset.h"
 #include "kelvjuce/Catalog.h"
 
@@ -35,6 +36,7 @@ struct MessageLog final : juce::ActionListener
 inline void deliverMessages (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    testsupport::deliverPostedMessages();
 }
 
 /** Calls the visitor with (slot, parameter name) for every parameter of the sound. */

@@ -25,11 +25,12 @@ struct FactorySound
 /** The sounds of the built factory database's first bank, read from a private copy. */
 std::vector<FactorySound> readFactorySounds (juce::String& bankName)
 {
-    juce::TemporaryFile copy (".db");
-    EXPECT_TRUE (builtFactoryFile().copyFileTo (copy.getFile()));
+    const testsupport::TemporaryFolder folder;
+    const auto copy = folder.getChildFile ("factory-copy.db");
+    EXPECT_TRUE (builtFactoryFile().copyFileTo (copy));
 
     kelvjuce::PresetManager store (productName);
-    EXPECT_TRUE (store.open (copy.getFile()));
+    EXPECT_TRUE (store.open (copy));
     EXPECT_EQ (store.getNumBanks(), 1);
 
     bankName = store.getBankName (0);

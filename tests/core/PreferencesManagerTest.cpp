@@ -1,4 +1,7 @@
 #include "core/PreferencesManager.h"
+#include "tests/support/MessageDelivery.h"
+
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +19,7 @@ namespace
         juce::StringArray drain()
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            testsupport::deliverPostedMessages();
             auto result = messages;
             messages.clear();
             return result;
@@ -28,8 +32,8 @@ namespace
     struct PreferencesManagerTest : ::testing::Test
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        juce::TemporaryFile temporary { ".xml" };
-        juce::File file = temporary.getFile();
+        testsupport::TemporaryFolder temporary;
+        juce::File file = temporary.getChildFile ("preferences.xml");
 
         std::unique_ptr<juce::PropertiesFile> reopen() const
         {

@@ -5,6 +5,7 @@
 #include "core/SharedRes.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
+#include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,7 @@ struct ProcessorFixture : ::testing::Test
 {
     ProcessorFixture()
     {
-        home = juce::File::createTempFile ("sorvane-core-home");
-        home.createDirectory();
+        home = temporaryFolder.getFolder();
         common = home.getChildFile ("common");
         common.createDirectory();
 
@@ -42,7 +42,6 @@ struct ProcessorFixture : ::testing::Test
         processor.reset();
         setenv ("HOME", previousHome.toRawUTF8(), 1);
         unsetenv ("SORVANE_COMMON_DATA_DIR");
-        home.deleteRecursively();
     }
 
     Core& core()                    { return processor->getCore(); }
@@ -77,6 +76,7 @@ struct ProcessorFixture : ::testing::Test
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::StringArray prompts;
     UserPrompts::ScopedHandler answerPrompts { [this] (const UserPrompts::Prompt& p) { prompts.add (p.title); return true; } };
+    testsupport::TemporaryFolder temporaryFolder { "sorvane-core-home" };
     juce::File home, common;
     juce::String previousHome;
     coretest::MessageLog log;

@@ -3,6 +3,7 @@
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
+#include "tests/support/MessageDelivery.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,7 @@ protected:
     static void deliverMessages (int milliseconds = 10)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        testsupport::deliverPostedMessages();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;

@@ -1,6 +1,11 @@
 #include "SharedResFixture.h"
 
 #include "core/PreferencesManager.h"
+#include "core/Preset.h"
+#include "core/StateBlock.h"
+#include "kelvjuce/Base64.h"
+
+#include <sqlite3.h>
 
 using sharedrestest::SharedResFixture;
 
@@ -257,6 +262,65 @@ TEST_F (SharedResFixture, WithoutFactoryFileTheUserStoreStartsEmpty)
     EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
 }
 
+/** What the first processor does once the instance exists: attach "preferences.xml". */
+void attachPreferences (SharedRes& shared)
+{
+    const auto file = shared.getPreferencesFile();
+    shared.getPreferences()->setPropertiesFile (&file);
+}
+
+TEST_F (SharedResFixture, StoreLeftEmptyWithoutFactoryFileIsSeededWhenOneIsFound)
+{
+    attachPreferences (start());
+    ASSERT_EQ (SharedRes::getInstance()->getPresetManager()->getNumBanks(), 0);
+
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+    auto& shared = restart();
+    attachPreferences (shared);
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_EQ (describeStore (*shared.getPresetManager()), describeStoreFile (factoryFile()));
+
+    // Seeded once: the next start finds the banks and leaves them as the user keeps them.
+    ASSERT_TRUE (shared.getPresetManager()->renameBank (0, "Mine"));
+    auto& again = restart();
+    EXPECT_EQ (again.getPresetManager()->getBankName (0), "Mine");
+    EXPECT_EQ (again.getPresetManager()->getNumBanks(), 2);
+}
+
+TEST_F (SharedResFixture, StoreEmptiedByItsUserStaysEmpty)
+{
+    struct Case { const char* what; bool seededAtFirstStart; };
+    const Case cases[] = { { "seeded by copying the factory file", true },
+                           { "seeded into the store left empty", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SharedRes::deleteInstance();
+        expectedUserFolder().deleteRecursively();
+        factoryFile().deleteFile();
+
+        if (c.seededAtFirstStart)
+            makeStoreFile (factoryFile(), 2, "Factory ", 1);
+
+        attachPreferences (start());
+
+        if (! c.seededAtFirstStart)
+        {
+            makeStoreFile (factoryFile(), 2, "Factory ", 1);
+            attachPreferences (restart());
+        }
+
+        auto* store = SharedRes::getInstance()->getPresetManager();
+        ASSERT_EQ (store->getNumBanks(), 2);
+        ASSERT_TRUE (store->deleteBank (0) && store->deleteBank (0));
+
+        auto& again = restart();
+        EXPECT_EQ (again.getPresetManager()->getNumBanks(), 0);
+    }
+}
+
 TEST_F (SharedResFixture, CorruptFactoryFileIsReportedAndNotCopied)
 {
     struct Case { const char* name; juce::MemoryBlock bytes; };
@@ -473,4 +537,108 @@ TEST_F (SharedResFixture, APresetDatabaseThatIsAFolderIsSaidOnceAndLeftAlone)
     EXPECT_TRUE (prompts[0].message.contains ("is a folder"));
     EXPECT_FALSE (shared.getPresetManager()->isOpen());
     EXPECT_EQ (folder.getChildFile ("keep.txt").loadFileAsString(), "mine");
+}
+
+//==============================================================================
+TEST_F (SharedResFixture, APresetDatabaseInUseByAnotherProgramIsNotCalledCorrupt)
+{
+    expectedUserFolder().createDirectory();
+    const auto file = expectedUserFolder().getChildFile ("presets.db");
+    makeStoreFile (file, 2, "User ", 2);
+    const auto before = describeStoreFile (file);
+
+    // Another connection holds the database's exclusive lock for longer than the store waits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ (sqlite3_exec (other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto& shared = start();
+
+    sqlite3_exec (other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close (other);
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Preset database error");
+    EXPECT_TRUE (prompts[0].message.contains ("in use by another program"));
+    EXPECT_TRUE (prompts[0].message.contains ("not damaged"));
+    EXPECT_FALSE (prompts[0].message.contains ("corrupt"));
+    EXPECT_FALSE (shared.getPresetManager()->isOpen());
+    EXPECT_EQ (describeStoreFile (file), before);
+}
+
+TEST_F (SharedResFixture, RestoreNeverWritesTheFactoryFile)
+{
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+
+    // Rows a writable open would repair in place: the restore reads the file as it is, or not at all.
+    sqlite3* db = nullptr;
+    ASSERT_EQ (sqlite3_open_v2 (factoryFile().getFullPathName().toRawUTF8(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ (sqlite3_exec (db, "UPDATE banks SET bankindex = bankindex + 5", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close (db);
+
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (factoryFile().loadFileAsData (before));
+
+    auto& shared = start();
+    prompts.clear();
+    shared.restoreFactoryPresets();
+
+    ASSERT_TRUE (factoryFile().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Restore error");
+}
+
+TEST_F (SharedResFixture, TheUserStoreRefusesRecordsWhoseSoundWouldNotLoad)
+{
+    auto& shared = start();
+    auto& store = *shared.getPresetManager();
+    ASSERT_TRUE (store.insertBank (-1, "Bank"));
+
+    const auto recordFor = [] (const juce::MemoryBlock& content)
+    {
+        auto record = std::make_unique<juce::XmlElement> ("preset");
+        record->setAttribute ("manager_format_version", 1);
+        record->setAttribute ("name", "Imported");
+        record->setAttribute ("flag", 0);
+        record->setAttribute ("product_name", productName);
+        record->setAttribute ("content", kelvjuce::base64Encode (content));
+        return record;
+    };
+
+    const auto blockOf = [] (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian (StateBlock::magic),
+                                        juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8()) };
+        block.append (header, sizeof (header));
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        block.append ("\0\0", 2);
+        return block;
+    };
+
+    Preset sound (*shared.getCatalog());
+    juce::MemoryBlock good;
+    StateBlock::write (*sound.createXml(), good);
+
+    const juce::String refused[] = {
+        "<preset>x<?p?>y</preset>",                                           // would hang the reader
+        "<preset version=\"1\" reverb=\"TA_HALL\"><effect id=\"TA_NONE\"/></preset>",
+        "<preset version=\"2\" reverb=\"TA_HALL\"/>",
+        "<preset version=\"1\" reverb=\"TA_HALL\"><effect id=\"TA_HALL\"><parameters>"
+            "<parameter name=\"time\" user_value=\"abc\"/></parameters></effect></preset>",
+    };
+
+    for (const auto& text : refused)
+    {
+        auto record = recordFor (blockOf (text));
+        EXPECT_FALSE (store.storePresetFromXml (0, 0, *record, {})) << text;
+        EXPECT_TRUE (store.isPresetEmpty (0, 0));
+    }
+
+    auto accepted = recordFor (good);
+    EXPECT_TRUE (store.storePresetFromXml (0, 0, *accepted, {}));
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (store.getPresetContent (0, 0, stored));
+    EXPECT_EQ (stored, good);
 }

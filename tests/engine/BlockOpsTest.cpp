@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -93,6 +95,39 @@ TEST (BlockOps, EnergyAndPeak)
     EXPECT_EQ (blockPeak (negative.data()), 3.2f);
 }
 
+TEST (BlockOps, PeakAndFinitenessOfSpecialBlocks)
+{
+    // The vector peak and its portable twin agree bit for bit, also on NaNs,
+    // infinities, signed zeros and denormals; isBlockFinite and finiteOrZero see
+    // every non-finite sample.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = { 0.0f, -0.0f, nan, -nan, inf, -inf, 1.0e-40f, -1.0e-40f, 3.4e38f, -1.0f };
+    std::mt19937 rng (29);
+    std::uniform_int_distribution<int> pick (0, 9);
+
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        AudioBlock block = randomBlock (rng);
+        bool finite = true;
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            if (pick (rng) < 3)
+            {
+                block[i] = specials[pick (rng)];
+                finite = finite && std::isfinite (block[i]);
+            }
+
+            EXPECT_EQ (finiteOrZero (block[i]), std::isfinite (block[i]) ? block[i] : 0.0f);
+        }
+
+        const float vector = blockPeak (block.data()), portable = blockPeakPortable (block.data());
+        EXPECT_EQ (std::memcmp (&vector, &portable, sizeof (float)), 0) << vector << " " << portable;
+        EXPECT_EQ (isBlockFinite (block.data()), finite);
+    }
+}
+
 TEST (EngineStatics, NoiseGeneratorFillAndAntiDenormalBlock)
 {
     // The noise block holds the generator's first 32 values from state 1, at 1e-10.
@@ -109,15 +144,15 @@ TEST (EngineStatics, NoiseGeneratorFillAndAntiDenormalBlock)
 
     EXPECT_GT (blockPeak (noise.data()), 0.0f);
 
-    const uint32_t saved = getNoiseGeneratorState();
+    // Generators are independent: a second one repeats the first one's sequence.
+    NoiseGenerator generator, other;
     AudioBlock first, second;
-    first.fill (2);
-    second.fill (2);
+    first.fill (2, &generator);
+    second.fill (2, &generator);
     EXPECT_NE (first[0], second[0]);
 
-    setNoiseGeneratorState (saved);
     AudioBlock again;
-    again.fill (2);
+    again.fill (2, &other);
 
     for (int i = 0; i < kBlockSize; ++i)
     {

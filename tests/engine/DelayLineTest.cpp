@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -343,4 +347,59 @@ TEST (DelayLine, LinesShorterThanABlockStayInsideTheirBuffer)
     tiny.readBlock (block, 100);
     EXPECT_EQ (block[31], 0.0f);     // the newest samples: the zeros just written
     EXPECT_EQ (tiny.readModulatedAdd (block, 0, 50.0f, 1.0f), 65536);
+}
+
+TEST (DelayLine, ClearingAheadInStepsThenAnyWriteMakesTheNextClearZeroEverything)
+{
+    // A line cleared ahead (in steps of any size) and then cleared holds silence; a
+    // write of any kind after the clearing ahead must make the clear zero the buffer
+    // again, or the line would replay old audio after a reset.
+    struct Write { const char* name; std::function<void (ModulatedAllpass&, float*, const float*)> run; };
+    const std::vector<Write> writes =
+    {
+        { "none",           [] (ModulatedAllpass&, float*, const float*) {} },
+        { "writeBlock",     [] (ModulatedAllpass& l, float*, const float* in) { l.writeBlock (in); } },
+        { "readWriteBlock", [] (ModulatedAllpass& l, float* out, const float* in) { l.readWriteBlock (out, in); } },
+        { "allpass",        [] (ModulatedAllpass& l, float* out, const float* in) { l.processAllpass (out, in); } },
+        { "comb",           [] (ModulatedAllpass& l, float* out, const float* in) { l.processComb (out, in); } },
+        { "modulated",      [] (ModulatedAllpass& l, float* out, const float* in) { l.process (out, in); } },
+    };
+
+    for (const auto& write : writes)
+    {
+        // long lines run whole blocks, lines shorter than a block sample by sample
+        for (const auto& [length, step] : { std::pair<int32_t, int32_t> { 300, 1000 }, { 300, 4096 }, { 7, 100000 }, { 7, 1500 } })
+        {
+            SCOPED_TRACE (testing::Message() << write.name << ", length " << length << ", steps of " << step);
+            ModulatedAllpass line (4096);
+            line.setLength (length);
+            line.clear();       // write at the length, read at 0
+            std::vector<float> ones (32, 1.0f), out (32);
+
+            // Fill the line with audio, clear it ahead, then (maybe) write once more.
+            for (int b = 0; b < 200; ++b)
+                line.writeBlock (ones.data());
+
+            while (! line.isClearedAhead())
+                ASSERT_GT (line.clearAhead (step), 0);
+
+            write.run (line, out.data(), ones.data());
+            EXPECT_EQ (line.isClearedAhead(), std::string (write.name) == "none");
+
+            line.clear();
+            line.clear();       // a reset may clear one line twice
+
+            float largest = 0.0f;
+
+            for (int b = 0; b < 200; ++b)
+            {
+                line.readBlock (out.data(), 32 * b);
+
+                for (float v : out)
+                    largest = std::max (largest, std::fabs (v));
+            }
+
+            EXPECT_EQ (largest, 0.0f);
+        }
+    }
 }

@@ -113,27 +113,28 @@ TEST (Lfo, FrequencyFreeAndSynced)
 
 TEST (Lfo, RandomDrawsOneValuePerHalfCycle)
 {
-    setNoiseGeneratorState (12345u);
+    NoiseGenerator generator { 12345u };
 
     Lfo lfo;
     lfo.setup (Lfo::randomHold, 5.0f, 0.5f);
     lfo.setPhase (0.1f);
+    lfo.noise = &generator;
 
     int draws = 0;
     float held = lfo.heldValue;
-    uint32_t state = getNoiseGeneratorState();
+    uint32_t state = generator.state;
     const int calls = (int) (10.0f * lfo.blockRate);     // 10 s: 50 cycles
 
     for (int i = 0; i < calls; ++i)
     {
         const float v = lfo.next();
 
-        if (getNoiseGeneratorState() != state)
+        if (generator.state != state)
         {
             ++draws;
             // the held value is the generator's next value
             const uint32_t expected = state * 1103515245u + 12345u;
-            EXPECT_EQ (getNoiseGeneratorState(), expected);
+            EXPECT_EQ (generator.state, expected);
             EXPECT_EQ (v, (float) (expected & 0x3fffffffu) / 536870912.0f - 1.0f);
             state = expected;
             held = v;

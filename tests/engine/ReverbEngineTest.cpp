@@ -146,8 +146,6 @@ TEST (ReverbEngineAudioPath, FifoStreamEqualsTheDirectStreamOfTheInputDelayedBy3
         engine.selectReverb (moduleIdHall);
     };
 
-    const uint32_t noiseState = getNoiseGeneratorState();
-
     ReverbEngine direct;
     configure (direct);
     const Stereo expected = runWhole (direct, padded, 512);
@@ -164,7 +162,6 @@ TEST (ReverbEngineAudioPath, FifoStreamEqualsTheDirectStreamOfTheInputDelayedBy3
         total += n;
     }
 
-    setNoiseGeneratorState (noiseState);
     ReverbEngine fifo;
     configure (fifo);
     Stereo actual (frames);

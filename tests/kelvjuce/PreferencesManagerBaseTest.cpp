@@ -1,5 +1,7 @@
 #include "kelvjuce/PreferencesManagerBase.h"
 
+#include "tests/support/UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,8 +52,8 @@ protected:
         return reader.getValue (key, "<missing>");
     }
 
-    juce::TemporaryFile temporary { ".xml" };
-    juce::File file = temporary.getFile();
+    testsupport::TemporaryFolder temporary;
+    juce::File file = temporary.getChildFile ("preferences.xml");
 };
 
 TEST_F (PreferencesManagerBaseTest, NewFileIsFilledWithTheBuiltInValues)
@@ -119,7 +121,7 @@ TEST_F (PreferencesManagerBaseTest, DialogDirectoryIsWrittenOnlyWhenItChanges)
     preferences.setLastDialogDirectory (preferences.lastDirectory, preferences.lastDirectory);
     EXPECT_EQ (file.getLastModificationTime(), before);
 
-    const auto other = temporary.getFile().getParentDirectory().getChildFile ("presets here");
+    const auto other = temporary.getChildFile ("presets here");
     preferences.setLastDialogDirectory (preferences.lastDirectory, other);
     EXPECT_EQ (preferences.lastDirectory, other);
     EXPECT_EQ (storedValue ("lastDialogDirectory"), other.getFullPathName());

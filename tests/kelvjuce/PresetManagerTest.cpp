@@ -1,5 +1,8 @@
 #include "PresetStoreFixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace presetstoretest
 {
 namespace
@@ -571,6 +574,191 @@ TEST_F (PresetManagerTest, LockAllowsReadersOnOtherThreads)
     stop = true;
     reader.join();
     EXPECT_EQ (badReads.load(), 0);
+}
+
+//==============================================================================
+/** Another program's connection holding the file's exclusive lock until release(). */
+class ForeignLock
+{
+public:
+    explicit ForeignLock (const juce::File& file)
+    {
+        sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+        locked = sqlite3_exec (connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    ~ForeignLock()
+    {
+        release();
+        sqlite3_close (connection);
+    }
+
+    bool isLocked() const noexcept      { return locked; }
+
+    void release()
+    {
+        if (locked)
+            sqlite3_exec (connection, "ROLLBACK", nullptr, nullptr, nullptr);
+
+        locked = false;
+    }
+
+    /** Releases the lock from another thread after a short while. */
+    std::thread releaseSoon()
+    {
+        return std::thread ([this] { juce::Thread::sleep (300); release(); });
+    }
+
+private:
+    sqlite3* connection = nullptr;
+    std::atomic<bool> locked { false };
+};
+
+TEST_F (PresetManagerTest, AStoreLockedByAnotherProgramIsInUseNotCorrupt)
+{
+    makeThreeBanks();
+    stores.clear();
+    const auto before = dumpDatabase (databaseFile);
+
+    {
+        ForeignLock foreign (databaseFile);
+        ASSERT_TRUE (foreign.isLocked());
+
+        // Held for longer than the busy timeout: refused, and said to be in use.
+        auto& store = makeStore();
+        EXPECT_FALSE (store.isOpen());
+        EXPECT_TRUE (store.lastFailureWasBusy());
+    }
+
+    EXPECT_EQ (dumpDatabase (databaseFile), before);
+
+    // Held for a moment only: the open waits and succeeds.
+    ForeignLock brief (databaseFile);
+    auto releaser = brief.releaseSoon();
+    auto& store = makeStore();
+    releaser.join();
+    EXPECT_TRUE (store.isOpen());
+    EXPECT_FALSE (store.lastFailureWasBusy());
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+
+    // A damaged file is not "in use".
+    stores.clear();
+    ASSERT_TRUE (databaseFile.replaceWithText (juce::String::repeatedString ("not a database ", 200)));
+    EXPECT_FALSE (makeStore().lastFailureWasBusy());
+}
+
+TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTheCache)
+{
+    auto& store = makeThreeBanks();
+    const auto before = dumpDatabase (databaseFile);
+
+    {
+        ForeignLock foreign (databaseFile);
+        ASSERT_TRUE (foreign.isLocked());
+
+        EXPECT_FALSE (store.renamePreset (0, 1, "renamed"));
+        EXPECT_TRUE (store.lastFailureWasBusy());
+
+        // Nothing changed, and the store still shows what it holds.
+        EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+        EXPECT_EQ (store.getPresetName (0, 1), "P0");
+        EXPECT_TRUE (takeMessages().isEmpty());
+    }
+
+    EXPECT_EQ (dumpDatabase (databaseFile), before);
+
+    ForeignLock brief (databaseFile);
+    auto releaser = brief.releaseSoon();
+    EXPECT_TRUE (store.renamePreset (0, 1, "renamed"));
+    releaser.join();
+    EXPECT_FALSE (store.lastFailureWasBusy());
+    EXPECT_EQ (store.getPresetName (0, 1), "renamed");
+}
+
+TEST_F (PresetManagerTest, AReadOnlyStoreNeverWritesItsFile)
+{
+    makeThreeBanks();
+    stores.clear();
+
+    const auto readBytes = [this]
+    {
+        juce::MemoryBlock bytes;
+        databaseFile.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    // Misplaced rows that open() would repair: a read-only store refuses the file instead.
+    ASSERT_TRUE (execSql (databaseFile, "UPDATE banks SET bankindex = 7 WHERE name = 'A'"));
+    const auto misplaced = readBytes();
+    PresetManager refusing (productName);
+    EXPECT_FALSE (refusing.openReadOnly (databaseFile));
+    EXPECT_EQ (readBytes(), misplaced);
+
+    ASSERT_TRUE (execSql (databaseFile, "UPDATE banks SET bankindex = 0 WHERE name = 'A'"));
+    const auto original = readBytes();
+
+    PresetManager store (productName);
+    ASSERT_TRUE (store.openReadOnly (databaseFile));
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+
+    juce::MemoryBlock content;
+    EXPECT_TRUE (store.getPresetContent (1, 1, content));
+    EXPECT_EQ (content, makeContent (1));
+
+    const auto newContent = makeContent (9);
+    EXPECT_FALSE (store.renameBank (0, "X"));
+    EXPECT_FALSE (store.insertBank (-1, "D"));
+    EXPECT_FALSE (store.setPresetContent (0, 1, newContent));
+    EXPECT_FALSE (store.clearPreset (1, 1));
+    EXPECT_FALSE (store.deleteBank (2));
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+    store.close();
+    EXPECT_EQ (readBytes(), original);
+
+    // A missing file is not created.
+    const auto missing = folder.getChildFile ("missing.db");
+    EXPECT_FALSE (store.openReadOnly (missing));
+    EXPECT_FALSE (missing.exists());
+}
+
+TEST_F (PresetManagerTest, HandMadeRowsBeyondTheStoresLimitsAreNeitherLoadedNorExported)
+{
+    // A file made by hand: the content column allows NULL, and rows exceed the store's limits.
+    const juce::String longName = juce::String::repeatedString ("n", 256);
+    ASSERT_TRUE (databaseFile.create());
+    ASSERT_TRUE (execSql (databaseFile,
+        "CREATE TABLE banks(bankid INTEGER PRIMARY KEY,bankindex INTEGER NOT NULL,name VARCHAR(255) NOT NULL);"
+        "CREATE TABLE presetcontents(contentid INTEGER PRIMARY KEY,content BLOB);"
+        "CREATE TABLE presets(presetid INTEGER PRIMARY KEY,bankid INTEGER NOT NULL,presetindex INTEGER NOT NULL,"
+            "name VARCHAR(255) NOT NULL,flag INTEGER DEFAULT 0,contentid INTEGER);"
+        "INSERT INTO banks VALUES (1, 0, 'Hand made');"
+        "INSERT INTO presetcontents VALUES (1, NULL), (2, zeroblob(16777217)), (3, x'0102'), (4, 'text, not a blob'), (5, x'0304');"
+        "WITH RECURSIVE slot(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM slot WHERE i < 127) "
+            "INSERT INTO presets(bankid,presetindex,name,flag,contentid) SELECT 1, i, '', 0, NULL FROM slot;"
+        "UPDATE presets SET name = 'null content', contentid = 1 WHERE presetindex = 0;"
+        "UPDATE presets SET name = 'oversized', contentid = 2 WHERE presetindex = 1;"
+        "UPDATE presets SET name = '" + longName + "', contentid = 3 WHERE presetindex = 2;"
+        "UPDATE presets SET name = 'text content', contentid = 4 WHERE presetindex = 3;"
+        "UPDATE presets SET name = 'good', contentid = 5 WHERE presetindex = 4;"));
+
+    auto& store = makeStore();
+    ASSERT_TRUE (store.isOpen());
+
+    for (const int slot : { 0, 1, 3 })
+    {
+        juce::MemoryBlock content ("untouched", 9);
+        EXPECT_FALSE (store.getPresetContent (0, slot, content)) << slot;
+        EXPECT_EQ (content, juce::MemoryBlock ("untouched", 9));
+        EXPECT_EQ (store.createPresetXml (0, slot), nullptr) << slot;
+    }
+
+    EXPECT_EQ (store.createPresetXml (0, 2), nullptr);
+    ASSERT_NE (store.createPresetXml (0, 4), nullptr);
+
+    const auto bank = store.createBankXml (0);
+    ASSERT_NE (bank, nullptr);
+    ASSERT_EQ (bank->getNumChildElements(), 1);
+    EXPECT_EQ (bank->getChildElement (0)->getStringAttribute ("name"), "good");
 }
 
 } // namespace

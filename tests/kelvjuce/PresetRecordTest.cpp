@@ -127,6 +127,19 @@ TEST_F (PresetRecordTest, PresetRecordRefusals)
         { "content not Base64",       good.replace ("YWJj", "YW*j"), false },
         { "data after padding",       good.replace ("YWJj", "YQ==YWJj"), false },
         { "name of 256 characters",   good.replace ("name=\"n\"", "name=\"" + juce::String::repeatedString ("n", 256) + "\""), false },
+        { "version -1",               good.replace ("version=\"1\"", "version=\"-1\""), false },
+        { "version abc",              good.replace ("version=\"1\"", "version=\"abc\""), false },
+        { "version NaN",              good.replace ("version=\"1\"", "version=\"NaN\""), false },
+        { "version 2^32 + 1",         good.replace ("version=\"1\"", "version=\"4294967297\""), false },
+        { "version empty",            good.replace ("version=\"1\"", "version=\"\""), false },
+        { "flag 2^32",                good.replace ("flag=\"2\"", "flag=\"4294967296\""), false },
+        { "flag abc",                 good.replace ("flag=\"2\"", "flag=\"abc\""), false },
+        { "flag 1e2",                 good.replace ("flag=\"2\"", "flag=\"1e2\""), false },
+        { "duplicate attribute",      good.replace (" flag=\"2\"", " flag=\"2\" FLAG=\"3\""), false },
+        { "control character in name", good.replace ("name=\"n\"", "name=\"a&#1;b\""), false },
+        { "line feed in name",        good.replace ("name=\"n\"", "name=\"a&#10;b\""), false },
+        { "C1 control in name",       good.replace ("name=\"n\"", "name=\"a&#x85;b\""), false },
+        { "beyond U+10FFFF in name",  good.replace ("name=\"n\"", "name=\"a&#x110000;b\""), false },
     };
 
     for (const auto& c : cases)
@@ -269,6 +282,11 @@ TEST_F (PresetRecordTest, BankRecordRefusals)
         { "no name",          good.replace (" name=\"B\"", ""), false },
         { "no product name",  good.replace (" product_name=\"SORVANE 2\"", ""), false },
         { "preset tag",       good.replace ("<bank", "<preset"), false },
+        { "version -1",       good.replace ("version=\"1\"", "version=\"-1\""), false },
+        { "version abc",      good.replace ("version=\"1\"", "version=\"abc\""), false },
+        { "version 2^32 + 1", good.replace ("version=\"1\"", "version=\"4294967297\""), false },
+        { "duplicate name",   good.replace (" name=\"B\"", " name=\"B\" Name=\"C\""), false },
+        { "control in name",  good.replace (" name=\"B\"", " name=\"B&#27;\""), false },
     };
 
     for (const auto& c : cases)
@@ -324,6 +342,63 @@ TEST_F (PresetRecordTest, PartlyAcceptedBankIsKeptAndReported)
         filled += store->isPresetEmpty (1, slot) ? 0 : 1;
 
     EXPECT_EQ (filled, 4);
+}
+
+TEST_F (PresetRecordTest, SlotIndexesAreReadStrictly)
+{
+    const juce::String preset ("manager_format_version=\"1\" flag=\"0\" product_name=\"SORVANE 2\" content=\"YWJj\"");
+    auto record = parse ("<bank name=\"Indexes\" product_name=\"SORVANE 2\">"
+                         "<preset index=\"1e2\" name=\"a\" " + preset + "/>"
+                         "<preset index=\"5abc\" name=\"b\" " + preset + "/>"
+                         "<preset index=\"4294967301\" name=\"c\" " + preset + "/>"
+                         "<preset index=\"\" name=\"d\" " + preset + "/>"
+                         "<preset index=\"-0\" name=\"e\" " + preset + "/>"
+                         "<preset index=\" 7 \" name=\"f\" " + preset + "/>"
+                         "</bank>");
+
+    int refused = -1;
+    EXPECT_FALSE (store->insertBankFromXml (-1, *record, &refused));
+    EXPECT_EQ (refused, 4);
+
+    // "1e2" is no slot 1 or 100, "5abc" no slot 5, 2^32 + 5 no slot 5, "" no slot 0.
+    for (const int slot : { 1, 5, 100 })
+        EXPECT_TRUE (store->isPresetEmpty (1, slot)) << slot;
+
+    EXPECT_EQ (store->getPresetName (1, 0), "e");
+    EXPECT_EQ (store->getPresetName (1, 7), "f");
+}
+
+TEST_F (PresetRecordTest, ContentsTheProductWouldNotLoadAreRefusedOnStore)
+{
+    // The product's check: here, a content is loadable when it starts with "ok".
+    store->setContentCheck ([] (const juce::MemoryBlock& content)
+    {
+        return content.getSize() >= 2 && content[0] == 'o' && content[1] == 'k';
+    });
+
+    const auto record = [] (const juce::String& name, const juce::String& bytes, int index)
+    {
+        juce::MemoryBlock content (bytes.toRawUTF8(), (size_t) bytes.getNumBytesAsUTF8());
+        return "<preset manager_format_version=\"1\" name=\"" + name + "\" flag=\"0\" product_name=\"SORVANE 2\" content=\""
+               + kelvjuce::base64Encode (content) + "\" index=\"" + juce::String (index) + "\"/>";
+    };
+
+    auto refused = parse (record ("hangs", "<preset>x<?p?>y</preset>", 0));
+    EXPECT_FALSE (store->storePresetFromXml (0, 0, *refused, {}));
+    EXPECT_TRUE (store->isPresetEmpty (0, 0));
+    EXPECT_TRUE (takeMessages().isEmpty());
+
+    auto accepted = parse (record ("loads", "ok, a sound", 0));
+    EXPECT_TRUE (store->storePresetFromXml (0, 0, *accepted, {}));
+    EXPECT_EQ (store->getPresetName (0, 0), "loads");
+
+    auto bank = parse ("<bank name=\"Mixed\" product_name=\"SORVANE 2\">" + record ("bad", "nope", 3)
+                       + record ("good", "ok too", 4) + "</bank>");
+    int numRefused = -1;
+    EXPECT_FALSE (store->insertBankFromXml (-1, *bank, &numRefused));
+    EXPECT_EQ (numRefused, 1);
+    EXPECT_TRUE (store->isPresetEmpty (1, 3));
+    EXPECT_EQ (store->getPresetName (1, 4), "good");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/MessageDelivery.h"
 #include "kelvjuce/PresetManager.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -103,6 +104,7 @@ protected:
     juce::StringArray takeMessages()
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        testsupport::deliverPostedMessages();
         auto messages = log.messages;
         log.messages.clear();
         return messages;

@@ -1,4 +1,5 @@
 #include "kelvjuce/ProAudioProcessor.h"
+#include "tests/support/MessageDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,11 @@ protected:
         return condition();
     }
 
-    void drainMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    void drainMessages()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        testsupport::deliverPostedMessages();
+    }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     Recorder recorder;

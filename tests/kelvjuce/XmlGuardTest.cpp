@@ -1,5 +1,7 @@
 #include "kelvjuce/XmlGuard.h"
 
+#include "tests/support/UniqueTempFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -134,8 +136,8 @@ TEST (XmlGuard, CapsNestingDepthAndSize)
 
 TEST (XmlGuard, ReadsFilesWithinTheLimit)
 {
-    const juce::TemporaryFile temporary (".xml");
-    const auto& file = temporary.getFile();
+    const testsupport::TemporaryFolder temporary;
+    const auto file = temporary.getChildFile ("bank.xml");
     ASSERT_TRUE (file.replaceWithText ("<bank name=\"b\"><preset index=\"0\"/></bank>"));
 
     const auto element = xml::parseOutsideFile (file);

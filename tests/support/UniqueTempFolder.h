@@ -24,4 +24,23 @@ inline juce::File createUniqueTempFolder (const juce::String& prefix)
     return juce::File (juce::String (pattern));
 }
 
+/** A folder of one test's own (createUniqueTempFolder), deleted with everything in it
+    when the object goes. */
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder (const juce::String& prefix = "sorvane-test")
+        : folder (createUniqueTempFolder (prefix)) {}
+
+    ~TemporaryFolder()                                          { folder.deleteRecursively(); }
+
+    const juce::File& getFolder() const noexcept                { return folder; }
+    juce::File getChildFile (const juce::String& name) const    { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
+};
+
 } // namespace testsupport

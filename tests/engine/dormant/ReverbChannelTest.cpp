@@ -222,7 +222,10 @@ TEST (ReverbChannel, DecimationByRateAndWetLatency)
         auto* hall = channel->getAlgorithm (ReverbChannel::algorithmHall);
         hall->setParameter (HallReverb::wetParameter, 0.0f, 0);
         hall->setParameter (HallReverb::dryParameter, 100.0f, 0);
-        channel->setParameter (ReverbChannel::dryLevel, -40.0f, 0);
+        channel->setParameter (ReverbChannel::inLevel, 0.0f, 0);
+        channel->setParameter (ReverbChannel::wetLevel, 0.0f, 0);
+        channel->setParameter (ReverbChannel::wetLeftPan, 0.0f, 0);
+        channel->setParameter (ReverbChannel::wetRightPan, 1.0f, 0);
         channel->setParameterNormalised (ReverbChannel::dryLevel, 0.0f, 0);
         reverbtest::settle (*channel, 400);
 
@@ -331,6 +334,7 @@ TEST (ReverbChannel, AlgorithmSwitchFadesOutThenIn)
 TEST (ReverbChannel, MetersAndSilentInputs)
 {
     auto channel = makeChannel (44100.0f);
+    channel->setParameter (ReverbChannel::inLevel, 0.0f, 0);
     runBlocks (*channel, 10);
 
     for (int i = 0; i < 4; ++i)

@@ -1,0 +1,244 @@
+#include "engine/dormant/SpringReverbChannel.h"
+
+#include "engine/BlockOps.h"
+#include "engine/dormant/ChannelCommon.h"
+
+#include <algorithm>
+#include <cmath>
+
+const ParameterDescriptor SpringReverbChannel::parameterTable[numParameterRows] =
+{
+    { taperLinear,          0.0f,    10.0f,    0, "Drive",     nullptr },
+    { taperDecibelsWithOff, -40.0f,  12.0f,    0, "Dry Level", nullptr },
+    { taperDecibelsWithOff, -40.0f,  12.0f,    0, "Wet Level", nullptr },
+    { taperLinear,          0.0f,    1.0f,     0, "Dry L pan", nullptr },
+    { taperLinear,          0.0f,    1.0f,     0, "Dry R pan", nullptr },
+    { taperLinear,          0.0f,    1.0f,     0, "Wet L pan", nullptr },
+    { taperLinear,          0.0f,    1.0f,     0, "Wet R pan", nullptr },
+    { taperInteger,         0.0f,    2.0f,     0, "Model",     nullptr },
+    { taperLinear,          2.0f,    6.0f,     0, "Time",      nullptr },
+    { taperLinear,          -100.0f, 100.0f,   0, "Boingy",    nullptr },
+    { taperLinear,          -100.0f, 100.0f,   0, "Bright",    nullptr },
+    { taperLinear,          -100.0f, 100.0f,   0, "Tension",   nullptr },
+    { taperInteger,         0.0f,    1.0f,     0, "EQon",      nullptr },
+    { taperLinear,          -15.0f,  15.0f,    0, "P1 Gain",   nullptr },
+    { taperLogarithmic,     100.0f,  5000.0f,  0, "P1 Freq",   nullptr },
+    { taperLogarithmic,     0.2f,    10.0f,    0, "P1 Q",      nullptr },
+    { taperLinear,          -15.0f,  15.0f,    0, "P2 Gain",   nullptr },
+    { taperLogarithmic,     200.0f,  15000.0f, 0, "P2 Freq",   nullptr },
+    { taperLogarithmic,     0.2f,    10.0f,    0, "P2 Q",      nullptr },
+};
+
+namespace
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    // below this Q a band is a shelf; there is no cut at the top of the range
+    constexpr channel::EqBandShape eqShape { 0.2001f, INFINITY };
+}
+
+SpringReverbChannel::SpringReverbChannel()
+    : spring (std::make_unique<SpringReverb>())
+{
+    const float bandHz[2] = { 200.0f, 5000.0f };
+
+    for (int band = 0; band < 2; ++band)
+    {
+        eqGainDb[band].store (0.0f);
+        eqFrequencyHz[band].store (bandHz[band]);
+        eqQ[band].store (1.0f);
+    }
+
+    const float initial[numSmoothed] = { 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
+
+    for (int i = 0; i < numSmoothed; ++i)
+        smoothed[i].setCurrentAndTarget (initial[i]);
+
+    prepare (44100.0f, 2, 2);
+    reset();
+}
+
+SpringReverbChannel::~SpringReverbChannel() = default;
+
+void SpringReverbChannel::prepare (float newRate, int32_t numInputs, int32_t) noexcept
+{
+    if (! (newRate > 0.0f && std::isfinite (newRate)))
+        return;
+
+    sampleRate = newRate;
+    numChannels = std::clamp (numInputs, 1, 2);
+    spring->prepare (newRate, numChannels, numChannels);
+
+    for (auto& band : eq)
+        for (auto& section : band)
+            section.sampleRate = newRate;
+
+    updateEqBand (0);
+    updateEqBand (1);
+}
+
+void SpringReverbChannel::reset() noexcept
+{
+    spring->reset();
+
+    for (auto& band : eq)
+        for (auto& section : band)
+            section.resetState();
+
+    for (auto& meter : outputMeters)
+        meter.clear();
+}
+
+void SpringReverbChannel::setEnabled (int32_t shouldBeEnabled) noexcept
+{
+    enabledFlag.store (shouldBeEnabled, relaxed);
+}
+
+const ParameterDescriptor* SpringReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
+{
+    info.table = parameterTable;
+    info.rowCount = numParameterRows;
+    info.reservedA = 4;
+    info.reservedB = 0;
+    info.reservedC = 0;
+    return parameterTable;
+}
+
+float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyConvert) noexcept
+{
+    float x = 0.0f;
+
+    if (! clampByRow (parameterTable, numParameterRows, index, v, x))
+        return -1.0f;
+
+    if (onlyConvert != 0)
+        return x;
+
+    switch (index)
+    {
+        // the spring's own rows take the channel's position, so their tapers apply
+        case driveRow:          spring->setParameterNormalised (SpringReverb::driveRow, x, 0); break;
+        case modelRow:          spring->setParameter (SpringReverb::modelRow, v, 0); break;
+        case timeRow:           spring->setParameterNormalised (SpringReverb::timeRow, x, 0); break;
+        case boingyRow:         spring->setParameterNormalised (SpringReverb::boingyRow, x, 0); break;
+        case brightRow:         spring->setParameterNormalised (SpringReverb::brightRow, x, 0); break;
+        case tensionRow:        spring->setParameterNormalised (SpringReverb::tensionRow, x, 0); break;
+
+        case dryLevel:          smoothed[smoothDry].setTarget (channel::levelRowGain (v, x)); break;
+        case wetLevel:          smoothed[smoothWet].setTarget (channel::levelRowGain (v, x)); break;
+        case dryLeftPan:        smoothed[smoothDryLeftPan].setTarget (v); break;
+        case dryRightPan:       smoothed[smoothDryRightPan].setTarget (v); break;
+        case wetLeftPan:        smoothed[smoothWetLeftPan].setTarget (v); break;
+        case wetRightPan:       smoothed[smoothWetRightPan].setTarget (v); break;
+
+        case eqSwitch:          eqOn.store (truncateToInt (v), relaxed); pending.request (pendingEqBand1 | pendingEqBand2); break;
+        case eqBand1Gain:       eqGainDb[0].store (v, relaxed); pending.request (pendingEqBand1); break;
+        case eqBand1Frequency:  eqFrequencyHz[0].store (v, relaxed); pending.request (pendingEqBand1); break;
+        case eqBand1Q:          eqQ[0].store (v, relaxed); pending.request (pendingEqBand1); break;
+        case eqBand2Gain:       eqGainDb[1].store (v, relaxed); pending.request (pendingEqBand2); break;
+        case eqBand2Frequency:  eqFrequencyHz[1].store (v, relaxed); pending.request (pendingEqBand2); break;
+        case eqBand2Q:          eqQ[1].store (v, relaxed); pending.request (pendingEqBand2); break;
+        default: break;
+    }
+
+    return x;
+}
+
+float SpringReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
+{
+    if (index < 0 || index >= numParameterRows || ! (normalised == normalised))
+        return -1.0f;
+
+    const float userValue = parameterTable[index].normalToUser (normalised);
+
+    if (onlyConvert == 0)
+        setParameter (index, userValue, 0);
+
+    return userValue;
+}
+
+void SpringReverbChannel::updateEqBand (int32_t band) noexcept
+{
+    channel::designEqBand (eq[band][0], eq[band][1], band, eqOn.load (relaxed) != 0, eqGainDb[band].load (relaxed),
+                           eqFrequencyHz[band].load (relaxed), eqQ[band].load (relaxed), eqShape);
+}
+
+float SpringReverbChannel::getMeterLevel (int32_t index) noexcept
+{
+    if (index == 0)
+    {
+        const float first = spring->getMeterLevel (0);
+        return numChannels == 2 ? std::max (first, spring->getMeterLevel (1)) : first;
+    }
+
+    if (index == 1)
+    {
+        const float first = channel::peakToMeterDb (outputMeters[0].readAndClear());
+        return numChannels == 2 ? std::max (first, channel::peakToMeterDb (outputMeters[1].readAndClear())) : first;
+    }
+
+    return 0.0f;
+}
+
+void SpringReverbChannel::panGains (float pan, float& leftGain, float& rightGain) noexcept
+{
+    channel::panGains (pan, leftGain, rightGain);
+}
+
+void SpringReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+{
+    const uint32_t changes = pending.take();
+
+    if ((changes & pendingEqBand1) != 0)   updateEqBand (0);
+    if ((changes & pendingEqBand2) != 0)   updateEqBand (1);
+
+    // the inputs are read before any output is written: they may be the same blocks
+    const bool stereo = numChannels == 2;
+    copyBlock (dry[0].data(), inputs[0].data());
+    if (stereo) copyBlock (dry[1].data(), inputs[1].data());
+
+    // spring, then the equaliser on the wet signal
+    spring->process (wet, dry, 0);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        eq[0][c].processInPlace (wet[c].data());
+        eq[1][c].processInPlace (wet[c].data());
+    }
+
+    const float w = smoothed[smoothWet].next();
+    const float d = smoothed[smoothDry].next();
+    float* outLeft = outputs[0].data();
+    float* outRight = outputs[1].data();
+
+    if (enabledFlag.load (relaxed) == 0)
+    {
+        // bypassed: the spring has run all the same
+        copyBlock (outLeft, dry[0].data());
+        if (stereo) copyBlock (outRight, dry[1].data());
+    }
+    else if (! stereo)
+    {
+        copyScaledBlock (outLeft, wet[0].data(), w);
+        addScaledBlock (outLeft, dry[0].data(), d);
+    }
+    else
+    {
+        float l = 0.0f, r = 0.0f;
+        panGains (smoothed[smoothWetLeftPan].next(), l, r);
+        copyScaledBlock (outLeft, wet[0].data(), l * w);
+        copyScaledBlock (outRight, wet[0].data(), r * w);
+        panGains (smoothed[smoothWetRightPan].next(), l, r);
+        addScaledBlock (outLeft, wet[1].data(), l * w);
+        addScaledBlock (outRight, wet[1].data(), r * w);
+        panGains (smoothed[smoothDryLeftPan].next(), l, r);
+        addScaledBlock (outLeft, dry[0].data(), l * d);
+        addScaledBlock (outRight, dry[0].data(), r * d);
+        panGains (smoothed[smoothDryRightPan].next(), l, r);
+        addScaledBlock (outLeft, dry[1].data(), l * d);
+        addScaledBlock (outRight, dry[1].data(), r * d);
+    }
+
+    outputMeters[0].raise (blockPeak (outLeft));
+    if (stereo) outputMeters[1].raise (blockPeak (outRight));
+}
