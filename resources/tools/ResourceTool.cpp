@@ -124,7 +124,8 @@ namespace
         if (! input.loadFileAsData (data))
             return fail ("cannot read " + input.getFullPathName());
 
-        juce::String text;
+        // A stream grows geometrically; appending to a String copies the whole text each time.
+        juce::MemoryOutputStream text;
         text << "// Generated at build time from " << input.getFileName() << "; do not edit.\n\n"
              << "#include <cstddef>\n\n"
              << "extern const unsigned char " << symbol << "Data[];\n"
@@ -142,7 +143,7 @@ namespace
         text << "0 };\n\n"
              << "const std::size_t " << symbol << "Size = " << (juce::int64) data.getSize() << ";\n";
 
-        if (! output.replaceWithText (text, false, false, "\n"))
+        if (! output.replaceWithData (text.getData(), text.getDataSize()))
             return fail ("cannot write " + output.getFullPathName());
 
         return 0;
