@@ -269,9 +269,18 @@ bool Core::performSetReverbSlot (int slot)
     return undoManager.perform (new SetReverbSlotAction (this, preset.getReverbSlot(), slot));
 }
 
-bool Core::performSetCurrentTab (int tab)
+bool Core::performSetCurrentTab (int tab, bool joinLastStep)
 {
-    beginOtherEdit();
+    if (joinLastStep)
+    {
+        lastEditedSlot = -1;
+        lastEditedParameter.clear();
+    }
+    else
+    {
+        beginOtherEdit();
+    }
+
     return undoManager.perform (new SetCurrentTabAction (this, currentTab, tab));
 }
 

@@ -97,7 +97,9 @@ public:
     bool performSetParameterBoolValue (int slot, const juce::String& name, bool value);
     bool performSetParameterSynced (int slot, const juce::String& name, bool shouldBeSynced);
     bool performSetReverbSlot (int slot);
-    bool performSetCurrentTab (int tab);
+    /** With joinLastStep the tab change becomes part of the last undo step (a tab
+        correction that follows a reverb change) instead of a step of its own. */
+    bool performSetCurrentTab (int tab, bool joinLastStep = false);
 
     /** Undoes the last step and posts "ur"; false when there is nothing to undo. */
     bool undo();

@@ -17,6 +17,8 @@ import sys
 FOLDERS = ["engine", "kelvjuce", "core", "ui", "app", "bench", "tests", "resources"]
 SUFFIXES = (".cpp", ".xml")
 SKIPPED = {"resources/catalog.xml"}  # packed by path into the skin archive
+# Fuzz inputs are read by folder, not built.
+SKIPPED_FOLDERS = ("tests/fuzz/seeds/", "tests/fuzz/regressions/")
 
 
 def listed_names(cmake_file, cache={}):
@@ -51,7 +53,7 @@ def main():
             subfolders.sort()
             for name in sorted(files):
                 path = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
-                if not name.endswith(SUFFIXES) or path in SKIPPED:
+                if not name.endswith(SUFFIXES) or path in SKIPPED or path.startswith(SKIPPED_FOLDERS):
                     continue
                 checked += 1
                 if not is_listed(root, path):

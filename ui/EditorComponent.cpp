@@ -5,7 +5,7 @@
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "ui/AboutPanel.h"
-#include "ui/EditorPlaceholders.h"
+#include "ui/CoreEditor.h"
 #include "ui/ProductFonts.h"
 
 namespace
@@ -60,7 +60,7 @@ EditorComponent::EditorComponent (ProAudioProcessorImpl& owner, Core& core)
     presetIndicatorComponent->setColour (juce::Label::textColourId, ProductColours::accent);
     addAndMakeVisible (presetIndicatorComponent.get());
 
-    coreEditor = std::make_unique<EditorPlaceholders::CoreEditorPlaceholder> ("coreEditor", core, *presetIndicatorComponent);
+    coreEditor = std::make_unique<CoreEditor> ("coreEditor", core, presetIndicatorComponent.get());
     addAndMakeVisible (coreEditor.get());
 
     aboutComponent = AboutPanel::create ("aboutComponent");

@@ -64,6 +64,8 @@ ABOUT_Y=$((5 + EDITOR_HEIGHT - 35 + 12))
 TEXT_AREA="$((EX + 310)) $((EY + 12)) $((EDITOR_WIDTH - 560)) $((EDITOR_HEIGHT - 38 - 24))"
 
 echo "== about panel"
+# The bright pixels the reverb panel itself shows there, before the credits cover it.
+before="$("$PROBE" toprow "$(screenshot before-about)" $TEXT_AREA 200)"
 click_editor "$ABOUT_X" "$ABOUT_Y"
 sleep 1.5
 first="$("$PROBE" toprow "$(screenshot about-1)" $TEXT_AREA 200)"
@@ -75,7 +77,7 @@ second="$("$PROBE" toprow "$(screenshot about-2)" $TEXT_AREA 200)"
 
 click_editor "$ABOUT_X" "$ABOUT_Y"        # "Hide" sits over "About"
 hidden="$("$PROBE" toprow "$(screenshot hidden)" $TEXT_AREA 200)"
-expect_eq "$hidden" "-1" "no credits once hidden"
+expect_eq "$hidden" "$before" "no credits once hidden (the panel as before)"
 
 click_editor "$ABOUT_X" "$ABOUT_Y"
 sleep 1.5

@@ -142,13 +142,14 @@ TEST_F (EditorComponentTest, PaintFollowsTheHeight)
         EXPECT_EQ (pixel (0, 100), frameGrey);
         EXPECT_EQ (pixel (222, 100), juce::Colours::black);
         EXPECT_EQ (pixel (890 - 7, 100), frameGrey);
-        EXPECT_EQ (pixel (400, h - 1), juce::Colours::black);
-        EXPECT_EQ (pixel (400, h - 20), background);
+        // Left of the reverb panel's hardware picture, which reaches into the bottom strip.
+        EXPECT_EQ (pixel (240, h - 1), juce::Colours::black);
+        EXPECT_EQ (pixel (240, h - 20), background);
 
-        // The wood image matching the height, at (223, 5).
+        // The wood image matching the height, at (223, 5), seen left of the reverb panel's hardware picture.
         const auto* wood = SharedRes::getInstance()->getImage (c.open ? "images/bg-wood-big" : "images/bg-wood-small");
         ASSERT_NE (wood, nullptr);
-        EXPECT_EQ (pixel (400, 100), wood->getPixelAt (400 - 223, 100 - 5).withAlpha (1.0f));
+        EXPECT_EQ (pixel (233, 100), wood->getPixelAt (233 - 223, 100 - 5).withAlpha (1.0f));
     }
 }
 

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The reverb panel used as a person uses it: real X input (xdotool) into the real program
+# under a private X server. Choose PLATE, drag a knob, type a value, undo and redo, close
+# the drawer, link a smart fader by a right-button drag, open the preferences, the manual
+# and the about panel, quit; the next start shows the same sound, drawer and link.
+# Usage: reverb-panel-test.sh SORVANE2 SETTINGS_TOOL
+APP="$1"
+TOOL="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
+
+export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
+need xdotool
+
+# The manual opener: a stand-in first on PATH that records its arguments.
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/xdg-open" <<EOF
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a"; done >"$WORK/opened.txt"
+EOF
+chmod +x "$WORK/bin/xdg-open"
+export PATH="$WORK/bin:$PATH"
+
+EDITOR_WIDTH=890
+PANEL_X=223
+PANEL_Y=5
+SHOTS="${SORVANE_TEST_SHOTS:-$WORK/shots}"
+mkdir -p "$SHOTS"
+
+# Screen position of a reverb-panel point, from the window's geometry and editor height.
+EX=0; EY=0
+locate_editor() {
+    local editorHeight="$1" w h x y border
+    read -r w h x y < <(window_geometry)
+    border=$(((w - EDITOR_WIDTH) / 2))
+    EX=$((x + border))
+    EY=$((y + h - editorHeight - border))
+}
+panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
+
+click_panel() {
+    # shellcheck disable=SC2046
+    xdotool mousemove $(panel_point "$1" "$2") click 1
+    sleep 0.4
+}
+
+# Presses at one panel point, moves in steps to another, releases (button 1 or 3).
+drag_panel() {
+    local button="$1" fromX="$2" fromY="$3" toX="$4" toY="$5" i
+    # shellcheck disable=SC2046
+    xdotool mousemove $(panel_point "$fromX" "$fromY") mousedown "$button"
+    sleep 0.2
+    for i in 1 2 3 4 5 6 7 8; do
+        # shellcheck disable=SC2046
+        xdotool mousemove $(panel_point $((fromX + (toX - fromX) * i / 8)) $((fromY + (toY - fromY) * i / 8)))
+        sleep 0.05
+    done
+    xdotool mouseup "$button"
+    sleep 0.5
+}
+
+shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
+
+# The red of the displays near a point of the screenshot (any pixel in a 9 x 9 box).
+red_near() {
+    local file="$1" px="$2" py="$3"
+    convert "$file" -crop "9x9+$((px - 4))+$((py - 4))" -depth 8 txt:- 2>/dev/null \
+        | grep -qiE '#FF33?33|#F[0-9A-F]3[0-9A-F]3[0-9A-F]'
+}
+
+stored() { "$TOOL" state-get "$SETTINGS" "$1" "$2"; }
+
+start_xvfb
+
+echo "== a new user's first session"
+start_app
+locate_editor 742
+shot 01-start
+
+# Choose PLATE from the algorithm list (opened by a click, chosen with the keys).
+click_panel 309 100
+xdotool key Down Return
+sleep 0.5
+shot 02-plate
+
+# Drag Plate's Time knob up (from its default, 2 s); type a size; undo the size and redo it.
+drag_panel 1 201 178 201 120
+# shellcheck disable=SC2046
+xdotool mousemove $(panel_point 308 208) click --repeat 2 --delay 80 1
+sleep 0.4
+xdotool type "25"
+xdotool key Return
+sleep 0.5
+shot 03-edited
+click_panel 623 $((742 - 35 + 12))       # undo: the size goes back
+click_panel 648 $((742 - 35 + 12))       # redo: and comes again
+shot 04-undo-redo
+
+# Link smart fader 2 to Size by dragging the Size knob with the right button onto its label.
+drag_panel 3 309 178 285 345
+shot 05-linked
+
+# Preferences open and close, the manual opens, the about panel shows and hides.
+click_panel 397 $((742 - 35 + 12))
+shot 06-preferences
+click_panel $((47 + 552)) $((75 + 17))
+click_panel 477 $((742 - 35 + 12))
+click_panel 547 $((742 - 35 + 12))
+shot 07-about
+click_panel 547 $((742 - 35 + 12))
+
+# Close the drawer: the window shrinks by the drawer's height.
+read -r _ openHeight _ _ < <(window_geometry)
+click_panel 74 406
+sleep 0.5
+read -r _ closedHeight _ _ < <(window_geometry)
+expect_eq "$((openHeight - closedHeight))" "$((742 - 509))" "window shrank with the drawer"
+locate_editor 509
+shot 08-drawer-closed
+
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status"
+
+expect_eq "$(stored preset reverb)" "TA_PLATE" "stored reverb"
+time_value="$(stored TA_PLATE time)"
+[ -n "$time_value" ] && awk -v t="$time_value" 'BEGIN { exit !(t > 2.5) }' \
+    && pass "Plate time was dragged up ($time_value s)" || fail "Plate time not moved ($time_value)"
+expect_eq "$(stored TA_PLATE size)" "25" "typed size, after undo and redo"
+grep -q 'name="drawerOpenAtStartup" val="0"' "$PREFERENCES" && pass "drawer stored closed" || fail "drawer not stored closed"
+grep -q 'name="smartConnectedParameter;4;2" val="size"' "$PREFERENCES" && pass "fader 2 of Plate linked to size" \
+    || fail "no link of fader 2 to size in preferences.xml"
+[ -f "$WORK/opened.txt" ] && expect_eq "$(cat "$WORK/opened.txt")" "$SORVANE_COMMON_DATA_DIR/SORVANE 2 Manual.pdf" "manual opened" \
+    || fail "the manual button started no opener"
+
+echo "== the next start"
+start_app
+locate_editor 509
+sleep 0.5
+shot 09-restart
+expect_eq "$(stored preset reverb)" "TA_PLATE" "sound kept"
+# The smart fader 2 caption reads "Size" in display red: its label area is lit.
+read -r sx sy < <(panel_point 285 345)
+red_near "$SHOTS/09-restart.png" "$sx" "$sy" && pass "fader 2 caption shown" || fail "no caption on fader 2"
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status"
+grep -q 'name="smartConnectedParameter;4;2" val="size"' "$PREFERENCES" && pass "link kept" || fail "link lost"
+
+finish

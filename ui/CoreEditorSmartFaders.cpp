@@ -1,0 +1,426 @@
+#include "ui/CoreEditor.h"
+
+#include "core/Core.h"
+#include "core/PreferencesManager.h"
+#include "core/ProductConstants.h"
+#include "core/SharedRes.h"
+#include "core/UserPrompts.h"
+#include "kelvjuce/TokenList.h"
+#include "kelvjuce/gui/DrawableSprite.h"
+#include "kelvjuce/gui/ProSlider.h"
+#include "ui/CoreEditorLayout.h"
+
+// The smart faders (binding, linking by drag and drop, the drop highlight), the drawer,
+// the preferences panel and the bottom bar's buttons.
+
+using namespace CoreEditorLayout;
+
+namespace
+{
+    const juce::Colour highlightRed (0xffff3333);
+
+    constexpr const char* smartWidgetKinds[] = { "smartSlider;", "smartDisplaySlider;", "smartDisplay;", "smartLabel;", "smartSyncButton;" };
+
+    bool isParameterControl (const juce::String& description)
+    {
+        return description.startsWith ("paramSlider;") || description == "inLevelSlider"
+            || description == "dryLevelSlider" || description == "wetLevelSlider";
+    }
+
+    bool isSmartFaderDescription (const juce::String& description)
+    {
+        return description.startsWith ("smartSlider;") || description.startsWith ("smartDisplaySlider;");
+    }
+
+    int faderIndexOf (const juce::String& name)
+    {
+        return name.fromLastOccurrenceOf (";", false, false).getIntValue();
+    }
+
+    juce::String smartName (const char* kind, int fader)
+    {
+        return juce::String (kind) + ";" + juce::String (fader);
+    }
+}
+
+//==============================================================================
+CoreEditor::Target CoreEditor::getSmartFaderTarget (int fader) const
+{
+    auto* preferences = getPreferences();
+
+    if (preferences == nullptr || preferences->isSmartFaderUnconnected (core.getReverbSlot(), fader))
+        return {};
+
+    const auto connection = preferences->getSmartFaderConnection (core.getReverbSlot(), fader);
+    return { connection.effectSlot, connection.parameterName };
+}
+
+void CoreEditor::updateSmartFaders()
+{
+    for (int n = 0; n < PreferencesManager::numSmartFaders; ++n)
+    {
+        updateSmartFader (n);
+        updateSmartFaderSync (n);
+        updateSmartFaderValue (n);
+    }
+}
+
+void CoreEditor::updateSmartFader (int fader)
+{
+    auto* label = getLabel (smartName ("smartLabel", fader));
+    auto* display = getLabel (smartName ("smartDisplay", fader));
+    auto* knob = getProSlider (smartName ("smartDisplaySlider", fader));
+    auto* sync = getButton (smartName ("smartSyncButton", fader));
+    auto* slider = getProSlider (smartName ("smartSlider", fader));
+
+    if (label == nullptr || display == nullptr || knob == nullptr || sync == nullptr || slider == nullptr)
+        return;
+
+    const auto target = getSmartFaderTarget (fader);
+    const auto linked = target.isValid();
+
+    for (juce::Component* widget : { (juce::Component*) label, (juce::Component*) slider, (juce::Component*) sync,
+                                     (juce::Component*) display, (juce::Component*) knob })
+        widget->setEnabled (linked);
+
+    if (! linked)
+    {
+        label->setText ({}, juce::dontSendNotification);
+        display->setText ({}, juce::dontSendNotification);
+        knob->setValue (0.0, juce::dontSendNotification);
+        slider->setValue (0.0, juce::dontSendNotification);
+        sync->setToggleState (false, juce::dontSendNotification);
+        sync->setVisible (false);
+        return;
+    }
+
+    label->setText (core.getParameterLabel (target.slot, target.name), juce::dontSendNotification);
+    sync->setVisible (core.getParameterType (target.slot, target.name) == syncableType);
+
+    const auto resetValue = core.getParameterDefaultNormalValue (target.slot, target.name);
+    knob->setResetValue (resetValue);
+    slider->setResetValue (resetValue);
+}
+
+void CoreEditor::updateSmartFaderValue (int fader)
+{
+    const auto target = getSmartFaderTarget (fader);
+
+    if (! target.isValid())
+        return;
+
+    setDisplayText (getLabel (smartName ("smartDisplay", fader)), target.slot, target.name, true);
+    setSliderFromParameter (getSlider (smartName ("smartDisplaySlider", fader)), target.slot, target.name);
+    setSliderFromParameter (getSlider (smartName ("smartSlider", fader)), target.slot, target.name);
+}
+
+void CoreEditor::updateSmartFaderSync (int fader)
+{
+    const auto target = getSmartFaderTarget (fader);
+
+    if (! target.isValid() || core.getParameterType (target.slot, target.name) != syncableType)
+        return;
+
+    setSyncButtonFromParameter (getButton (smartName ("smartSyncButton", fader)), target.slot, target.name);
+
+    // The default depends on the sync flag.
+    const auto resetValue = core.getParameterDefaultNormalValue (target.slot, target.name);
+
+    for (auto kind : { "smartDisplaySlider", "smartSlider" })
+        if (auto* slider = getProSlider (smartName (kind, fader)))
+            slider->setResetValue (resetValue);
+}
+
+void CoreEditor::updateSmartFadersLinkedTo (int slot, const juce::String& name, bool syncToo)
+{
+    auto* preferences = getPreferences();
+
+    if (preferences == nullptr)
+        return;
+
+    for (int n = 0; n < PreferencesManager::numSmartFaders; ++n)
+    {
+        if (preferences->isSmartFaderConnectedTo (core.getReverbSlot(), n, slot, name))
+        {
+            if (syncToo)
+                updateSmartFaderSync (n);
+            else
+                updateSmartFaderValue (n);
+        }
+    }
+}
+
+//==============================================================================
+int CoreEditor::getSmartWidgetFader (const juce::Component* component)
+{
+    if (component == nullptr)
+        return -1;
+
+    const auto& name = component->getName();
+
+    for (auto kind : smartWidgetKinds)
+        if (name.startsWith (kind))
+            return faderIndexOf (name);
+
+    return -1;
+}
+
+juce::Component* CoreEditor::findDropComponent (juce::Point<int> position)
+{
+    auto* component = getComponentAt (position);
+    return component == this ? nullptr : component;
+}
+
+bool CoreEditor::isInterestedInDragSource (const SourceDetails& details)
+{
+    const auto description = details.description.toString();
+    return isParameterControl (description) || isSmartFaderDescription (description);
+}
+
+void CoreEditor::itemDragMove (const SourceDetails& details)
+{
+    const auto description = details.description.toString();
+    auto* under = findDropComponent (details.localPosition);
+
+    if (under == nullptr)
+    {
+        setDropHighlight (-1, false);
+        return;
+    }
+
+    const auto overFader = getSmartWidgetFader (under);
+
+    if (isParameterControl (description))
+    {
+        setDropHighlight (overFader, false);
+    }
+    else
+    {
+        const auto dragged = faderIndexOf (description);
+        setDropHighlight (dragged, overFader != dragged);
+    }
+}
+
+void CoreEditor::itemDragExit (const SourceDetails&)
+{
+    setDropHighlight (-1, false);
+}
+
+void CoreEditor::itemDropped (const SourceDetails& details)
+{
+    if (isShowing())
+        grabKeyboardFocus();
+
+    setDropHighlight (-1, false);
+
+    auto* preferences = getPreferences();
+    auto* under = findDropComponent (details.localPosition);
+
+    if (preferences == nullptr || under == nullptr)
+        return;
+
+    const auto description = details.description.toString();
+    const auto reverb = core.getReverbSlot();
+    const auto overFader = getSmartWidgetFader (under);
+
+    if (isParameterControl (description))
+    {
+        if (overFader < 0)
+            return;
+
+        if (description.startsWith ("paramSlider;"))
+        {
+            auto* source = details.sourceComponent.get();
+            auto* page = source != nullptr ? source->getParentComponent() : nullptr;
+
+            if (page != nullptr)
+                preferences->setSmartFaderConnection (reverb, overFader, kelvjuce::TokenList (page->getName()).get (1).getIntValue(),
+                                                      kelvjuce::TokenList (description).get (1));
+        }
+        else
+        {
+            preferences->setSmartFaderConnection (reverb, overFader, slotMaster,
+                                                  description.upToFirstOccurrenceOf ("LevelSlider", false, false) + "_level");
+        }
+    }
+    else if (isSmartFaderDescription (description))
+    {
+        const auto dragged = faderIndexOf (description);
+
+        if (overFader != dragged)
+            preferences->setSmartFaderConnection (reverb, dragged, -1, {});
+    }
+}
+
+void CoreEditor::setDropHighlight (int fader, bool cross)
+{
+    if (fader == dropHighlightSlot && cross == dropHighlightCross)
+        return;
+
+    dropHighlightSlot = fader;
+    dropHighlightCross = cross;
+    repaint();
+}
+
+void CoreEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (dropHighlightSlot < 0)
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    const auto n = dropHighlightSlot;
+    const juce::Rectangle<float> knobArea ((float) (56 + smartKnobOffset (n)), 336.0f, 90.0f, 36.0f);
+    const juce::Rectangle<float> faderArea ((float) (75 + smartFaderOffset (n)), 447.0f, 70.0f, 200.0f);
+    const auto open = isDrawerOpen();
+
+    g.setOpacity (1.0f);
+    g.setColour (highlightRed.withAlpha (0.1f));
+    g.fillRoundedRectangle (knobArea, 5.0f);
+
+    if (open)
+        g.fillRoundedRectangle (faderArea, 5.0f);
+
+    g.setColour (highlightRed);
+    g.drawRoundedRectangle (knobArea, 5.0f, 2.0f);
+
+    const auto xa = knobArea.getX();
+    const auto xb = faderArea.getX();
+
+    if (dropHighlightCross)
+    {
+        g.drawLine (xa + 2.0f, 338.0f, xa + 88.0f, 370.0f, 2.0f);
+        g.drawLine (xa + 88.0f, 338.0f, xa + 2.0f, 370.0f, 2.0f);
+    }
+
+    if (open)
+    {
+        g.drawRoundedRectangle (faderArea, 5.0f, 2.0f);
+
+        if (dropHighlightCross)
+        {
+            g.drawLine (xb + 2.0f, 449.0f, xb + 68.0f, 645.0f, 2.0f);
+            g.drawLine (xb + 68.0f, 449.0f, xb + 2.0f, 645.0f, 2.0f);
+        }
+    }
+}
+
+//==============================================================================
+void CoreEditor::updateDrawer()
+{
+    const auto open = isDrawerOpen();
+
+    if (auto* drawerButton = getButton ("drawerButton"))
+        drawerButton->setToggleState (open, juce::dontSendNotification);
+
+    if (auto* hardware = getDrawableSprite (hardwareSpriteName))
+        hardware->setCurrentFrame (open ? 1 : 0);
+
+    for (int n = 0; n < PreferencesManager::numSmartFaders; ++n)
+        if (auto* fader = getComponent (smartName ("smartSlider", n)))
+            fader->setVisible (open);
+}
+
+void CoreEditor::showPreferences()
+{
+    if (auto* panel = getComponent (preferencesPanelName))
+    {
+        panel->setVisible (preferencesShown);
+
+        if (preferencesShown)
+            panel->toFront (true);
+        else
+            panel->toBack();
+    }
+
+    if (auto* button = getButton ("bottomPanel/preferencesButton"))
+        button->setToggleState (preferencesShown, juce::dontSendNotification);
+}
+
+void CoreEditor::updatePreferenceButtons()
+{
+    auto* preferences = getPreferences();
+
+    if (preferences == nullptr)
+        return;
+
+    if (auto* ignoreMaster = getButton ("preferencesPanel/ignoreMasterParametersWithPresetButton"))
+        ignoreMaster->setToggleState (! preferences->getLoadMasterParametersWithPreset(), juce::dontSendNotification);
+
+    if (auto* confirm = getButton ("preferencesPanel/confirmLosingChangesButton"))
+        confirm->setToggleState (preferences->getConfirmLosingChanges(), juce::dontSendNotification);
+}
+
+void CoreEditor::updateTooltipsButton()
+{
+    auto* shared = SharedRes::getInstance();
+    auto* preferences = getPreferences();
+
+    if (shared == nullptr || preferences == nullptr)
+        return;
+
+    const auto show = preferences->getShowTooltips();
+    shared->setTooltipsEnabled (show);
+
+    if (auto* button = getButton ("bottomPanel/tooltipsButton"))
+        button->setToggleState (show, juce::dontSendNotification);
+}
+
+void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button& button)
+{
+    auto* preferences = getPreferences();
+    const auto on = button.getToggleState();
+
+    if (name == "preferencesButton")
+    {
+        preferencesShown = on;
+        showPreferences();
+    }
+    else if (name == "closePreferencesButton")
+    {
+        preferencesShown = false;
+        showPreferences();
+    }
+    else if (name == "manualButton")
+    {
+        openWithDefaultProgram (getManualFile());
+    }
+    else if (preferences == nullptr)
+    {
+        return;
+    }
+    else if (name == "confirmLosingChangesButton")
+    {
+        preferences->setConfirmLosingChanges (on);
+    }
+    else if (name == "ignoreMasterParametersWithPresetButton")
+    {
+        preferences->setLoadMasterParametersWithPreset (! on);
+    }
+    else if (name == "tooltipsButton")
+    {
+        preferences->setShowTooltips (on);
+    }
+    else if (name == "resetSlidersButton")
+    {
+        if (UserPrompts::ask ("Restore Smart Faders factory associations",
+                              "Do you really want to restore the default slider associations? This operation cannot be undone",
+                              "Yes", "No"))
+            preferences->resetSmartFaderConnections (true);
+    }
+    else if (name == "restoreFactoryPresetsButton")
+    {
+        if (UserPrompts::ask ("Restore factory presets",
+                              "Do you really want to restore factory presets? This operation cannot be undone, "
+                              "and some of your presets may be overwritten",
+                              "Yes", "No"))
+            if (auto* shared = SharedRes::getInstance())
+                shared->restoreFactoryPresets();
+    }
+}
+
+bool CoreEditor::openWithDefaultProgram (const juce::File& file)
+{
+    // The path is one argument of its own: no shell ever reads it.
+    juce::ChildProcess opener;
+    return opener.start (juce::StringArray { "xdg-open", file.getFullPathName() }, 0);
+}
