@@ -200,6 +200,8 @@ TEST_F (ScrollTest, PressStopsDragMovesReleaseRestartsDoubleClickRewinds)
 {
     widgettest::WidgetWindow window ({ 100, 100, 200, 200 });
     window.addAndMakeVisible (scroller);
+    // The timer must not step on its own here: the offsets below are counted exactly.
+    scroller.setScrollInterval (1000000);
     scroller.setAutoScroll (true);
     for (int step = 0; step < 50; ++step)
         scroller.scrollStep();
