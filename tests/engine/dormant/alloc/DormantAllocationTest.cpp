@@ -57,6 +57,13 @@ extern "C"
  #define SORVANE_COUNTS_C_HEAP 1
 #endif
 
+// These replacements take their memory from malloc and give it back with free, which
+// is how they pair; once inlined, gcc cannot see that and warns about the pairing.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new (std::size_t size)
 {
     countOne();
@@ -74,6 +81,10 @@ void operator delete (void* p) noexcept                                  { std::
 void operator delete[] (void* p) noexcept                                { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept                     { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept                   { std::free (p); }
+
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC diagnostic pop
+#endif
 
 namespace
 {
