@@ -439,8 +439,9 @@ namespace
         {
             const auto dx = (float) (463 * n / 5);
             drawWell (g, panelArea (56.0f + dx, 337.0f, 89.0f, 32.0f), 3.0f);
+            // the fader's colour tag sits in the top-left corner, clear of the centred caption and value
             g.setColour (smartColours[n]);
-            g.fillRect (panelArea (58.0f + dx, 366.0f, 20.0f, 2.0f));
+            g.fillRect (panelArea (59.0f + dx, 340.0f, 8.0f, 2.0f));
         }
 
         // the drawer's lip
