@@ -29,10 +29,19 @@ namespace fuzzsupport
     do { if (! (condition)) ::fuzzsupport::fail (#condition, __FILE__, __LINE__); } while (false)
 
 /** Starts JUCE's message manager for the whole run (the stores and the processor post to
-    it). The target's objects are made after it and handed to shutdownAtExit. */
+    it). The target's objects are made after it and handed to shutdownAtExit.
+
+    The targets draw nothing, so they run without an X server: JUCE would otherwise open
+    the display it finds (":0" when none is set), and Xlib ends the process when that
+    server goes away during a run. ":-1" names no display, so none is ever opened. */
 inline void initialiseJuce()
 {
-    static const bool initialised = [] { juce::initialiseJuce_GUI(); return true; }();
+    static const bool initialised = []
+    {
+        setenv ("DISPLAY", ":-1", 1);
+        juce::initialiseJuce_GUI();
+        return true;
+    }();
     juce::ignoreUnused (initialised);
 }
 
@@ -57,7 +66,10 @@ namespace detail
 /** Runs the clean-up when the process exits, newest first, then shuts JUCE down. Each
     call registers the exit handler again, so the handler runs before the destructors of
     every static made so far (JUCE's included): hand the target's objects over at the end
-    of LLVMFuzzerInitialize. */
+    of LLVMFuzzerInitialize. A static made later, by an input, is destroyed before the
+    handler runs: JUCE's leak counter of a class whose first object an input made would
+    count what the target still holds as leaked: make the state the inputs meet here, at
+    start-up, before handing the clean-up over. */
 inline void shutdownAtExit (std::function<void()> cleanup)
 {
     detail::cleanups().push_back (std::move (cleanup));
