@@ -7,6 +7,8 @@
 namespace
 {
     kelvjuce::PresetManager* store = nullptr;
+    juce::String startSnapshots[2];     // of the empty slot 0 and the filled slot 1
+    const juce::MemoryBlock filledContent ("VC2!filled", 10);
 
     /** The bank's record and the slot's content: the part of the store a record can reach. */
     juce::String snapshot (int slot)
@@ -22,6 +24,15 @@ namespace
 
         return text << store->getNumBanks();
     }
+
+    /** Slot 0 back to empty, slot 1 back to its preset. */
+    void restoreSlot (int slot)
+    {
+        if (slot == 0)
+            FUZZ_CHECK (store->clearPreset (0, 0));
+        else
+            FUZZ_CHECK (store->storePreset (0, 1, "Filled", 3, &filledContent));
+    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -32,8 +43,15 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     FUZZ_CHECK (store->insertBank (0, "Fuzz"));
 
     // slot 1 holds a preset, so a refused record is also seen to keep a filled slot
-    const juce::MemoryBlock content ("VC2!filled", 10);
-    FUZZ_CHECK (store->storePreset (0, 1, "Filled", 3, &content));
+    FUZZ_CHECK (store->storePreset (0, 1, "Filled", 3, &filledContent));
+
+    // every input meets the same store: after an accepted record both slots go back
+    for (int slot = 0; slot < 2; ++slot)
+        startSnapshots[slot] = snapshot (slot);
+
+    FUZZ_CHECK (store->storePreset (0, 0, "Stored", 1, &filledContent));
+    restoreSlot (0);
+    FUZZ_CHECK (snapshot (0) == startSnapshots[0]);
     fuzzsupport::shutdownAtExit ([] { delete store; store = nullptr; });
     return 0;
 }
@@ -55,12 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryBlock expectedContent;
     const bool readable = store->parsePresetXml (*copy, &expectedName, &expectedFlag, &expectedContent, "Converted");
 
-    const auto before = snapshot (slot);
     const bool stored = store->storePresetFromXml (0, slot, *record, "Converted");
 
     if (! stored)
     {
-        FUZZ_CHECK (snapshot (slot) == before);
+        FUZZ_CHECK (snapshot (slot) == startSnapshots[slot]);
         return 0;
     }
 
@@ -82,8 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         FUZZ_CHECK (name == expectedName && flag == expectedFlag && fuzzsupport::sameBytes (again, content));
     }
 
-    // slot 1 goes back to its preset for the next input
-    const juce::MemoryBlock filledContent ("VC2!filled", 10);
-    FUZZ_CHECK (store->storePreset (0, 1, "Filled", 3, &filledContent));
+    restoreSlot (slot);
     return 0;
 }
