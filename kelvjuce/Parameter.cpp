@@ -30,16 +30,32 @@ bool Parameter::getBoolValue (int, bool&) const                     { return fal
 bool Parameter::getFloatValue (int, float&) const                   { return false; }
 bool Parameter::getIntValue (int, int&) const                       { return false; }
 
+namespace
+{
+    std::unique_ptr<Parameter> parameterOfType (const juce::XmlElement& element)
+    {
+        const auto type = xml::getText (element, "type");
+
+        if (type == EngineContinuousParameter::typeName)  return EngineContinuousParameter::fromCatalogXml (element);
+        if (type == EngineBoolParameter::typeName)        return EngineBoolParameter::fromCatalogXml (element);
+        if (type == EngineDiscreteParameter::typeName)    return EngineDiscreteParameter::fromCatalogXml (element);
+        if (type == EngineSyncableParameter::typeName)    return EngineSyncableParameter::fromCatalogXml (element);
+
+        return nullptr;
+    }
+}
+
 std::unique_ptr<Parameter> Parameter::fromCatalogXml (const juce::XmlElement& element)
 {
-    const auto type = xml::getText (element, "type");
+    auto parameter = parameterOfType (element);
 
-    if (type == EngineContinuousParameter::typeName)  return EngineContinuousParameter::fromCatalogXml (element);
-    if (type == EngineBoolParameter::typeName)        return EngineBoolParameter::fromCatalogXml (element);
-    if (type == EngineDiscreteParameter::typeName)    return EngineDiscreteParameter::fromCatalogXml (element);
-    if (type == EngineSyncableParameter::typeName)    return EngineSyncableParameter::fromCatalogXml (element);
+    // A default that its own preset XML cannot restore (a discrete default that is none of
+    // the positions, a default that is not a finite number) would make every preset that
+    // holds the parameter unreadable: such an entry is refused like an unknown type.
+    if (parameter != nullptr && ! parameter->clone()->restoreFromXml (*parameter->createXml(), nullptr))
+        return nullptr;
 
-    return nullptr;
+    return parameter;
 }
 
 bool Parameter::checkElement (const juce::XmlElement& element, int* errorCode,

@@ -125,6 +125,28 @@ TEST (ParameterCatalog, UnknownTypeGivesNull)
     EXPECT_EQ (fromCatalog (R"(<param type="ENGINE_BOOL" name="x"/>)"), nullptr);
 }
 
+TEST (ParameterCatalog, DefaultThatItsOwnPresetXmlCannotRestoreGivesNull)
+{
+    const char* const cases[] = {
+        R"(<param type="engine_discrete" name="space" engine_index="3" default="0"/>)",
+        R"(<param type="engine_discrete" name="space" engine_index="3" default="2"><position label="A"/><position label="B"/></param>)",
+        R"(<param type="engine_discrete" name="space" engine_index="3" default="-1"><position label="A"/></param>)",
+        R"(<param type="engine_continuous" name="time" engine_index="4" unit="s" default="nan"/>)",
+        R"(<param type="engine_continuous" name="time" engine_index="4" unit="s" default="-inf"/>)",
+        R"(<param type="engine_syncable" name="predelay" engine_unsynced="1" engine_synced="2" engine_sync="3"
+                  default_unsynced="inf" default_synced="0" default_sync="0"><position label="1/4"/></param>)",
+        R"(<param type="engine_syncable" name="predelay" engine_unsynced="1" engine_synced="2" engine_sync="3"
+                  default_unsynced="0.01" default_synced="nan" default_sync="0"><position label="1/4"/></param>)",
+    };
+
+    for (const auto* text : cases)
+        EXPECT_EQ (fromCatalog (text), nullptr) << text;
+
+    // the smallest entry of each kind that can restore its default is kept
+    EXPECT_NE (fromCatalog (R"(<param type="engine_discrete" name="space" engine_index="3" default="0"><position label="A"/></param>)"), nullptr);
+    EXPECT_NE (fromCatalog (R"(<param type="engine_continuous" name="time" engine_index="4" default="-1000"/>)"), nullptr);
+}
+
 TEST (Parameter, ConstantRefusesUnforcedChangesAndRestoresWithoutChange)
 {
     const auto p = fromCatalog (R"(<param type="engine_continuous" name="wet" constant="1" engine_index="5"
