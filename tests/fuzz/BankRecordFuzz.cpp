@@ -12,6 +12,7 @@ namespace
 {
     kelvjuce::PresetManager* store = nullptr;
     juce::File databaseFile;
+    juce::String startBanks;    // every input meets this store: an inserted bank is deleted again
 
     juce::String integrityCheck()
     {
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     FUZZ_CHECK (store->insertBank (0, "Kept"));
     const juce::MemoryBlock content ("VC2!kept", 8);
     FUZZ_CHECK (store->storePreset (0, 5, "Kept preset", 1, &content));
+    startBanks = describeBanks();
     fuzzsupport::shutdownAtExit ([] { delete store; store = nullptr; });
     return 0;
 }
@@ -64,14 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const juce::XmlElement original (*record);
-    const auto before = describeBanks();
     FUZZ_CHECK (store->getNumBanks() == 1);
 
     store->insertBankFromXml (-1, *record);
 
     if (store->getNumBanks() == 1)
     {
-        FUZZ_CHECK (describeBanks() == before);
+        FUZZ_CHECK (describeBanks() == startBanks);
         return 0;
     }
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FUZZ_CHECK (store->getNumPresets (1) == kelvjuce::PresetManager::slotsPerFixedBank);
 
     // the bank before it is untouched
-    FUZZ_CHECK (store->createBankXml (0)->toString() == before);
+    FUZZ_CHECK (store->createBankXml (0)->toString() == startBanks);
 
     // every filled slot holds a preset the record offered at that index
     for (int slot = 0; slot < store->getNumPresets (1); ++slot)
