@@ -16,8 +16,15 @@ status=0
     -print_final_stats=1 -dict="$dictionary" -artifact_prefix="$work/artifacts/" \
     "$work/corpus" "$@" || status=$?
 
+# The failing input is also printed (Base64), so a CI log that outlives its build folder
+# still holds it: base64 -d > tests/fuzz/regressions/<target>/<short-name>.
 if [ "$status" -ne 0 ]; then
-    echo "fuzz run failed; failing input(s):"
-    ls -1 "$work/artifacts"/* 2>/dev/null || true
+    echo "fuzz run failed (seed 1); failing input(s):"
+    for input in "$work/artifacts"/*; do
+        [ -f "$input" ] || continue
+        echo "$input ($(stat -c %s "$input") bytes), Base64:"
+        base64 -w 0 "$input"
+        echo
+    done
 fi
 exit "$status"
