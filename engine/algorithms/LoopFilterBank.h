@@ -4,7 +4,6 @@
 
 #include <complex>
 #include <cstdint>
-#include <cstring>
 
 struct AnalogSection;
 
@@ -17,6 +16,12 @@ struct AnalogSection;
     the slopes near DC sit in q and qq, each stored on its own scale: a direct-form
     section with two poles at 20 Hz and 44.1 kHz keeps its DC gain only to about 1 %
     in single precision, this form to about 1e-6.
+
+    The coefficients are stored in single precision; the section runs in double. A
+    rounding of y is fed back through 1 / (u^2 - pp z^-1 - qq z^-1 u), whose gain at
+    DC is 1 / -pp (about 3e5 with two poles at 20 Hz and 88.2 kHz): in single precision
+    that moves the DC gain of the running filter by a percent and leaves a slowly
+    decaying signal stuck where the correction falls below half a unit of y.
 
     Per sample, with the state x1, dx = x1 - x2, y1, dy = y1 - y2:
         y = b0 ((x - x1) - dx) + p x1 + q dx + y1 + dy + pp y1 + qq dy.
@@ -37,7 +42,7 @@ struct DcSection
 
 /** The decay filters of up to eight recirculating loops that share one design: two
     cascaded DcSections per loop, the same coefficients in every loop, each loop with
-    its own state.
+    its own state (in double, see DcSection; the loop blocks stay float).
 
     The loops run side by side, one sample of every loop at a time, so the compiler
     can process four loops per vector step and the recursions of different loops
@@ -61,7 +66,7 @@ public:
     {
         for (auto& s : sections)
             for (int32_t i = 0; i < maxLoops; ++i)
-                s.x1[i] = s.dx[i] = s.y1[i] = s.dy[i] = 0.0f;
+                s.x1[i] = s.dx[i] = s.y1[i] = s.dy[i] = 0.0;
     }
 
     /** Filters one block of each of numLoops loops in place, section 0 then section 1. */
@@ -97,22 +102,51 @@ private:
     struct Section
     {
         DcSection coefficients;
-        alignas (16) float x1[maxLoops] = {};
-        alignas (16) float dx[maxLoops] = {};
-        alignas (16) float y1[maxLoops] = {};
-        alignas (16) float dy[maxLoops] = {};
+        alignas (32) double x1[maxLoops] = {};
+        alignas (32) double dx[maxLoops] = {};
+        alignas (32) double y1[maxLoops] = {};
+        alignas (32) double dy[maxLoops] = {};
     };
 
-    /** Four lanes of floats; every operation works lane by lane with the scalar
-        IEEE result (GCC and Clang map it to one SSE register). */
-    typedef float Float4 __attribute__ ((vector_size (16)));
+    /** Two lanes of doubles; every operation works lane by lane with the scalar IEEE
+        result (GCC and Clang map it to one SSE register). */
+    typedef double Double2 __attribute__ ((vector_size (16)));
 
-    static Float4 load4 (const float* p) noexcept     { Float4 v; std::memcpy (&v, p, sizeof (v)); return v; }
-    static void store4 (float* p, Float4 v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
+    /** Four lanes as two such registers (a plain struct, so no wide-vector ABI). */
+    struct Double4
+    {
+        Double2 lo, hi;
+
+        friend Double4 operator+ (Double4 a, Double4 b) noexcept   { return { a.lo + b.lo, a.hi + b.hi }; }
+        friend Double4 operator- (Double4 a, Double4 b) noexcept   { return { a.lo - b.lo, a.hi - b.hi }; }
+        friend Double4 operator* (double k, Double4 a) noexcept    { return { k * a.lo, k * a.hi }; }
+    };
+
+    static Double4 load4 (const double* p) noexcept     { return { Double2 { p[0], p[1] }, Double2 { p[2], p[3] } }; }
+    static void store4 (double* p, Double4 v) noexcept  { p[0] = v.lo[0]; p[1] = v.lo[1]; p[2] = v.hi[0]; p[3] = v.hi[1]; }
+
+    static Double4 load4 (const float* p) noexcept
+    {
+        return { Double2 { (double) p[0], (double) p[1] }, Double2 { (double) p[2], (double) p[3] } };
+    }
+
+    static void store4 (float* p, Double4 v) noexcept
+    {
+        p[0] = (float) v.lo[0]; p[1] = (float) v.lo[1]; p[2] = (float) v.hi[0]; p[3] = (float) v.hi[1];
+    }
+
+    /** One section's coefficients in double, for the lanes. */
+    struct Coefficients
+    {
+        double b0, p, q, pp, qq;
+
+        explicit Coefficients (const DcSection& c) noexcept
+            : b0 (c.b0), p (c.p), q (c.q), pp (c.pp), qq (c.qq) {}
+    };
 
     struct LaneState
     {
-        Float4 x1, dx, y1, dy;
+        Double4 x1, dx, y1, dy;
 
         LaneState (const Section& s, int32_t group) noexcept
             : x1 (load4 (s.x1 + group)), dx (load4 (s.dx + group)), y1 (load4 (s.y1 + group)), dy (load4 (s.dy + group)) {}
@@ -122,11 +156,11 @@ private:
             store4 (s.x1 + group, x1); store4 (s.dx + group, dx); store4 (s.y1 + group, y1); store4 (s.dy + group, dy);
         }
 
-        Float4 step (const DcSection& c, Float4 x) noexcept
+        Double4 step (const Coefficients& c, Double4 x) noexcept
         {
-            const Float4 t = x - x1;
-            const Float4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
-            const Float4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
+            const Double4 t = x - x1;
+            const Double4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
+            const Double4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
             dx = t;
             x1 = x;
             dy = y - y1;
@@ -138,8 +172,8 @@ private:
     /** Runs both sections over one group of four loops, the states held in registers. */
     void processGroup (float (*lanes)[maxLoops], int32_t group) noexcept
     {
-        const DcSection s = sections[0].coefficients;
-        const DcSection t = sections[1].coefficients;
+        const Coefficients s (sections[0].coefficients);
+        const Coefficients t (sections[1].coefficients);
         LaneState first (sections[0], group), second (sections[1], group);
 
         for (int32_t n = 0; n < kBlockSize; ++n)
