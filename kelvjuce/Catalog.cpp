@@ -18,6 +18,11 @@ std::unique_ptr<Catalog> Catalog::fromXml (const juce::XmlElement& root)
             continue;
 
         auto effect = Effect::fromCatalogXml (*child);
+
+        // no preset could name an effect without an id, nor read it back
+        if (effect->getId().isEmpty())
+            continue;
+
         catalog->effectsById[effect->getId()] = effect.get();
         catalog->effects.push_back (std::move (effect));
     }

@@ -79,6 +79,23 @@ TEST_F (CatalogFixture, ReadsEntriesInFileOrder)
     EXPECT_TRUE (plain.isPowerOn());
 }
 
+TEST (Catalog, EntriesWithoutAnIdAreNotRead)
+{
+    const auto root = juce::parseXML (juce::String (R"(
+<catalog>
+  <entry label="No id"><param type="engine_continuous" name="time" engine_index="0" default="2"/></entry>
+  <entry id="" label="Empty id"><param type="engine_continuous" name="time" engine_index="0" default="2"/></entry>
+  <entry id="TA_KEPT" label="Kept"/>
+</catalog>)"));
+    ASSERT_NE (root, nullptr);
+    const auto catalog = Catalog::fromXml (*root);
+
+    ASSERT_EQ (catalog->getNumEffects(), 1);
+    EXPECT_EQ (catalog->getEffect (0)->getId(), "TA_KEPT");
+    EXPECT_FALSE (catalog->containsEffect (""));
+    EXPECT_EQ (catalog->createEffect (""), nullptr);
+}
+
 TEST_F (CatalogFixture, GroupsListTheirParametersAndTheUnnamedGroupComesLast)
 {
     const auto& fx = *catalog->getEffect (0);
