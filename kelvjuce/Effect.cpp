@@ -113,7 +113,9 @@ std::unique_ptr<Effect> Effect::fromCatalogXml (const juce::XmlElement& entry)
 
         auto parameter = Parameter::fromCatalogXml (*child);
 
-        if (parameter == nullptr)
+        // A preset addresses parameters by name: a second parameter of the same name would
+        // take the first one's value when a preset is read, so the first one is kept.
+        if (parameter == nullptr || effect->getParameterByName (parameter->getName()) != nullptr)
             continue;
 
         const auto found = effect->groupsByName.find (parameter->getGroup());

@@ -96,6 +96,34 @@ TEST (Catalog, EntriesWithoutAnIdAreNotRead)
     EXPECT_EQ (catalog->createEffect (""), nullptr);
 }
 
+TEST (Catalog, ASecondParameterOfTheSameNameIsNotRead)
+{
+    const auto root = juce::parseXML (juce::String (R"(
+<catalog>
+  <entry id="TA_TWICE" label="Twice">
+    <paramgroup name="general" label="Main"/>
+    <param type="engine_continuous" name="shape" label="Shape" group="general" engine_index="0" unit="%" default="50"/>
+    <param type="engine_discrete" name="shape" label="Shape again" group="general" engine_index="1" default="0">
+      <position label="A"/><position label="B"/>
+    </param>
+  </entry>
+</catalog>)"));
+    ASSERT_NE (root, nullptr);
+    const auto catalog = Catalog::fromXml (*root);
+    const auto effect = catalog->createEffect ("TA_TWICE");
+    ASSERT_NE (effect, nullptr);
+
+    ASSERT_EQ (effect->getNumParameters(), 1);
+    EXPECT_EQ (effect->getParameter (0)->getLabel(), "Shape");
+    EXPECT_EQ (effect->getParameterGroup (0)->parameterNames, juce::StringArray ("shape"));
+
+    // so the effect's own preset XML reads back
+    const auto xml = effect->createXml();
+    const auto readBack = Effect::fromPresetXml (*xml, *catalog);
+    ASSERT_NE (readBack, nullptr);
+    EXPECT_TRUE (readBack->createXml()->isEquivalentTo (xml.get(), false));
+}
+
 TEST_F (CatalogFixture, GroupsListTheirParametersAndTheUnnamedGroupComesLast)
 {
     const auto& fx = *catalog->getEffect (0);
