@@ -43,8 +43,10 @@ namespace
         return result;
     }
 
-    /** A user value is finite and a value its engine row keeps as it is (the row's clamp
-        leaves it alone). */
+    /** A user value is finite and one of its engine row's: inside the row's range (the
+        row's clamp leaves it alone), or one of the two ends as the row gives them (a
+        logarithmic row with end stops has 0 and 1000 there, a decibel row with an off
+        position -1000). */
     void checkInsideRow (int moduleId, int engineIndex, float userValue)
     {
         int32_t numRows = 0;
@@ -52,9 +54,10 @@ namespace
         FUZZ_CHECK (table != nullptr && engineIndex >= 0 && engineIndex < numRows);
         FUZZ_CHECK (std::isfinite (userValue));
 
+        const auto& row = table[engineIndex];
         auto clamped = userValue;
-        const auto normalised = table[engineIndex].userToNormal (&clamped);
-        FUZZ_CHECK (clamped == userValue);
+        const auto normalised = row.userToNormal (&clamped);
+        FUZZ_CHECK (clamped == userValue || userValue == row.normalToUser (0.0f) || userValue == row.normalToUser (1.0f));
         FUZZ_CHECK (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
     }
 
