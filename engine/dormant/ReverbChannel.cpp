@@ -236,15 +236,7 @@ float ReverbChannel::setParameterNormalised (int32_t index, float normalised, in
                  : -1.0f;
     }
 
-    if (index < 0 || index >= numOwnRows || ! (normalised == normalised))
-        return -1.0f;
-
-    const float userValue = parameterTable[index].normalToUser (normalised);
-
-    if (onlyConvert == 0)
-        setParameter (index, userValue, 0);
-
-    return userValue;
+    return setNormalisedByTable (parameterTable, numOwnRows, index, normalised, onlyConvert);
 }
 
 void ReverbChannel::applyRow (int32_t index, float v, float x) noexcept

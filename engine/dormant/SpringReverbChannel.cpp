@@ -87,12 +87,7 @@ void SpringReverbChannel::setEnabled (int32_t shouldBeEnabled) noexcept
 
 const ParameterDescriptor* SpringReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
 {
-    info.table = parameterTable;
-    info.rowCount = numParameterRows;
-    info.reservedA = 4;
-    info.reservedB = 0;
-    info.reservedC = 0;
-    return parameterTable;
+    return describeTable (info, parameterTable, numParameterRows, 0);
 }
 
 float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyConvert) noexcept
@@ -138,15 +133,7 @@ float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyCon
 
 float SpringReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
 {
-    if (index < 0 || index >= numParameterRows || ! (normalised == normalised))
-        return -1.0f;
-
-    const float userValue = parameterTable[index].normalToUser (normalised);
-
-    if (onlyConvert == 0)
-        setParameter (index, userValue, 0);
-
-    return userValue;
+    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
 }
 
 float SpringReverbChannel::getMeterLevel (int32_t index) noexcept
