@@ -26,7 +26,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -326,23 +325,35 @@ namespace
             return defaults;
 
         const std::string entry = catalogue.substr (start, end - start);
-        const std::regex param ("<param [^>]*>");
+
+        // The value of ` key="..."` within one tag, or empty.
+        auto attribute = [] (const std::string& tag, const std::string& key)
+        {
+            const std::string marker = " " + key + "=\"";
+            const auto at = tag.find (marker);
+
+            if (at == std::string::npos)
+                return std::string();
+
+            const auto from = at + marker.size();
+            return tag.substr (from, tag.find ('"', from) - from);
+        };
+
         const std::pair<const char*, const char*> rows[] = { { "engine_index", "default" },
                                                              { "engine_unsynced", "default_unsynced" },
                                                              { "engine_synced", "default_synced" },
                                                              { "engine_sync", "default_sync" } };
 
-        for (std::sregex_iterator it (entry.begin(), entry.end(), param), last; it != last; ++it)
+        for (auto at = entry.find ("<param "); at != std::string::npos; at = entry.find ("<param ", at + 1))
         {
-            const std::string tag = it->str();
+            const std::string tag = entry.substr (at, entry.find ('>', at) - at);
 
             for (const auto& [rowKey, valueKey] : rows)
             {
-                std::smatch row, value;
+                const std::string row = attribute (tag, rowKey), value = attribute (tag, valueKey);
 
-                if (std::regex_search (tag, row, std::regex (std::string (" ") + rowKey + "=\"([0-9]+)\""))
-                    && std::regex_search (tag, value, std::regex (std::string (" ") + valueKey + "=\"([-0-9.eE]+)\"")))
-                    defaults.emplace_back (std::stoi (row[1]), std::stof (value[1]));
+                if (! row.empty() && ! value.empty())
+                    defaults.emplace_back (std::stoi (row), std::stof (value));
             }
         }
 
