@@ -141,6 +141,9 @@ void GateControls::requestAll() noexcept
 
 void GateControls::applyPending (ReverbGate& gate) noexcept
 {
+    if (pending.isEmpty())
+        return;
+
     const uint32_t changes = pending.take();
 
     if ((changes & pendingLevels) != 0)
@@ -224,7 +227,7 @@ int32_t EngineControls::applyPending (ReverbGate& gate, WetFilterChain& wet) noe
     gateControls.applyPending (gate);
     eqControls.applyPending (WetEqDesigner { wet });
 
-    return selectionPending.take() != 0 ? requestedAlgorithm.load (relaxed) : -1;
+    return ! selectionPending.isEmpty() && selectionPending.take() != 0 ? requestedAlgorithm.load (relaxed) : -1;
 }
 
 void EngineControls::redesignEq (WetFilterChain& wet) noexcept

@@ -67,6 +67,9 @@ public:
     template <typename DesignBand>
     void applyPending (DesignBand&& designBand) noexcept
     {
+        if (pending.isEmpty())
+            return;
+
         const uint32_t changes = pending.take();
 
         for (int32_t band = 0; band < 2; ++band)
