@@ -35,14 +35,107 @@ struct DcSection
     std::complex<double> response (double hz, double sampleRate) const noexcept;
 };
 
+/** Four lanes of floats; every operation works lane by lane with the scalar IEEE
+    result (GCC and Clang map it to one SSE register). The recirculating loops of
+    Spaces and Source run their filters with one loop per lane. */
+typedef float LoopLane4 __attribute__ ((vector_size (16)));
+
+namespace LoopLanes
+{
+    inline LoopLane4 load (const float* p) noexcept      { LoopLane4 v; std::memcpy (&v, p, sizeof (v)); return v; }
+    inline void store (float* p, LoopLane4 v) noexcept   { std::memcpy (p, &v, sizeof (v)); }
+
+    template <int a, int b, int c, int d>
+    inline LoopLane4 shuffle (LoopLane4 x, LoopLane4 y) noexcept
+    {
+       #if defined (__clang__)
+        return __builtin_shufflevector (x, y, a, b, c, d);
+       #else
+        typedef int32_t Index4 __attribute__ ((vector_size (16)));
+        return __builtin_shuffle (x, y, Index4 { a, b, c, d });
+       #endif
+    }
+
+    /** Transposes four rows of four lanes in place (rows become columns). */
+    inline void transpose (LoopLane4 (&v)[4]) noexcept
+    {
+        const LoopLane4 t0 = shuffle<0, 4, 1, 5> (v[0], v[1]), t1 = shuffle<0, 4, 1, 5> (v[2], v[3]);
+        const LoopLane4 t2 = shuffle<2, 6, 3, 7> (v[0], v[1]), t3 = shuffle<2, 6, 3, 7> (v[2], v[3]);
+        v[0] = shuffle<0, 1, 4, 5> (t0, t1);
+        v[1] = shuffle<2, 3, 6, 7> (t0, t1);
+        v[2] = shuffle<0, 1, 4, 5> (t2, t3);
+        v[3] = shuffle<2, 3, 6, 7> (t2, t3);
+    }
+
+    /** Runs one filter per loop over the loops' blocks in place, four loops as the
+        lanes of one vector step; before filtering, adds gain times every loop's
+        block to out, loop 0 first (as addScaledBlock per loop would), unless out is
+        null. The blocks are turned into lanes four samples at a time in registers.
+
+        makeGroup (group) gives the filter of loops group .. group + 3 (lanes past
+        numLoops carry silence and are dropped): an object with
+        `LoopLane4 step (LoopLane4 x)` for one sample of its four loops and
+        `finish()` to store its state. Audio thread; nothing allocates. */
+    template <typename MakeGroup>
+    inline void run (AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
+    {
+        static constexpr AudioBlock silence {};
+        AudioBlock discard;
+
+        for (int32_t group = 0; group < numLoops; group += 4)
+        {
+            const int32_t used = numLoops - group < 4 ? numLoops - group : 4;
+            const float* in[4];
+            float* dst[4];
+
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                in[k] = k < used ? loops[group + k].data() : silence.data();
+                dst[k] = k < used ? loops[group + k].data() : discard.data();
+            }
+
+            auto filter = makeGroup (group);
+
+            for (int32_t n = 0; n < kBlockSize; n += 4)
+            {
+                LoopLane4 v[4] = { load (in[0] + n), load (in[1] + n), load (in[2] + n), load (in[3] + n) };
+
+                // tap the loops' outputs
+                if (out != nullptr)
+                {
+                    LoopLane4 sum = load (out + n);
+
+                    for (int32_t k = 0; k < used; ++k)
+                        sum = sum + v[k] * gain;
+
+                    store (out + n, sum);
+                }
+
+                // filter, sample n + j of every loop in lane order
+                transpose (v);
+
+                for (int32_t j = 0; j < 4; ++j)
+                    v[j] = filter.step (v[j]);
+
+                transpose (v);
+
+                for (int32_t k = 0; k < 4; ++k)
+                    store (dst[k] + n, v[k]);
+            }
+
+            filter.finish();
+        }
+    }
+}
+
 /** The decay filters of up to eight recirculating loops that share one design: two
     cascaded DcSections per loop, the same coefficients in every loop, each loop with
     its own state.
 
-    The loops run side by side, one sample of every loop at a time, so the compiler
-    can process four loops per vector step and the recursions of different loops
-    overlap instead of waiting on each other; every loop gives exactly what it would
-    alone. Audio thread; nothing allocates.
+    The loops run side by side, one loop per vector lane, four loops per vector step,
+    so the recursions of different loops overlap instead of waiting on each other;
+    every loop gives exactly what it would alone. The states are kept in lane layout.
+    Audio thread; nothing allocates.
 */
 class LoopFilterBank
 {
@@ -52,81 +145,47 @@ public:
     /** Takes the coefficients of the two sections; the states stay. */
     void setCoefficients (const DcSection& first, const DcSection& second) noexcept
     {
-        sections[0].coefficients = first;
-        sections[1].coefficients = second;
+        coefficients[0] = first;
+        coefficients[1] = second;
     }
 
     /** Zeroes every loop's state. */
     void resetState() noexcept
     {
-        for (auto& s : sections)
-            for (int32_t i = 0; i < maxLoops; ++i)
-                s.x1[i] = s.dx[i] = s.y1[i] = s.dy[i] = 0.0f;
+        for (auto& group : states)
+            for (auto& s : group)
+                s = LaneState();
     }
 
     /** Filters one block of each of numLoops loops in place, section 0 then section 1. */
     void process (AudioBlock* loops, int32_t numLoops) noexcept
     {
+        addAndProcess (nullptr, 0.0f, loops, numLoops);
+    }
+
+    /** Adds gain times every loop's block to out (loop 0 first), then filters the
+        blocks in place as process does. */
+    void addAndProcess (float* out, float gain, AudioBlock* loops, int32_t numLoops) noexcept
+    {
         numLoops = numLoops < 0 ? 0 : (numLoops > maxLoops ? maxLoops : numLoops);
-
-        // Sample-major copy: lanes[n] holds sample n of every loop.
-        alignas (16) float lanes[kBlockSize][maxLoops];
-
-        for (int32_t n = 0; n < kBlockSize; ++n)
-        {
-            for (int32_t loop = 0; loop < numLoops; ++loop)
-                lanes[n][loop] = loops[loop].samples[n];
-
-            for (int32_t loop = numLoops; loop < maxLoops; ++loop)
-                lanes[n][loop] = 0.0f;
-        }
-
-        for (int32_t group = 0; group < maxLoops; group += groupSize)
-            if (group < numLoops)
-                processGroup (lanes, group);
-
-        for (int32_t loop = 0; loop < numLoops; ++loop)
-            for (int32_t n = 0; n < kBlockSize; ++n)
-                loops[loop].samples[n] = lanes[n][loop];
+        LoopLanes::run (loops, numLoops, out, gain, [this] (int32_t group) { return Group (*this, group / groupSize); });
     }
 
 private:
     /** Loops per vector step. */
     static constexpr int32_t groupSize = 4;
+    static constexpr int32_t numGroups = maxLoops / groupSize;
 
-    struct Section
-    {
-        DcSection coefficients;
-        alignas (16) float x1[maxLoops] = {};
-        alignas (16) float dx[maxLoops] = {};
-        alignas (16) float y1[maxLoops] = {};
-        alignas (16) float dy[maxLoops] = {};
-    };
-
-    /** Four lanes of floats; every operation works lane by lane with the scalar
-        IEEE result (GCC and Clang map it to one SSE register). */
-    typedef float Float4 __attribute__ ((vector_size (16)));
-
-    static Float4 load4 (const float* p) noexcept     { Float4 v; std::memcpy (&v, p, sizeof (v)); return v; }
-    static void store4 (float* p, Float4 v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
-
+    /** One section's state for four loops. */
     struct LaneState
     {
-        Float4 x1, dx, y1, dy;
+        LoopLane4 x1 {}, dx {}, y1 {}, dy {};
 
-        LaneState (const Section& s, int32_t group) noexcept
-            : x1 (load4 (s.x1 + group)), dx (load4 (s.dx + group)), y1 (load4 (s.y1 + group)), dy (load4 (s.dy + group)) {}
-
-        void store (Section& s, int32_t group) const noexcept
+        LoopLane4 step (const DcSection& c, LoopLane4 x) noexcept
         {
-            store4 (s.x1 + group, x1); store4 (s.dx + group, dx); store4 (s.y1 + group, y1); store4 (s.dy + group, dy);
-        }
-
-        Float4 step (const DcSection& c, Float4 x) noexcept
-        {
-            const Float4 t = x - x1;
-            const Float4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
-            const Float4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
+            const LoopLane4 t = x - x1;
+            const LoopLane4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
+            const LoopLane4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
             dx = t;
             x1 = x;
             dy = y - y1;
@@ -135,19 +194,27 @@ private:
         }
     };
 
-    /** Runs both sections over one group of four loops, the states held in registers. */
-    void processGroup (float (*lanes)[maxLoops], int32_t group) noexcept
+    /** Both sections of one group of four loops, the states held in registers. */
+    struct Group
     {
-        const DcSection s = sections[0].coefficients;
-        const DcSection t = sections[1].coefficients;
-        LaneState first (sections[0], group), second (sections[1], group);
+        Group (LoopFilterBank& b, int32_t g) noexcept
+            : bank (b), index (g), s (b.coefficients[0]), t (b.coefficients[1]),
+              first (b.states[g][0]), second (b.states[g][1]) {}
 
-        for (int32_t n = 0; n < kBlockSize; ++n)
-            store4 (lanes[n] + group, second.step (t, first.step (s, load4 (lanes[n] + group))));
+        LoopLane4 step (LoopLane4 x) noexcept     { return second.step (t, first.step (s, x)); }
 
-        first.store (sections[0], group);
-        second.store (sections[1], group);
-    }
+        void finish() noexcept
+        {
+            bank.states[index][0] = first;
+            bank.states[index][1] = second;
+        }
 
-    Section sections[2];
+        LoopFilterBank& bank;
+        int32_t index;
+        DcSection s, t;
+        LaneState first, second;
+    };
+
+    DcSection coefficients[2];
+    LaneState states[numGroups][2];     // [group][section]
 };

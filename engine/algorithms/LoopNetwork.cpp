@@ -2,6 +2,7 @@
 
 #include "engine/BlockOps.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/LoopFilterBank.h"
 
 #include <cmath>
 
@@ -119,7 +120,7 @@ void LoopNetwork::reset() noexcept
     }
 }
 
-void LoopNetwork::processSide (int32_t side, const float* input, float* out, float gain) noexcept
+void LoopNetwork::processSide (int32_t side, const float* input) noexcept
 {
     auto& x = diffusers[side];
 
@@ -128,11 +129,13 @@ void LoopNetwork::processSide (int32_t side, const float* input, float* out, flo
     x[1].processAllpass (diffusedB.data(), diffusedA.data());
     x[2].process (diffusedA.data(), diffusedB.data());
 
-    // feed every loop: all-pass, delay; the output is tapped before the decay filter
+    // feed every loop: all-pass, delay; the owner taps the output before the decay filter
     for (int32_t i = 0; i < loopsPerSide; ++i)
     {
         float* loop = loopBlocks[side][i].data();
-        addBlock (loop, diffusedA.data());
+
+        for (int32_t n = 0; n < kBlockSize; n += 4)
+            LoopLanes::store (loop + n, LoopLanes::load (loop + n) + LoopLanes::load (diffusedA.data() + n));
 
         if (isModulatedLoop (i))
             loopAllpasses[side][i].process (diffusedB.data(), loop);
@@ -140,7 +143,6 @@ void LoopNetwork::processSide (int32_t side, const float* input, float* out, flo
             loopAllpasses[side][i].processAllpass (diffusedB.data(), loop);
 
         loopDelays[side][i].readWriteBlock (loop, diffusedB.data());
-        addScaledBlock (out, loop, gain);
     }
 }
 

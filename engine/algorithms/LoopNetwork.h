@@ -10,7 +10,8 @@
 /** The reverb network of Spaces and Source: per side, three diffusing all-passes
     (the third modulated) feed seven independent recirculating loops, each an
     all-pass (the odd ones modulated) followed by a delay. The loops' decay filters
-    belong to the algorithm, which runs them on the loop blocks after each block.
+    belong to the algorithm, which taps the loops' outputs and runs the filters on
+    the loop blocks after each block.
 
     Block size 32, no latency. reset() clears every line and loop block and restarts
     the modulators. Audio thread (or the owner while audio is stopped); only the
@@ -58,10 +59,11 @@ public:
     /** Clears every line and loop block and restarts the modulators at phase 0. */
     void reset() noexcept;
 
-    /** Runs one side: diffuses the input, feeds it into every loop and adds each
-        loop's output, times gain, to out. Call once per side per block, then
-        filter the side's loop blocks for their next pass. */
-    void processSide (int32_t side, const float* input, float* out, float gain) noexcept;
+    /** Runs one side: diffuses the input and feeds it into every loop, whose block
+        then holds the loop's output. Call once per side per block; the owner then
+        adds the outputs to its own and filters the blocks for their next pass
+        (LoopLanes::run does both in one pass). */
+    void processSide (int32_t side, const float* input) noexcept;
 
     /** The loops' carried blocks of a side (0 left, 1 right), for their decay filters. */
     AudioBlock* getLoopBlocks (int32_t side) noexcept      { return loopBlocks[side]; }

@@ -297,66 +297,72 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
     inputFilter.processInPlace (networkInput.data());
 
     for (int32_t side = 0; side < outputCount; ++side)
-        network.processSide (side, networkInput.data(), outputs[side].data(), v);
-
-    // damp every loop for its next pass
-    dampLoops (outputCount);
+    {
+        network.processSide (side, networkInput.data());
+        tapAndDampLoops (side, outputs[side].data(), v);
+    }
 }
 
 namespace
 {
 
-/** Runs `lanes` first-order filters over their blocks side by side, one sample of
-    every block at a time: the arithmetic of FirstOrderFilter::process, but the
-    independent recursions overlap instead of waiting on each other. */
-template <int lanes>
-void processFiltersTogether (FirstOrderFilter* const* filters, float* const* blocks) noexcept
+/** The damping filters of four loops as lanes: the arithmetic of
+    FirstOrderFilter::process, each loop with its own coefficients and state. */
+struct DampingLanes
 {
-    float x1[lanes], y1[lanes], c0[lanes], c1[lanes], d1[lanes];
-
-    for (int k = 0; k < lanes; ++k)
+    DampingLanes (FirstOrderFilter* groupFilters, int32_t count) noexcept
+        : filters (groupFilters), used (count < 4 ? count : 4)
     {
-        x1[k] = filters[k]->x1;
-        y1[k] = filters[k]->y1;
-        c0[k] = filters[k]->b0;
-        c1[k] = filters[k]->b1;
-        d1[k] = filters[k]->a1;
+        alignas (16) float x[4] = {}, y[4] = {}, c0[4] = {}, c1[4] = {}, d1[4] = {};
+
+        for (int32_t k = 0; k < used; ++k)
+        {
+            x[k] = filters[k].x1;
+            y[k] = filters[k].y1;
+            c0[k] = filters[k].b0;
+            c1[k] = filters[k].b1;
+            d1[k] = filters[k].a1;
+        }
+
+        x1 = LoopLanes::load (x);
+        y1 = LoopLanes::load (y);
+        b0 = LoopLanes::load (c0);
+        b1 = LoopLanes::load (c1);
+        a1 = LoopLanes::load (d1);
     }
 
-    for (int i = 0; i < kBlockSize; ++i)
+    LoopLane4 step (LoopLane4 x) noexcept
     {
-        for (int k = 0; k < lanes; ++k)
+        const LoopLane4 y = b0 * x + b1 * x1 + a1 * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    void finish() noexcept
+    {
+        alignas (16) float x[4], y[4];
+        LoopLanes::store (x, x1);
+        LoopLanes::store (y, y1);
+
+        for (int32_t k = 0; k < used; ++k)
         {
-            const float x = blocks[k][i];
-            const float y = c0[k] * x + c1[k] * x1[k] + d1[k] * y1[k];
-            blocks[k][i] = y;
-            x1[k] = x;
-            y1[k] = y;
+            filters[k].x1 = x[k];
+            filters[k].y1 = y[k];
         }
     }
 
-    for (int k = 0; k < lanes; ++k)
-    {
-        filters[k]->x1 = x1[k];
-        filters[k]->y1 = y1[k];
-    }
-}
+    FirstOrderFilter* filters;
+    int32_t used;
+    LoopLane4 x1, y1, b0, b1, a1;
+};
 
 } // namespace
 
-void SourceReverb::dampLoops (int32_t numSides) noexcept
+void SourceReverb::tapAndDampLoops (int32_t side, float* out, float gain) noexcept
 {
-    FirstOrderFilter* filters[2 * numLoops];
-    float* blocks[2 * numLoops];
+    FirstOrderFilter* const filters = loopFilters[side];
 
-    for (int k = 0; k < 2 * numLoops; ++k)
-    {
-        filters[k] = &loopFilters[k / numLoops][k % numLoops];
-        blocks[k] = network.getLoopBlocks (k / numLoops)[k % numLoops].data();
-    }
-
-    if (numSides == 2)
-        processFiltersTogether<2 * numLoops> (filters, blocks);
-    else if (numSides == 1)
-        processFiltersTogether<numLoops> (filters, blocks);
+    LoopLanes::run (network.getLoopBlocks (side), numLoops, out, gain,
+                    [filters] (int32_t group) { return DampingLanes (filters + group, numLoops - group); });
 }

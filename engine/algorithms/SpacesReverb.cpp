@@ -536,8 +536,9 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     for (int32_t side = 0; side < numSides; ++side)
     {
-        // Diffusers and loops; the decay filters run on the loop blocks for the next block.
-        network.processSide (side, reverbInput.data(), outputs[side].data(), v);
-        decayFilters[side].process (network.getLoopBlocks (side), loopsPerSide);
+        // Diffusers and loops; the loops' outputs are tapped, then their decay filters
+        // run on the loop blocks for the next block.
+        network.processSide (side, reverbInput.data());
+        decayFilters[side].addAndProcess (outputs[side].data(), v, network.getLoopBlocks (side), loopsPerSide);
     }
 }
