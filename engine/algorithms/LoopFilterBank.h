@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioBlock.h"
+#include "engine/algorithms/FloatLanes.h"
 
 #include <complex>
 #include <cstdint>
@@ -35,38 +36,8 @@ struct DcSection
     std::complex<double> response (double hz, double sampleRate) const noexcept;
 };
 
-/** Four lanes of floats; every operation works lane by lane with the scalar IEEE
-    result (GCC and Clang map it to one SSE register). The recirculating loops of
-    Spaces and Source run their filters with one loop per lane. */
-typedef float LoopLane4 __attribute__ ((vector_size (16)));
-
 namespace LoopLanes
 {
-    inline LoopLane4 load (const float* p) noexcept      { LoopLane4 v; std::memcpy (&v, p, sizeof (v)); return v; }
-    inline void store (float* p, LoopLane4 v) noexcept   { std::memcpy (p, &v, sizeof (v)); }
-
-    template <int a, int b, int c, int d>
-    inline LoopLane4 shuffle (LoopLane4 x, LoopLane4 y) noexcept
-    {
-       #if defined (__clang__)
-        return __builtin_shufflevector (x, y, a, b, c, d);
-       #else
-        typedef int32_t Index4 __attribute__ ((vector_size (16)));
-        return __builtin_shuffle (x, y, Index4 { a, b, c, d });
-       #endif
-    }
-
-    /** Transposes four rows of four lanes in place (rows become columns). */
-    inline void transpose (LoopLane4 (&v)[4]) noexcept
-    {
-        const LoopLane4 t0 = shuffle<0, 4, 1, 5> (v[0], v[1]), t1 = shuffle<0, 4, 1, 5> (v[2], v[3]);
-        const LoopLane4 t2 = shuffle<2, 6, 3, 7> (v[0], v[1]), t3 = shuffle<2, 6, 3, 7> (v[2], v[3]);
-        v[0] = shuffle<0, 1, 4, 5> (t0, t1);
-        v[1] = shuffle<2, 3, 6, 7> (t0, t1);
-        v[2] = shuffle<0, 1, 4, 5> (t2, t3);
-        v[3] = shuffle<2, 3, 6, 7> (t2, t3);
-    }
-
     /** Runs one filter per loop over the loops' blocks in place, four loops as the
         lanes of one vector step; before filtering, adds gain times every loop's
         block to out, loop 0 first (as addScaledBlock per loop would), unless out is
@@ -74,7 +45,7 @@ namespace LoopLanes
 
         makeGroup (group) gives the filter of loops group .. group + 3 (lanes past
         numLoops carry silence and are dropped): an object with
-        `LoopLane4 step (LoopLane4 x)` for one sample of its four loops and
+        `Float4 step (Float4 x)` for one sample of its four loops and
         `finish()` to store its state. Audio thread; nothing allocates. */
     template <typename MakeGroup>
     inline void run (AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
@@ -98,29 +69,29 @@ namespace LoopLanes
 
             for (int32_t n = 0; n < kBlockSize; n += 4)
             {
-                LoopLane4 v[4] = { load (in[0] + n), load (in[1] + n), load (in[2] + n), load (in[3] + n) };
+                Float4 v[4] = { FloatLanes::load (in[0] + n), FloatLanes::load (in[1] + n), FloatLanes::load (in[2] + n), FloatLanes::load (in[3] + n) };
 
                 // tap the loops' outputs
                 if (out != nullptr)
                 {
-                    LoopLane4 sum = load (out + n);
+                    Float4 sum = FloatLanes::load (out + n);
 
                     for (int32_t k = 0; k < used; ++k)
                         sum = sum + v[k] * gain;
 
-                    store (out + n, sum);
+                    FloatLanes::store (out + n, sum);
                 }
 
                 // filter, sample n + j of every loop in lane order
-                transpose (v);
+                FloatLanes::transpose (v);
 
                 for (int32_t j = 0; j < 4; ++j)
                     v[j] = filter.step (v[j]);
 
-                transpose (v);
+                FloatLanes::transpose (v);
 
                 for (int32_t k = 0; k < 4; ++k)
-                    store (dst[k] + n, v[k]);
+                    FloatLanes::store (dst[k] + n, v[k]);
             }
 
             filter.finish();
@@ -179,13 +150,13 @@ private:
     /** One section's state for four loops. */
     struct LaneState
     {
-        LoopLane4 x1 {}, dx {}, y1 {}, dy {};
+        Float4 x1 {}, dx {}, y1 {}, dy {};
 
-        LoopLane4 step (const DcSection& c, LoopLane4 x) noexcept
+        Float4 step (const DcSection& c, Float4 x) noexcept
         {
-            const LoopLane4 t = x - x1;
-            const LoopLane4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
-            const LoopLane4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
+            const Float4 t = x - x1;
+            const Float4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
+            const Float4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
             dx = t;
             x1 = x;
             dy = y - y1;
@@ -201,7 +172,7 @@ private:
             : bank (b), index (g), s (b.coefficients[0]), t (b.coefficients[1]),
               first (b.states[g][0]), second (b.states[g][1]) {}
 
-        LoopLane4 step (LoopLane4 x) noexcept     { return second.step (t, first.step (s, x)); }
+        Float4 step (Float4 x) noexcept     { return second.step (t, first.step (s, x)); }
 
         void finish() noexcept
         {

@@ -135,7 +135,7 @@ void LoopNetwork::processSide (int32_t side, const float* input) noexcept
         float* loop = loopBlocks[side][i].data();
 
         for (int32_t n = 0; n < kBlockSize; n += 4)
-            LoopLanes::store (loop + n, LoopLanes::load (loop + n) + LoopLanes::load (diffusedA.data() + n));
+            FloatLanes::store (loop + n, FloatLanes::load (loop + n) + FloatLanes::load (diffusedA.data() + n));
 
         if (isModulatedLoop (i))
             loopAllpasses[side][i].process (diffusedB.data(), loop);

@@ -3,6 +3,7 @@
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
+#include "engine/algorithms/MultiTapLine.h"
 
 #include <cstdint>
 
@@ -76,15 +77,9 @@ public:
 
 private:
     /** The tap line, read by whole groups of fixed taps. */
-    class TapLine : public DelayLine
-    {
-    public:
-        using DelayLine::DelayLine;
-
-        /** sum[i] += gain x the sample written `position` samples before sample i of
-            the block last written, for each tap; equal to readAddScaled tap by tap. */
-        void addTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
-    };
+    /** sum[i] += gain x the sample written `position` samples before sample i of the
+        block last written, for each tap in order. */
+    void addTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
 
     void applySpace() noexcept;
 
@@ -92,7 +87,7 @@ private:
     int32_t numOutputs = 1;
     int32_t space = 0;
 
-    TapLine tapLine { 32768 };
+    MultiTapLine tapLine { 32768 };
     DelayLine earlyAllpass[2] { DelayLine (2048), DelayLine (2048) };      // E1, E2
     DelayLine lateFirstAllpass[2] { DelayLine (2048), DelayLine (2048) };  // L1, R1
     DelayLine lateSecondAllpass[2] { DelayLine (2048), DelayLine (2048) }; // L2, R2

@@ -324,16 +324,16 @@ struct DampingLanes
             d1[k] = filters[k].a1;
         }
 
-        x1 = LoopLanes::load (x);
-        y1 = LoopLanes::load (y);
-        b0 = LoopLanes::load (c0);
-        b1 = LoopLanes::load (c1);
-        a1 = LoopLanes::load (d1);
+        x1 = FloatLanes::load (x);
+        y1 = FloatLanes::load (y);
+        b0 = FloatLanes::load (c0);
+        b1 = FloatLanes::load (c1);
+        a1 = FloatLanes::load (d1);
     }
 
-    LoopLane4 step (LoopLane4 x) noexcept
+    Float4 step (Float4 x) noexcept
     {
-        const LoopLane4 y = b0 * x + b1 * x1 + a1 * y1;
+        const Float4 y = b0 * x + b1 * x1 + a1 * y1;
         x1 = x;
         y1 = y;
         return y;
@@ -342,8 +342,8 @@ struct DampingLanes
     void finish() noexcept
     {
         alignas (16) float x[4], y[4];
-        LoopLanes::store (x, x1);
-        LoopLanes::store (y, y1);
+        FloatLanes::store (x, x1);
+        FloatLanes::store (y, y1);
 
         for (int32_t k = 0; k < used; ++k)
         {
@@ -354,7 +354,7 @@ struct DampingLanes
 
     FirstOrderFilter* filters;
     int32_t used;
-    LoopLane4 x1, y1, b0, b1, a1;
+    Float4 x1, y1, b0, b1, a1;
 };
 
 } // namespace

@@ -519,9 +519,10 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
         const float level = earlyGain[side].next();
 
         clearBlock (out);
-
-        for (int32_t i = 0; i < taps.count; ++i)
-            predelayLine.readAddScaled (out, pd + taps.positions[i], taps.gains[i] * level);
+        predelayLine.addTaps (out, taps.count, [&taps, pd, level] (int32_t i)
+        {
+            return MultiTapLine::Tap { pd + taps.positions[i], taps.gains[i] * level };
+        });
 
         earlyColour[side].processInPlace (out);
     }
