@@ -26,36 +26,54 @@ public:
     template <typename TapAt>
     void addTaps (float* sum, int32_t count, TapAt&& tapAt) const noexcept
     {
-        constexpr int32_t numVectors = kBlockSize / 4;
-        Float4 sums[numVectors];
+        Float4 s0 = FloatLanes::load (sum), s1 = FloatLanes::load (sum + 4),
+               s2 = FloatLanes::load (sum + 8), s3 = FloatLanes::load (sum + 12),
+               s4 = FloatLanes::load (sum + 16), s5 = FloatLanes::load (sum + 20),
+               s6 = FloatLanes::load (sum + 24), s7 = FloatLanes::load (sum + 28);
 
-        for (int32_t v = 0; v < numVectors; ++v)
-            sums[v] = FloatLanes::load (sum + 4 * v);
+        const int32_t lastWholeRun = size - kBlockSize;               // the last start of a run that does not wrap
+        const int32_t longest = lastWholeRun > 0 ? lastWholeRun : 0;   // delays are limited to this
+        const int32_t newest = writeIndex + lastWholeRun;              // the start of readBlock (0)
+        float wrapped[kBlockSize];
 
         for (int32_t k = 0; k < count; ++k)
         {
             const Tap tap = tapAt (k);
-            int32_t d = tap.delaySamples < size - kBlockSize ? tap.delaySamples : size - kBlockSize;
+            int32_t d = tap.delaySamples;
 
-            if (d < 0)
-                d = 0;
+            if ((uint32_t) d > (uint32_t) longest)
+                d = d < 0 ? 0 : longest;
 
             // the run in place, or copied where it wraps
-            const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
-            const float* source = buffer + r;
-            float wrapped[kBlockSize];
+            const int32_t r = (newest - d) & mask;
+            const float* p = r <= lastWholeRun ? buffer + r : copyWrapped (wrapped, r);
+            const float g = tap.gain;
 
-            if (size - r < kBlockSize)
-            {
-                copyFromBuffer (wrapped, r);
-                source = wrapped;
-            }
-
-            for (int32_t v = 0; v < numVectors; ++v)
-                sums[v] = sums[v] + FloatLanes::load (source + 4 * v) * tap.gain;
+            s0 = s0 + FloatLanes::load (p) * g;
+            s1 = s1 + FloatLanes::load (p + 4) * g;
+            s2 = s2 + FloatLanes::load (p + 8) * g;
+            s3 = s3 + FloatLanes::load (p + 12) * g;
+            s4 = s4 + FloatLanes::load (p + 16) * g;
+            s5 = s5 + FloatLanes::load (p + 20) * g;
+            s6 = s6 + FloatLanes::load (p + 24) * g;
+            s7 = s7 + FloatLanes::load (p + 28) * g;
         }
 
-        for (int32_t v = 0; v < numVectors; ++v)
-            FloatLanes::store (sum + 4 * v, sums[v]);
+        FloatLanes::store (sum, s0);
+        FloatLanes::store (sum + 4, s1);
+        FloatLanes::store (sum + 8, s2);
+        FloatLanes::store (sum + 12, s3);
+        FloatLanes::store (sum + 16, s4);
+        FloatLanes::store (sum + 20, s5);
+        FloatLanes::store (sum + 24, s6);
+        FloatLanes::store (sum + 28, s7);
+    }
+
+private:
+    /** The 32 samples from circular index start on, copied into scratch. */
+    __attribute__ ((noinline)) const float* copyWrapped (float* scratch, int32_t start) const noexcept
+    {
+        copyFromBuffer (scratch, start);
+        return scratch;
     }
 };
