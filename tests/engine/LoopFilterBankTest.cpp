@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <random>
 
 namespace
 {
@@ -117,5 +119,75 @@ TEST (LoopFilterBank, EveryLoopRunsTheSectionsOnItsOwn)
         for (int32_t loop = 0; loop < numLoops; ++loop)
             for (int32_t i = 0; i < kBlockSize; ++i)
                 ASSERT_EQ (loops[loop][i], 0.0f);
+    }
+}
+
+TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
+{
+    // Every loop filtered alone by the section formula, sample by sample, and the
+    // loops' outputs tapped one loop after the other: the lanes must give exactly
+    // that, whatever the number of loops (a lane mixed up in the transposes, or a
+    // tap summed out of order, changes bits).
+    const unsigned seed = 1507u;
+    std::printf ("seed %u\n", seed);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+    DcSection first, second;
+    first.design (makeSection (0.0, 0.0, 4.0e6, 1.0, 2.8e3, 4.0e6), 48000.0);
+    second.design (makeSection (0.2, 1.0, 2.0e4, 0.0, 1.0, 4.0e3), 48000.0);
+
+    struct State { float x1 = 0.0f, dx = 0.0f, y1 = 0.0f, dy = 0.0f; };
+
+    auto step = [] (const DcSection& c, State& s, float x)
+    {
+        const float t = x - s.x1;
+        const float forward = c.b0 * (t - s.dx) + c.p * s.x1 + c.q * s.dx;
+        const float y = forward + ((s.y1 + s.dy) + (c.pp * s.y1 + c.qq * s.dy));
+        s.dx = t;
+        s.x1 = x;
+        s.dy = y - s.y1;
+        s.y1 = y;
+        return y;
+    };
+
+    for (int32_t numLoops = 1; numLoops <= LoopFilterBank::maxLoops; ++numLoops)
+    {
+        SCOPED_TRACE (numLoops);
+        LoopFilterBank bank;
+        bank.setCoefficients (first, second);
+        State states[LoopFilterBank::maxLoops][2];
+        const float gain = 0.37f;
+
+        for (int32_t block = 0; block < 20; ++block)
+        {
+            AudioBlock loops[LoopFilterBank::maxLoops], expected[LoopFilterBank::maxLoops];
+            AudioBlock out, expectedOut;
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                out[i] = expectedOut[i] = sample (rng);
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                    loops[loop][i] = expected[loop][i] = sample (rng);
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+            {
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                {
+                    expectedOut[i] = expectedOut[i] + expected[loop][i] * gain;
+                    expected[loop][i] = step (second, states[loop][1], step (first, states[loop][0], expected[loop][i]));
+                }
+            }
+
+            bank.addAndProcess (out.data(), gain, loops, numLoops);
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                ASSERT_EQ (out[i], expectedOut[i]) << "block " << block << " sample " << i;
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                    ASSERT_EQ (loops[loop][i], expected[loop][i]) << "block " << block << " loop " << loop << " sample " << i;
+        }
     }
 }
