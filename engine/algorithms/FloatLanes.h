@@ -30,13 +30,13 @@ namespace FloatLanes
     }
 
     /** Transposes four rows of four lanes in place (row k, lane j becomes row j, lane k). */
-    inline void transpose (Float4 (&v)[4]) noexcept
+    inline void transpose (Float4& v0, Float4& v1, Float4& v2, Float4& v3) noexcept
     {
-        const Float4 t0 = shuffle<0, 4, 1, 5> (v[0], v[1]), t1 = shuffle<0, 4, 1, 5> (v[2], v[3]);
-        const Float4 t2 = shuffle<2, 6, 3, 7> (v[0], v[1]), t3 = shuffle<2, 6, 3, 7> (v[2], v[3]);
-        v[0] = shuffle<0, 1, 4, 5> (t0, t1);
-        v[1] = shuffle<2, 3, 6, 7> (t0, t1);
-        v[2] = shuffle<0, 1, 4, 5> (t2, t3);
-        v[3] = shuffle<2, 3, 6, 7> (t2, t3);
+        const Float4 t0 = shuffle<0, 4, 1, 5> (v0, v1), t1 = shuffle<0, 4, 1, 5> (v2, v3);
+        const Float4 t2 = shuffle<2, 6, 3, 7> (v0, v1), t3 = shuffle<2, 6, 3, 7> (v2, v3);
+        v0 = shuffle<0, 1, 4, 5> (t0, t1);
+        v1 = shuffle<2, 3, 6, 7> (t0, t1);
+        v2 = shuffle<0, 1, 4, 5> (t2, t3);
+        v3 = shuffle<2, 3, 6, 7> (t2, t3);
     }
 }

@@ -69,29 +69,31 @@ namespace LoopLanes
 
             for (int32_t n = 0; n < kBlockSize; n += 4)
             {
-                Float4 v[4] = { FloatLanes::load (in[0] + n), FloatLanes::load (in[1] + n), FloatLanes::load (in[2] + n), FloatLanes::load (in[3] + n) };
+                Float4 v0 = FloatLanes::load (in[0] + n), v1 = FloatLanes::load (in[1] + n),
+                       v2 = FloatLanes::load (in[2] + n), v3 = FloatLanes::load (in[3] + n);
 
                 // tap the loops' outputs
                 if (out != nullptr)
                 {
-                    Float4 sum = FloatLanes::load (out + n);
-
-                    for (int32_t k = 0; k < used; ++k)
-                        sum = sum + v[k] * gain;
-
+                    Float4 sum = FloatLanes::load (out + n) + v0 * gain;
+                    if (used > 1)   sum = sum + v1 * gain;
+                    if (used > 2)   sum = sum + v2 * gain;
+                    if (used > 3)   sum = sum + v3 * gain;
                     FloatLanes::store (out + n, sum);
                 }
 
-                // filter, sample n + j of every loop in lane order
-                FloatLanes::transpose (v);
+                // filter sample n, n + 1, n + 2, n + 3 of every loop, a loop per lane
+                FloatLanes::transpose (v0, v1, v2, v3);
+                v0 = filter.step (v0);
+                v1 = filter.step (v1);
+                v2 = filter.step (v2);
+                v3 = filter.step (v3);
+                FloatLanes::transpose (v0, v1, v2, v3);
 
-                for (int32_t j = 0; j < 4; ++j)
-                    v[j] = filter.step (v[j]);
-
-                FloatLanes::transpose (v);
-
-                for (int32_t k = 0; k < 4; ++k)
-                    FloatLanes::store (dst[k] + n, v[k]);
+                FloatLanes::store (dst[0] + n, v0);
+                FloatLanes::store (dst[1] + n, v1);
+                FloatLanes::store (dst[2] + n, v2);
+                FloatLanes::store (dst[3] + n, v3);
             }
 
             filter.finish();
