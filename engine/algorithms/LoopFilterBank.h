@@ -51,7 +51,7 @@ namespace LoopLanes
     inline void run (AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
     {
         static constexpr AudioBlock silence {};
-        AudioBlock discard;
+        alignas (16) float discard[kBlockSize];     // where lanes past numLoops go
 
         for (int32_t group = 0; group < numLoops; group += 4)
         {
@@ -62,7 +62,7 @@ namespace LoopLanes
             for (int32_t k = 0; k < 4; ++k)
             {
                 in[k] = k < used ? loops[group + k].data() : silence.data();
-                dst[k] = k < used ? loops[group + k].data() : discard.data();
+                dst[k] = k < used ? loops[group + k].data() : discard;
             }
 
             auto filter = makeGroup (group);

@@ -523,9 +523,14 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
         {
             return MultiTapLine::Tap { pd + taps.positions[i], taps.gains[i] * level };
         });
-
-        earlyColour[side].processInPlace (out);
     }
+
+    // colour both sides together
+    if (numSides == 2)
+        Biquad::processPair (earlyColour[0], outputs[0].data(), outputs[0].data(),
+                             earlyColour[1], outputs[1].data(), outputs[1].data());
+    else if (numSides == 1)
+        earlyColour[0].processInPlace (outputs[0].data());
 
     if (numSides == 0)
         return;
