@@ -26,10 +26,33 @@ public:
     template <typename TapAt>
     void addTaps (float* sum, int32_t count, TapAt&& tapAt) const noexcept
     {
-        Float4 s0 = FloatLanes::load (sum), s1 = FloatLanes::load (sum + 4),
-               s2 = FloatLanes::load (sum + 8), s3 = FloatLanes::load (sum + 12),
-               s4 = FloatLanes::load (sum + 16), s5 = FloatLanes::load (sum + 20),
-               s6 = FloatLanes::load (sum + 24), s7 = FloatLanes::load (sum + 28);
+        sumTaps<true> (sum, count, tapAt);
+    }
+
+    /** sum = the taps' sum from silence: clearing the block, then addTaps. */
+    template <typename TapAt>
+    void writeTaps (float* sum, int32_t count, TapAt&& tapAt) const noexcept
+    {
+        sumTaps<false> (sum, count, tapAt);
+    }
+
+private:
+    template <bool addToSum, typename TapAt>
+    void sumTaps (float* sum, int32_t count, TapAt& tapAt) const noexcept
+    {
+        Float4 s0 {}, s1 {}, s2 {}, s3 {}, s4 {}, s5 {}, s6 {}, s7 {};
+
+        if (addToSum)
+        {
+            s0 = FloatLanes::load (sum);
+            s1 = FloatLanes::load (sum + 4);
+            s2 = FloatLanes::load (sum + 8);
+            s3 = FloatLanes::load (sum + 12);
+            s4 = FloatLanes::load (sum + 16);
+            s5 = FloatLanes::load (sum + 20);
+            s6 = FloatLanes::load (sum + 24);
+            s7 = FloatLanes::load (sum + 28);
+        }
 
         const int32_t lastWholeRun = size - kBlockSize;               // the last start of a run that does not wrap
         const int32_t longest = lastWholeRun > 0 ? lastWholeRun : 0;   // delays are limited to this
@@ -69,7 +92,6 @@ public:
         FloatLanes::store (sum + 28, s7);
     }
 
-private:
     /** The 32 samples from circular index start on, copied into scratch. */
     __attribute__ ((noinline)) const float* copyWrapped (float* scratch, int32_t start) const noexcept
     {

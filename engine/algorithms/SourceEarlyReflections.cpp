@@ -214,6 +214,11 @@ void SourceEarlyReflections::addTaps (float* sum, const Tap* taps, int32_t count
     tapLine.addTaps (sum, count, [taps] (int32_t k) { return MultiTapLine::Tap { taps[k].position, taps[k].gain }; });
 }
 
+void SourceEarlyReflections::writeTaps (float* sum, const Tap* taps, int32_t count) const noexcept
+{
+    tapLine.writeTaps (sum, count, [taps] (int32_t k) { return MultiTapLine::Tap { taps[k].position, taps[k].gain }; });
+}
+
 void SourceEarlyReflections::process (AudioBlock* outputs, AudioBlock& source, AudioBlock& scratch) noexcept
 {
     // colour, then into the tap line
@@ -231,14 +236,12 @@ void SourceEarlyReflections::process (AudioBlock* outputs, AudioBlock& source, A
         addTaps (out, directTaps[side], 2);
 
         // early group through its all-pass
-        std::fill (t, t + kBlockSize, 0.0f);
-        addTaps (t, earlyTaps[side], numEarlyTaps[side]);
+        writeTaps (t, earlyTaps[side], numEarlyTaps[side]);
         earlyAllpass[side].processAllpass (t, t);
         addBlock (out, t);
 
         // late group through its two all-passes
-        std::fill (t, t + kBlockSize, 0.0f);
-        addTaps (t, lateTaps[side], numLateTaps[side]);
+        writeTaps (t, lateTaps[side], numLateTaps[side]);
         lateFirstAllpass[side].processAllpass (t, t);
         lateSecondAllpass[side].processAllpass (t, t);
         addBlock (out, t);

@@ -81,6 +81,9 @@ private:
         block last written, for each tap in order. */
     void addTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
 
+    /** sum = the taps' sum, from silence. */
+    void writeTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
+
     void applySpace() noexcept;
 
     float sampleRate = 0.0f;

@@ -518,8 +518,7 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
         const auto& taps = earlyTaps[side];
         const float level = earlyGain[side].next();
 
-        clearBlock (out);
-        predelayLine.addTaps (out, taps.count, [&taps, pd, level] (int32_t i)
+        predelayLine.writeTaps (out, taps.count, [&taps, pd, level] (int32_t i)
         {
             return MultiTapLine::Tap { pd + taps.positions[i], taps.gains[i] * level };
         });

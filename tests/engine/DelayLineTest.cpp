@@ -406,7 +406,7 @@ TEST (DelayLine, ClearingAheadInStepsThenAnyWriteMakesTheNextClearZeroEverything
     }
 }
 
-TEST (MultiTapLine, AddTapsIsReadAddScaledTapByTap)
+TEST (MultiTapLine, TapSumsAreReadAddScaledTapByTap)
 {
     // Lines shorter than a block, short and long; taps that wrap the buffer end,
     // negative and beyond the capacity (limited), at every write position of a cycle.
@@ -447,6 +447,17 @@ TEST (MultiTapLine, AddTapsIsReadAddScaledTapByTap)
 
             for (int32_t i = 0; i < kBlockSize; ++i)
                 ASSERT_EQ (sum[i], expected[i]) << "block " << block << " sample " << i;
+
+            // from silence: as a cleared block and addTaps
+            AudioBlock written, fromCleared;
+            written.fill (1);
+            line.writeTaps (written.data(), (int32_t) taps.size(), [&taps] (int32_t k) { return taps[(size_t) k]; });
+
+            for (const auto& tap : taps)
+                line.readAddScaled (fromCleared.data(), tap.delaySamples, tap.gain);
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                ASSERT_EQ (written[i], fromCleared[i]) << "block " << block << " sample " << i;
         }
     }
 }
