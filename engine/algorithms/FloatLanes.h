@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AudioBlock.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +18,15 @@ namespace FloatLanes
 
     /** Four floats to p (any alignment). */
     inline void store (float* p, Float4 v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
+
+    /** block[i] = block[i] + other[i] over a block: addBlock's result, in vector
+        steps the compiler cannot miss (inlined among other work, GCC has left
+        addBlock's grouped form scalar). */
+    inline void addBlock (float* block, const float* other) noexcept
+    {
+        for (int32_t n = 0; n < kBlockSize; n += 4)
+            store (block + n, load (block + n) + load (other + n));
+    }
 
     /** Lanes a, b, c, d of x followed by y (indices 0..7). */
     template <int a, int b, int c, int d>

@@ -134,8 +134,7 @@ void LoopNetwork::processSide (int32_t side, const float* input) noexcept
     {
         float* loop = loopBlocks[side][i].data();
 
-        for (int32_t n = 0; n < kBlockSize; n += 4)
-            FloatLanes::store (loop + n, FloatLanes::load (loop + n) + FloatLanes::load (diffusedA.data() + n));
+        FloatLanes::addBlock (loop, diffusedA.data());
 
         if (isModulatedLoop (i))
             loopAllpasses[side][i].process (diffusedB.data(), loop);

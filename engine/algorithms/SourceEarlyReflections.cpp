@@ -221,8 +221,23 @@ void SourceEarlyReflections::writeTaps (float* sum, const Tap* taps, int32_t cou
 
 void SourceEarlyReflections::process (AudioBlock* outputs, AudioBlock& source, AudioBlock& scratch) noexcept
 {
-    // colour, then into the tap line
     colour.processInPlace (source.data());
+    processColoured (outputs, source, scratch);
+}
+
+void SourceEarlyReflections::processPair (SourceEarlyReflections& first, AudioBlock& firstSource,
+                                          SourceEarlyReflections& second, AudioBlock& secondSource,
+                                          AudioBlock* outputs, AudioBlock& scratch) noexcept
+{
+    Biquad::processPair (first.colour, firstSource.data(), firstSource.data(),
+                         second.colour, secondSource.data(), secondSource.data());
+    first.processColoured (outputs, firstSource, scratch);
+    second.processColoured (outputs, secondSource, scratch);
+}
+
+void SourceEarlyReflections::processColoured (AudioBlock* outputs, const AudioBlock& source, AudioBlock& scratch) noexcept
+{
+    // into the tap line
     tapLine.writeBlock (source.data());
 
     const int sides = numOutputs > 1 ? 2 : 1;
@@ -238,12 +253,12 @@ void SourceEarlyReflections::process (AudioBlock* outputs, AudioBlock& source, A
         // early group through its all-pass
         writeTaps (t, earlyTaps[side], numEarlyTaps[side]);
         earlyAllpass[side].processAllpass (t, t);
-        addBlock (out, t);
+        FloatLanes::addBlock (out, t);
 
         // late group through its two all-passes
         writeTaps (t, lateTaps[side], numLateTaps[side]);
         lateFirstAllpass[side].processAllpass (t, t);
         lateSecondAllpass[side].processAllpass (t, t);
-        addBlock (out, t);
+        FloatLanes::addBlock (out, t);
     }
 }

@@ -53,6 +53,12 @@ public:
         is working space. Audio thread. */
     void process (AudioBlock* outputs, AudioBlock& source, AudioBlock& scratch) noexcept;
 
+    /** first.process, then second.process, with the two colour filters run as one
+        interleaved pair (the same results). Audio thread. */
+    static void processPair (SourceEarlyReflections& first, AudioBlock& firstSource,
+                             SourceEarlyReflections& second, AudioBlock& secondSource,
+                             AudioBlock* outputs, AudioBlock& scratch) noexcept;
+
     /** Derives the direct taps and the windowed early and late groups. */
     void buildTaps() noexcept;
 
@@ -83,6 +89,9 @@ private:
 
     /** sum = the taps' sum, from silence. */
     void writeTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
+
+    /** process after the colour filter. */
+    void processColoured (AudioBlock* outputs, const AudioBlock& source, AudioBlock& scratch) noexcept;
 
     void applySpace() noexcept;
 

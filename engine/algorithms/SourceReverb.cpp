@@ -272,15 +272,17 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     for (int32_t i = 0; i < inputCount; ++i)
     {
-        predelayLines[i].readWriteBlock (sourceBlock.data(), inputs[i].data());
-        addBlock (networkInput.data(), sourceBlock.data());
+        predelayLines[i].readWriteBlock (sourceBlocks[i].data(), inputs[i].data());
+        addBlock (networkInput.data(), sourceBlocks[i].data());
 
         if (outputCount > 0)
-        {
-            scaleBlock (sourceBlock.data(), e * sourceGains[i].next());
-            sources[i].process (outputs, sourceBlock, sourceScratch);
-        }
+            scaleBlock (sourceBlocks[i].data(), e * sourceGains[i].next());
     }
+
+    if (outputCount > 0 && inputCount == 2)
+        SourceEarlyReflections::processPair (sources[0], sourceBlocks[0], sources[1], sourceBlocks[1], outputs, sourceScratch);
+    else if (outputCount > 0 && inputCount == 1)
+        sources[0].process (outputs, sourceBlocks[0], sourceScratch);
 
     if (inputCount == 2)
         scaleBlock (networkInput.data(), 0.5f);

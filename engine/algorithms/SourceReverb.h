@@ -123,5 +123,5 @@ private:
     FirstOrderFilter loopFilters[2][numLoops];
 
     // scratch
-    AudioBlock networkInput, sourceBlock, sourceScratch;
+    AudioBlock networkInput, sourceBlocks[2], sourceScratch;
 };
