@@ -57,6 +57,8 @@ private:
         const int32_t lastWholeRun = size - kBlockSize;               // the last start of a run that does not wrap
         const int32_t longest = lastWholeRun > 0 ? lastWholeRun : 0;   // delays are limited to this
         const int32_t newest = writeIndex + lastWholeRun;              // the start of readBlock (0)
+        const int32_t m = mask;
+        const float* const samples = buffer;
         float wrapped[kBlockSize];
 
         for (int32_t k = 0; k < count; ++k)
@@ -68,8 +70,8 @@ private:
                 d = d < 0 ? 0 : longest;
 
             // the run in place, or copied where it wraps
-            const int32_t r = (newest - d) & mask;
-            const float* p = r <= lastWholeRun ? buffer + r : copyWrapped (wrapped, r);
+            const int32_t r = (newest - d) & m;
+            const float* p = r <= lastWholeRun ? samples + r : copyWrapped (wrapped, r);
             const float g = tap.gain;
 
             s0 = s0 + FloatLanes::load (p) * g;

@@ -273,7 +273,7 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
     for (int32_t i = 0; i < inputCount; ++i)
     {
         predelayLines[i].readWriteBlock (sourceBlocks[i].data(), inputs[i].data());
-        addBlock (networkInput.data(), sourceBlocks[i].data());
+        FloatLanes::addBlock (networkInput.data(), sourceBlocks[i].data());
 
         if (outputCount > 0)
             scaleBlock (sourceBlocks[i].data(), e * sourceGains[i].next());
