@@ -38,17 +38,18 @@ struct DcSection
 
 namespace LoopLanes
 {
-    /** Runs one filter per loop over the loops' blocks in place, four loops as the
-        lanes of one vector step; before filtering, adds gain times every loop's
-        block to out, loop 0 first (as addScaledBlock per loop would), unless out is
-        null. The blocks are turned into lanes four samples at a time in registers.
+    /** Runs one filter per loop from the loops' inputs (blocks of 32 samples; an
+        input may be its loop's own block) into the loops' blocks, four loops as the
+        lanes of one vector step; before filtering, adds gain times every loop's input
+        to out, loop 0 first (as addScaledBlock per loop would), unless out is null.
+        The blocks are turned into lanes four samples at a time in registers.
 
         makeGroup (group) gives the filter of loops group .. group + 3 (lanes past
         numLoops carry silence and are dropped): an object with
         `Float4 step (Float4 x)` for one sample of its four loops and
         `finish()` to store its state. Audio thread; nothing allocates. */
     template <typename MakeGroup>
-    inline void run (AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
+    inline void run (const float* const* inputs, AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
     {
         static constexpr AudioBlock silence {};
         alignas (16) float discard[kBlockSize];     // where lanes past numLoops go
@@ -61,7 +62,7 @@ namespace LoopLanes
 
             for (int32_t k = 0; k < 4; ++k)
             {
-                in[k] = k < used ? loops[group + k].data() : silence.data();
+                in[k] = k < used ? inputs[group + k] : silence.data();
                 dst[k] = k < used ? loops[group + k].data() : discard;
             }
 
@@ -133,15 +134,20 @@ public:
     /** Filters one block of each of numLoops loops in place, section 0 then section 1. */
     void process (AudioBlock* loops, int32_t numLoops) noexcept
     {
-        addAndProcess (nullptr, 0.0f, loops, numLoops);
+        const float* inputs[maxLoops] = {};
+
+        for (int32_t i = 0; i < numLoops && i < maxLoops; ++i)
+            inputs[i] = loops[i].data();
+
+        addAndProcess (nullptr, 0.0f, inputs, loops, numLoops);
     }
 
-    /** Adds gain times every loop's block to out (loop 0 first), then filters the
-        blocks in place as process does. */
-    void addAndProcess (float* out, float gain, AudioBlock* loops, int32_t numLoops) noexcept
+    /** Adds gain times every loop's input block to out (loop 0 first), then filters
+        the inputs into the loops' blocks as process does. */
+    void addAndProcess (float* out, float gain, const float* const* inputs, AudioBlock* loops, int32_t numLoops) noexcept
     {
         numLoops = numLoops < 0 ? 0 : (numLoops > maxLoops ? maxLoops : numLoops);
-        LoopLanes::run (loops, numLoops, out, gain, [this] (int32_t group) { return Group (*this, group / groupSize); });
+        LoopLanes::run (inputs, loops, numLoops, out, gain, [this] (int32_t group) { return Group (*this, group / groupSize); });
     }
 
 private:

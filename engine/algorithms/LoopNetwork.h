@@ -65,14 +65,32 @@ public:
         (LoopLanes::run does both in one pass). */
     void processSide (int32_t side, const float* input) noexcept;
 
-    /** The loops' carried blocks of a side (0 left, 1 right), for their decay filters. */
+    /** The loops' carried blocks of a side (0 left, 1 right), which their decay filters
+        write for the loops' next pass. */
     AudioBlock* getLoopBlocks (int32_t side) noexcept      { return loopBlocks[side]; }
 
+    /** The loops' outputs of a side's last processSide, one block each: read in place in
+        the loop line, or the loop's block. Valid until the next processSide of the side. */
+    const float* const* getLoopOutputs (int32_t side) const noexcept   { return loopOutputs[side]; }
+
 private:
+    /** A loop's delay, whose output can be read where it lies in the buffer. */
+    class LoopDelay : public DelayLine
+    {
+    public:
+        using DelayLine::DelayLine;
+
+        /** readWriteBlock (fallback, in), except that when the block read is one run the
+            write leaves alone, it is not copied: returns where the output lies (valid
+            until the next write), fallback or the buffer. */
+        const float* writeAndRead (const float* in, float* fallback) noexcept;
+    };
+
     ModulatedAllpass diffusers[2][diffusersPerSide];
     ModulatedAllpass loopAllpasses[2][loopsPerSide];
-    DelayLine loopDelays[2][loopsPerSide];
+    LoopDelay loopDelays[2][loopsPerSide];
     AudioBlock loopBlocks[2][loopsPerSide];
+    const float* loopOutputs[2][loopsPerSide] {};
     AudioBlock diffusedA, diffusedB;
 };
 

@@ -365,6 +365,6 @@ void SourceReverb::tapAndDampLoops (int32_t side, float* out, float gain) noexce
 {
     FirstOrderFilter* const filters = loopFilters[side];
 
-    LoopLanes::run (network.getLoopBlocks (side), numLoops, out, gain,
+    LoopLanes::run (network.getLoopOutputs (side), network.getLoopBlocks (side), numLoops, out, gain,
                     [filters] (int32_t group) { return DampingLanes (filters + group, numLoops - group); });
 }

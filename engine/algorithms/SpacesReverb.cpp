@@ -544,6 +544,7 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
         // Diffusers and loops; the loops' outputs are tapped, then their decay filters
         // run on the loop blocks for the next block.
         network.processSide (side, reverbInput.data());
-        decayFilters[side].addAndProcess (outputs[side].data(), v, network.getLoopBlocks (side), loopsPerSide);
+        decayFilters[side].addAndProcess (outputs[side].data(), v, network.getLoopOutputs (side),
+                                          network.getLoopBlocks (side), loopsPerSide);
     }
 }
