@@ -180,7 +180,18 @@ TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
                 }
             }
 
-            bank.addAndProcess (out.data(), gain, loops, numLoops);
+            // the inputs in their own blocks, as the loop lines hand them over
+            AudioBlock inputs[LoopFilterBank::maxLoops];
+            const float* inputData[LoopFilterBank::maxLoops];
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+            {
+                inputs[loop] = loops[loop];
+                loops[loop].fill (1);
+                inputData[loop] = inputs[loop].data();
+            }
+
+            bank.addAndProcess (out.data(), gain, inputData, loops, numLoops);
 
             for (int32_t i = 0; i < kBlockSize; ++i)
                 ASSERT_EQ (out[i], expectedOut[i]) << "block " << block << " sample " << i;
