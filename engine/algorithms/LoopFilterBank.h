@@ -5,12 +5,12 @@
 
 #include <complex>
 #include <cstdint>
-#include <cstring>
 
 struct AnalogSection;
 
-/** A second-order recursive section written around z = 1, for poles and zeros close
-    to DC that single precision cannot hold in the direct form.
+/** The coefficients of a second-order recursive section written around z = 1, for
+    poles and zeros close to DC that single-precision coefficients cannot hold in the
+    direct form.
 
     With u = 1 - z^-1 the section realises
         H(z) = (b0 u^2 + p z^-1 + q z^-1 u) / (u^2 - pp z^-1 - qq z^-1 u),
@@ -19,8 +19,12 @@ struct AnalogSection;
     section with two poles at 20 Hz and 44.1 kHz keeps its DC gain only to about 1 %
     in single precision, this form to about 1e-6.
 
-    Per sample, with the state x1, dx = x1 - x2, y1, dy = y1 - y2:
-        y = b0 ((x - x1) - dx) + p x1 + q dx + y1 + dy + pp y1 + qq dy.
+    The coefficients are stored in single precision, but the section must run in
+    double (LoopFilterBank does): a rounding of the output is fed back through
+    1 / (u^2 - pp z^-1 - qq z^-1 u), whose gain at DC is 1 / -pp (about 3e5 with two
+    poles at 20 Hz and 88.2 kHz). With a single-precision state that moves the running
+    filter's DC gain by a percent, and a slowly decaying signal stops decaying where
+    its change falls below half a unit of the output.
 */
 struct DcSection
 {
@@ -104,12 +108,13 @@ namespace LoopLanes
 
 /** The decay filters of up to eight recirculating loops that share one design: two
     cascaded DcSections per loop, the same coefficients in every loop, each loop with
-    its own state.
+    its own state. The sections run in double precision (see DcSection); the loop
+    blocks stay float.
 
-    The loops run side by side, one loop per vector lane, four loops per vector step,
-    so the recursions of different loops overlap instead of waiting on each other;
-    every loop gives exactly what it would alone. The states are kept in lane layout.
-    Audio thread; nothing allocates.
+    The loops run side by side through LoopLanes::run, four loops per float vector and
+    two per double vector step, so the recursions of different loops overlap instead of
+    waiting on each other; every loop gives exactly what it would alone. The states are
+    kept in lane layout. Audio thread; nothing allocates.
 */
 class LoopFilterBank
 {
@@ -126,8 +131,8 @@ public:
     /** Zeroes every loop's state. */
     void resetState() noexcept
     {
-        for (auto& group : states)
-            for (auto& s : group)
+        for (auto& pair : states)
+            for (auto& s : pair)
                 s = LaneState();
     }
 
@@ -147,53 +152,83 @@ public:
     void addAndProcess (float* out, float gain, const float* const* inputs, AudioBlock* loops, int32_t numLoops) noexcept
     {
         numLoops = numLoops < 0 ? 0 : (numLoops > maxLoops ? maxLoops : numLoops);
-        LoopLanes::run (inputs, loops, numLoops, out, gain, [this] (int32_t group) { return Group (*this, group / groupSize); });
+        const DirectForm first (coefficients[0]), second (coefficients[1]);
+
+        LoopLanes::run (inputs, loops, numLoops, out, gain, [this, &first, &second] (int32_t group)
+        {
+            return Group (states + group / pairSize, first, second);
+        });
     }
 
 private:
-    /** Loops per vector step. */
-    static constexpr int32_t groupSize = 4;
-    static constexpr int32_t numGroups = maxLoops / groupSize;
+    /** Loops per double vector step: two doubles fill one SSE register. */
+    static constexpr int32_t pairSize = 2;
 
-    /** One section's state for four loops. */
+    /** Two lanes of doubles; every operation works lane by lane with the scalar IEEE
+        result (GCC and Clang map it to one SSE register). */
+    typedef double Double2 __attribute__ ((vector_size (16)));
+
+    /** A section's direct form, expanded in double from its stored coefficients:
+            y = n0 x + n1 x1 + n2 x2 + m1 y1 + m2 y2.
+        The float terms span far fewer bits than a double holds, so the expansion is
+        exact (or within a unit of the largest term) and the response is the stored one. */
+    struct DirectForm
+    {
+        double n0, n1, n2, m1, m2;
+
+        explicit DirectForm (const DcSection& c) noexcept
+            : n0 (c.b0),
+              n1 ((double) c.p + (double) c.q - 2.0 * (double) c.b0),
+              n2 ((double) c.b0 - (double) c.q),
+              m1 (2.0 + (double) c.pp + (double) c.qq),
+              m2 (-1.0 - (double) c.qq) {}
+    };
+
+    /** One section's state for two loops. */
     struct LaneState
     {
-        Float4 x1 {}, dx {}, y1 {}, dy {};
+        Double2 x1 {}, x2 {}, y1 {}, y2 {};
 
-        Float4 step (const DcSection& c, Float4 x) noexcept
+        Double2 step (const DirectForm& c, Double2 x) noexcept
         {
-            const Float4 t = x - x1;
-            const Float4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
-            const Float4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
-            dx = t;
+            const Double2 y = (c.n0 * x + c.n1 * x1 + c.n2 * x2) + (c.m1 * y1 + c.m2 * y2);
+            x2 = x1;
             x1 = x;
-            dy = y - y1;
+            y2 = y1;
             y1 = y;
             return y;
         }
     };
 
-    /** Both sections of one group of four loops, the states held in registers. */
+    /** Both sections of four loops (two pairs), the states held in registers. */
     struct Group
     {
-        Group (LoopFilterBank& b, int32_t g) noexcept
-            : bank (b), index (g), s (b.coefficients[0]), t (b.coefficients[1]),
-              first (b.states[g][0]), second (b.states[g][1]) {}
+        Group (LaneState (*pairStates)[2], const DirectForm& first, const DirectForm& second) noexcept
+            : stored (pairStates), s (first), t (second),
+              low0 (pairStates[0][0]), low1 (pairStates[0][1]), high0 (pairStates[1][0]), high1 (pairStates[1][1]) {}
 
-        Float4 step (Float4 x) noexcept     { return second.step (t, first.step (s, x)); }
+        /** One sample of the four loops: widened, both sections in double, rounded back. */
+        Float4 step (Float4 x) noexcept
+        {
+            const Double2 low = low1.step (t, low0.step (s, Double2 { (double) x[0], (double) x[1] }));
+            const Double2 high = high1.step (t, high0.step (s, Double2 { (double) x[2], (double) x[3] }));
+            return Float4 { (float) low[0], (float) low[1], (float) high[0], (float) high[1] };
+        }
 
         void finish() noexcept
         {
-            bank.states[index][0] = first;
-            bank.states[index][1] = second;
+            stored[0][0] = low0;
+            stored[0][1] = low1;
+            stored[1][0] = high0;
+            stored[1][1] = high1;
         }
 
-        LoopFilterBank& bank;
-        int32_t index;
-        DcSection s, t;
-        LaneState first, second;
+        LaneState (*stored)[2];
+        const DirectForm& s;
+        const DirectForm& t;
+        LaneState low0, low1, high0, high1;
     };
 
     DcSection coefficients[2];
-    LaneState states[numGroups][2];     // [group][section]
+    LaneState states[maxLoops / pairSize][2];     // [pair of loops][section]
 };
