@@ -174,14 +174,16 @@ private:
         exact (or within a unit of the largest term) and the response is the stored one. */
     struct DirectForm
     {
-        double n0, n1, n2, m1, m2;
+        Double2 n0, n1, n2, m1, m2;     // each coefficient in both lanes
 
         explicit DirectForm (const DcSection& c) noexcept
-            : n0 (c.b0),
-              n1 ((double) c.p + (double) c.q - 2.0 * (double) c.b0),
-              n2 ((double) c.b0 - (double) c.q),
-              m1 (2.0 + (double) c.pp + (double) c.qq),
-              m2 (-1.0 - (double) c.qq) {}
+            : n0 (both (c.b0)),
+              n1 (both ((double) c.p + (double) c.q - 2.0 * (double) c.b0)),
+              n2 (both ((double) c.b0 - (double) c.q)),
+              m1 (both (2.0 + (double) c.pp + (double) c.qq)),
+              m2 (both (-1.0 - (double) c.qq)) {}
+
+        static Double2 both (double v) noexcept    { return Double2 { v, v }; }
     };
 
     /** One section's state for two loops. */
