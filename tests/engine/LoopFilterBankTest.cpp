@@ -124,7 +124,7 @@ TEST (LoopFilterBank, EveryLoopRunsTheSectionsOnItsOwn)
 
 TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
 {
-    // Every loop filtered alone by the section formula, sample by sample, and the
+    // Every loop filtered alone by the sections' formula, sample by sample, and the
     // loops' outputs tapped one loop after the other: the lanes must give exactly
     // that, whatever the number of loops (a lane mixed up in the transposes, or a
     // tap summed out of order, changes bits).
@@ -137,16 +137,18 @@ TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
     first.design (makeSection (0.0, 0.0, 4.0e6, 1.0, 2.8e3, 4.0e6), 48000.0);
     second.design (makeSection (0.2, 1.0, 2.0e4, 0.0, 1.0, 4.0e3), 48000.0);
 
-    struct State { float x1 = 0.0f, dx = 0.0f, y1 = 0.0f, dy = 0.0f; };
+    // The section as its direct form in double, expanded from the stored coefficients.
+    struct State { double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0; };
 
-    auto step = [] (const DcSection& c, State& s, float x)
+    auto step = [] (const DcSection& c, State& s, double x)
     {
-        const float t = x - s.x1;
-        const float forward = c.b0 * (t - s.dx) + c.p * s.x1 + c.q * s.dx;
-        const float y = forward + ((s.y1 + s.dy) + (c.pp * s.y1 + c.qq * s.dy));
-        s.dx = t;
+        const double n0 = c.b0, n1 = (double) c.p + (double) c.q - 2.0 * (double) c.b0;
+        const double n2 = (double) c.b0 - (double) c.q;
+        const double m1 = 2.0 + (double) c.pp + (double) c.qq, m2 = -1.0 - (double) c.qq;
+        const double y = (n0 * x + n1 * s.x1 + n2 * s.x2) + (m1 * s.y1 + m2 * s.y2);
+        s.x2 = s.x1;
         s.x1 = x;
-        s.dy = y - s.y1;
+        s.y2 = s.y1;
         s.y1 = y;
         return y;
     };
@@ -176,7 +178,7 @@ TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
                 for (int32_t i = 0; i < kBlockSize; ++i)
                 {
                     expectedOut[i] = expectedOut[i] + expected[loop][i] * gain;
-                    expected[loop][i] = step (second, states[loop][1], step (first, states[loop][0], expected[loop][i]));
+                    expected[loop][i] = (float) step (second, states[loop][1], step (first, states[loop][0], (double) expected[loop][i]));
                 }
             }
 
