@@ -177,7 +177,7 @@ private:
         Double2 n0, n1, n2, m1, m2;     // each coefficient in both lanes
 
         explicit DirectForm (const DcSection& c) noexcept
-            : n0 (both (c.b0)),
+            : n0 (both ((double) c.b0)),
               n1 (both ((double) c.p + (double) c.q - 2.0 * (double) c.b0)),
               n2 (both ((double) c.b0 - (double) c.q)),
               m1 (both (2.0 + (double) c.pp + (double) c.qq)),

@@ -142,7 +142,7 @@ TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
 
     auto step = [] (const DcSection& c, State& s, double x)
     {
-        const double n0 = c.b0, n1 = (double) c.p + (double) c.q - 2.0 * (double) c.b0;
+        const double n0 = (double) c.b0, n1 = (double) c.p + (double) c.q - 2.0 * (double) c.b0;
         const double n2 = (double) c.b0 - (double) c.q;
         const double m1 = 2.0 + (double) c.pp + (double) c.qq, m2 = -1.0 - (double) c.qq;
         const double y = (n0 * x + n1 * s.x1 + n2 * s.x2) + (m1 * s.y1 + m2 * s.y2);
