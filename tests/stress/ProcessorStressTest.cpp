@@ -36,12 +36,13 @@
 namespace
 {
     thread_local bool countingThisThread = false;
-    std::atomic<long> allocationsInProcess { 0 };
 }
 
 #if ! SORVANE_UNDER_TSAN
 namespace
 {
+    std::atomic<long> allocationsInProcess { 0 };
+
     void* allocate (std::size_t size, std::size_t alignment = 0)
     {
         if (countingThisThread)
@@ -113,6 +114,34 @@ protected:
         return block;
     }
 
+    /** The eight host parameters read on another thread what the message thread reads
+        from the Core: the value in 0..1 and the text. */
+    static void expectHostThreadsReadTheCore (ProAudioProcessorImpl& p)
+    {
+        auto& parameters = p.getParameters();
+        ASSERT_EQ (parameters.size(), ProAudioProcessorImpl::numHostParameters);
+        std::vector<float> values;
+        juce::StringArray texts;
+
+        std::thread host ([&]
+        {
+            for (auto* parameter : parameters)
+            {
+                values.push_back (parameter->getValue());
+                texts.add (parameter->getText (parameter->getValue(), 1024));
+            }
+        });
+        host.join();
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const float value = parameters[i]->getValue();
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << "parameter " << i;
+            EXPECT_EQ (values[(size_t) i], value) << "parameter " << i;
+            EXPECT_EQ (texts[i], parameters[i]->getText (value, 1024)) << "parameter " << i;
+        }
+    }
+
     std::unique_ptr<ProAudioProcessorImpl> processor;
 };
 
@@ -140,7 +169,7 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
     juce::CriticalSection playerLock;
     std::atomic<bool> audioDone { false }, automationDone { false }, allFinite { true };
-    std::atomic<int> nonFiniteBlock { -1 };
+    std::atomic<int> nonFiniteBlock { -1 }, badReads { 0 };
 
     std::thread audio ([&, rng = std::mt19937 (seed)] () mutable
     {
@@ -215,6 +244,16 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
             parameter->endChangeGesture();
 
+            // as a host shows its automation lanes: values and texts read on this thread
+            if (percent (rng) < 30)
+            {
+                const float shown = parameter->getValue();
+                const auto text = parameter->getText (shown, 64);
+
+                if (! (shown >= 0.0f && shown <= 1.0f) || text.length() > 64)
+                    badReads++;
+            }
+
             if (percent (rng) < 10)
                 std::this_thread::yield();
         }
@@ -267,15 +306,10 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
     EXPECT_TRUE (allFinite.load()) << "first non-finite output in block " << nonFiniteBlock.load() << ", seed " << seed;
 
-    // the host parameters read what the Core holds, and the state round-trips
-    auto& parameters = processor->getParameters();
+    EXPECT_EQ (badReads.load(), 0) << "host parameter values outside 0..1 or texts too long, seed " << seed;
 
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        const float value = parameters[i]->getValue();
-        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << "parameter " << i;
-        EXPECT_EQ (value, processor->getHostParameterValue (i)) << "parameter " << i;
-    }
+    // the host parameters read what the Core holds, here and on a host's thread
+    expectHostThreadsReadTheCore (*processor);
 
     const auto written = stateOf (*processor);
     ProAudioProcessorImpl fresh;
