@@ -96,6 +96,57 @@ constexpr int audioBlocks = 1500;
 constexpr int automationChanges = 6000;
 constexpr int controllers[] = { 30, 31, 91, 32, 33, 34, 35, 36, 37, 1, 7, 38, 64, 120, 127 };
 
+/** The host's transport: the audio thread changes its tempo now and then, odd tempos
+    (none, zero, negative, huge) included. */
+class StressPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeSignature (TimeSignature {});
+
+        if (hasTempo)
+            info.setBpm (bpm);
+
+        return info;
+    }
+
+    template <typename Random>
+    void change (Random& rng)
+    {
+        const double odd[] = { 0.0, -120.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), 1.0, 999.0 };
+        const int pick = std::uniform_int_distribution<int> (0, 9) (rng);
+        hasTempo = pick != 0;
+        bpm = pick < 4 ? odd[(size_t) pick % std::size (odd)] : std::uniform_real_distribution<double> (40.0, 240.0) (rng);
+    }
+
+private:
+    // audio thread only
+    bool hasTempo = true;
+    double bpm = 120.0;
+};
+
+/** One random MIDI event: mostly controllers (the mapped ones and others), on any channel,
+    and now and then a note, a pitch bend or a program change. */
+template <typename Random>
+juce::MidiMessage randomMidiEvent (Random& rng)
+{
+    std::uniform_int_distribution<int> percent (0, 99), channel (1, 16), value (0, 127);
+    const int kind = percent (rng);
+
+    if (kind < 80)
+        return juce::MidiMessage::controllerEvent (channel (rng), controllers[(size_t) percent (rng) % std::size (controllers)], value (rng));
+
+    if (kind < 90)
+        return juce::MidiMessage::noteOn (channel (rng), value (rng), (juce::uint8) value (rng));
+
+    if (kind < 95)
+        return juce::MidiMessage::pitchWheel (channel (rng), std::uniform_int_distribution<int> (0, 16383) (rng));
+
+    return juce::MidiMessage::programChange (channel (rng), value (rng));
+}
+
 class ProcessorStress : public sharedrestest::SharedResFixture
 {
 protected:
@@ -171,10 +222,15 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     std::atomic<bool> audioDone { false }, automationDone { false }, allFinite { true };
     std::atomic<int> nonFiniteBlock { -1 }, badReads { 0 };
 
+    StressPlayHead playHead;
+    processor->setPlayHead (&playHead);
+
     std::thread audio ([&, rng = std::mt19937 (seed)] () mutable
     {
+        const float oddInput[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), 1.0e-40f };
         std::uniform_real_distribution<double> rates (11025.0, 192000.0);
-        std::uniform_int_distribution<int> sizes (1, 8192), percent (0, 99), channel (1, 16), value (0, 127);
+        std::uniform_int_distribution<int> sizes (1, 8192), percent (0, 99);
         juce::AudioBuffer<float> buffer (2, 8192);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
@@ -200,10 +256,16 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
                 for (int i = 0; i < numFrames; ++i)
                     view.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i + (float) ch));
 
+            // now and then a sample no input should carry
+            if (percent (rng) < 2)
+                view.setSample (percent (rng) % numChannels, sizes (rng) % numFrames, oddInput[(size_t) percent (rng) % std::size (oddInput)]);
+
             midi.clear();
             for (int n = percent (rng) % 4; --n >= 0;)
-                midi.addEvent (juce::MidiMessage::controllerEvent (channel (rng), controllers[(size_t) percent (rng) % std::size (controllers)],
-                                                                   value (rng)), sizes (rng) % numFrames);
+                midi.addEvent (randomMidiEvent (rng), sizes (rng) % numFrames);
+
+            if (percent (rng) < 5)
+                playHead.change (rng);
 
             {
                 const juce::ScopedLock sl (playerLock);
@@ -301,6 +363,7 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     }
 
     audio.join();
+    processor->setPlayHead (nullptr);
     automation.join();
     deliverMessages (300);
 
