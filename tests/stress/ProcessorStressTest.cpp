@@ -7,7 +7,9 @@
 // folder; in the other builds it also counts heap allocations inside processBlock.
 //
 // The seed is printed; SORVANE_STRESS_SEED replays a run (thread timing aside).
+#include "core/PreferencesManager.h"
 #include "core/ProAudioProcessorImpl.h"
+#include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "kelvjuce/PresetManager.h"
 #include "tests/core/SharedResFixture.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <random>
@@ -195,6 +198,68 @@ protected:
 
     std::unique_ptr<ProAudioProcessorImpl> processor;
 };
+
+// A host reads parameter values and texts on threads of its own (automation lanes, a
+// generic editor) while the message thread changes the sound: every kind of change
+// reaches what such a thread reads, once the messages are delivered.
+TEST_F (ProcessorStress, HostThreadsReadWhatTheCoreHoldsAfterEveryKindOfChange)
+{
+    auto& core = processor->getCore();
+    auto* preferences = SharedRes::getInstance()->getPreferences();
+    ASSERT_NE (preferences, nullptr);
+    juce::MemoryBlock factoryContent;
+    ASSERT_TRUE (SharedRes::getInstance()->getPresetManager()->getPresetContent (0, 1, factoryContent));
+
+    std::atomic<bool> reading { true };
+    std::thread host ([&]
+    {
+        auto& parameters = processor->getParameters();
+
+        while (reading)
+            for (auto* parameter : parameters)
+                (void) parameter->getText (parameter->getValue(), 64);
+    });
+
+    auto fromAnotherThread = [this] (int index, float value)
+    {
+        std::thread ([&] { processor->getParameters()[index]->setValueNotifyingHost (value); }).join();
+    };
+
+    auto controller = [this] (int number, int value)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (5, number, value), 10);
+        processor->processBlock (buffer, midi);
+    };
+
+    const std::pair<const char*, std::function<void()>> changes[] =
+    {
+        { "value set on the message thread", [&] { processor->getParameters()[0]->setValueNotifyingHost (0.25f); } },
+        { "value queued by another thread",  [&] { fromAnotherThread (1, 0.75f); } },
+        { "fader queued by another thread",  [&] { fromAnotherThread (2, 0.125f); } },
+        { "wet by MIDI controller 91",       [&] { controller (91, 17); } },
+        { "fader 2 by MIDI controller 33",   [&] { controller (33, 101); } },
+        { "undo",                            [&] { core.undo(); } },
+        { "redo",                            [&] { core.redo(); } },
+        { "another reverb",                  [&] { core.performSetReverbSlot (core.getReverbSlot() == lastReverbSlot ? firstReverbSlot : core.getReverbSlot() + 1); } },
+        { "fader 1 connected elsewhere",     [&] { preferences->setSmartFaderConnection (core.getReverbSlot(), 0, slotMaster, "in_level"); } },
+        { "fader 1 disconnected",            [&] { preferences->setSmartFaderConnection (core.getReverbSlot(), 0, -1, {}); } },
+        { "a factory preset loaded",         [&] { processor->readState (factoryContent.getData(), (int) factoryContent.getSize(), 2); } },
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        change();
+        deliverMessages (20);
+        expectHostThreadsReadTheCore (*processor);
+    }
+
+    reading = false;
+    host.join();
+}
 
 TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 {
