@@ -396,6 +396,13 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     while (! (audioDone && automationDone))
     {
         deliverMessages (2);
+
+        // as the editor's meters and displays read them
+        float meters[4] {};
+        core.getMeterLevels (meters[0], meters[1], meters[2], meters[3]);
+        (void) core.getSampleRate();
+        (void) core.getTempo();
+
         const int action = percent (rng);
         auto block = contents[(size_t) percent (rng) % contents.size()];
 
