@@ -261,6 +261,46 @@ TEST_F (ProcessorStress, HostThreadsReadWhatTheCoreHoldsAfterEveryKindOfChange)
     host.join();
 }
 
+// A sample near the float range (finite, so not scrubbed as a NaN is) must not overflow
+// the final mix into an infinity, at the loudest dry and wet and on every reverb.
+TEST_F (ProcessorStress, InputNearTheFloatRangeNeverGivesAnInfiniteOutput)
+{
+    auto& core = processor->getCore();
+    auto& parameters = processor->getParameters();
+    const float extremes[] = { std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1.0e38f, -3.0e38f };
+
+    for (int slot = firstReverbSlot; slot <= lastReverbSlot; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        core.performSetReverbSlot (slot);
+        parameters[0]->setValueNotifyingHost (1.0f);
+        parameters[1]->setValueNotifyingHost (1.0f);
+        core.performSetParameterNormalValue (slotMaster, "in_level", 1.0f);
+        deliverMessages (5);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        int nonFinite = 0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            buffer.clear();
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; i += 7)
+                    buffer.setSample (ch, i, extremes[(size_t) (block + i + ch) % std::size (extremes)]);
+
+            processor->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+        }
+
+        EXPECT_EQ (nonFinite, 0);
+    }
+}
+
 TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 {
     const auto seed = stressSeed();
