@@ -137,6 +137,16 @@ protected:
     /** Stores 32 samples from circular index start on (at most two runs). */
     void copyToBuffer (int32_t start, const float* in) noexcept;
 
+    /** True when a block read from r and a block stored at w are each one run of the
+        buffer, and the read lies a block or more behind the store: then a pass that
+        reads and stores sample by sample reads only what was there before the block
+        (a read ahead of the store, which a delay near the size gives, is read before
+        the store reaches it). */
+    bool hasWholeRuns (int32_t r, int32_t w) const noexcept
+    {
+        return r <= size - kBlockSize && w <= size - kBlockSize && ((w - r) & mask) >= kBlockSize;
+    }
+
     int32_t cleared = 0;
     int32_t clearedAhead = 0;       // samples from index 0 that clearAhead has zeroed
     float* buffer = nullptr;
