@@ -89,6 +89,25 @@ public:
     /** Adds gain times the readBlock samples to the block. */
     void readAddScaled (float* block, int32_t delaySamples, float gain) const noexcept;
 
+    /** The samples readBlock would copy, where they can be read: in the buffer when
+        they lie in one run, else copied into scratch (a block). Valid until the next
+        write. Lets a caller sum many taps in one pass (sumScaledRuns). */
+    const float* readRun (int32_t delaySamples, float* scratch) const noexcept
+    {
+        int32_t d = delaySamples < size - kBlockSize ? delaySamples : size - kBlockSize;
+
+        if (d < 0)
+            d = 0;
+
+        const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
+
+        if (size - r >= kBlockSize)
+            return buffer + r;
+
+        copyFromBuffer (scratch, r);
+        return scratch;
+    }
+
     /** Reads 32 samples delayed by length and stores the input block; out may be in.
         Lengths below one block read the samples just written. */
     void readWriteBlock (float* out, const float* in) noexcept;

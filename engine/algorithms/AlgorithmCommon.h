@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioBlock.h"
+#include "engine/BlockOps.h"
 #include "engine/DelayLine.h"
 #include "engine/NoteLengths.h"
 #include "engine/ParameterDescriptor.h"
@@ -412,14 +413,39 @@ struct OutputTap
     float gain = 0.0f;
 };
 
+/** Taps summed in one pass by sumOutputTaps (more are summed in groups of this many). */
+constexpr int32_t outputTapGroup = 16;
+
 /** out = the sum of the taps' gained reads, added in table order (the first one
     starts the block). Call after every tapped line has been written this block. */
 inline void sumOutputTaps (float* out, const OutputTap* taps, int32_t numTaps) noexcept
 {
-    taps[0].line->readScaled (out, taps[0].delaySamples, taps[0].gain);
+    float scratch[outputTapGroup][kBlockSize];
+    const float* runs[outputTapGroup + 1];
+    float gains[outputTapGroup + 1];
 
-    for (int32_t i = 1; i < numTaps; ++i)
-        taps[i].line->readAddScaled (out, taps[i].delaySamples, taps[i].gain);
+    // Each group after the first continues the sum so far, as its first run.
+    int32_t first = 0;
+
+    for (int32_t start = 0; start < numTaps; start += outputTapGroup)
+    {
+        const int32_t end = std::min (numTaps, start + outputTapGroup);
+
+        if (start > 0)
+        {
+            runs[0] = out;
+            gains[0] = 1.0f;
+            first = 1;
+        }
+
+        for (int32_t i = start; i < end; ++i)
+        {
+            runs[first + i - start] = taps[i].line->readRun (taps[i].delaySamples, scratch[i - start]);
+            gains[first + i - start] = taps[i].gain;
+        }
+
+        sumScaledRuns (out, runs, gains, first + end - start);
+    }
 }
 
 //==============================================================================

@@ -459,6 +459,18 @@ void HallReverb::updateFeedback() noexcept
 }
 
 //==============================================================================
+namespace
+{
+    // block = block x c + c x 3.2 x (the line's tap), in one pass.
+    void addInputTap (float* block, const DelayLine& line, int32_t tapSamples, float c) noexcept
+    {
+        float scratch[kBlockSize];
+        const float* runs[2] = { block, line.readRun (tapSamples, scratch) };
+        const float gains[2] = { c, inputLine2TapGain * c };
+        sumScaledRuns (block, runs, gains, 2);
+    }
+}
+
 void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
     if (const auto updates = pending.take())
@@ -502,8 +514,7 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
 
     // left section 2
     inputLineL2.readWriteBlock (t1, tl);
-    scaleBlock (t1, decay.inputGain);
-    inputLineL2.readAddScaled (t1, layout.inputTapL2Samples, inputLine2TapGain * decay.inputGain);
+    addInputTap (t1, inputLineL2, layout.inputTapL2Samples, decay.inputGain);
     processSkippingUnity (shelfLeft, c, c);
     addScaledBlock (t1, c, decay.g1);
     processSkippingUnity (dampingLeft, t1);
@@ -522,8 +533,7 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
 
     // right section 2, closing the loop into C
     inputLineR2.readWriteBlock (t1, tr);
-    scaleBlock (t1, decay.inputGain);
-    inputLineR2.readAddScaled (t1, layout.inputTapR2Samples, inputLine2TapGain * decay.inputGain);
+    addInputTap (t1, inputLineR2, layout.inputTapR2Samples, decay.inputGain);
     processSkippingUnity (shelfRight, c, c);
     addScaledBlock (t1, c, decay.g1);
     processSkippingUnity (dampingRight, t1);
@@ -541,8 +551,7 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     sumOutputTaps (sumR, rightTaps, numRightTaps);
 
     // low cut, then wet and dry
-    lowCutLeft.process (sumL);
-    lowCutRight.process (sumR);
+    FirstOrderFilter::processPair (lowCutLeft, sumL, lowCutRight, sumR);
 
     const auto wetGain = wetDry.nextWet() * outputScale * fadeGain;
     const auto dryGain = wetDry.nextDry();
