@@ -16,12 +16,12 @@ namespace
     // The two halves of FirstOrderFilter::process: the input terms b0 x + b1 x1 of the
     // whole block first (vectorised), then the recursion, which adds a1 y1 to each, so
     // every output is summed in the order b0 x + b1 x1 + a1 y1.
-    void feedForward (FirstOrderFilter& f, float* terms, const float* block) noexcept
+    void feedForward (FirstOrderFilter& f, float* terms, const float* input) noexcept
     {
         const float c0 = f.b0, c1 = f.b1;
         float x[kBlockSize + 1];
         x[0] = f.x1;
-        std::memcpy (x + 1, block, sizeof (float) * (size_t) kBlockSize);
+        std::memcpy (x + 1, input, sizeof (float) * (size_t) kBlockSize);
 
         for (int i = 0; i < kBlockSize; ++i)
             terms[i] = c0 * x[i + 1] + c1 * x[i];
@@ -38,33 +38,36 @@ void FirstOrderFilter::process (float* block) noexcept
     const float d1 = a1;
     float yPrev = y1;
 
-    for (int i = 0; i < kBlockSize; ++i)
-    {
-        yPrev = y[i] + d1 * yPrev;
-        block[i] = yPrev;
-    }
+    // (in groups of four, so the loop's own bookkeeping runs once per group)
+    for (int i = 0; i < kBlockSize; i += 4)
+        for (int j = 0; j < 4; ++j)
+        {
+            yPrev = y[i + j] + d1 * yPrev;
+            block[i + j] = yPrev;
+        }
 
     y1 = yPrev;
 }
 
-void FirstOrderFilter::processPair (FirstOrderFilter& first, float* firstBlock,
-                                    FirstOrderFilter& second, float* secondBlock) noexcept
+void FirstOrderFilter::processPair (FirstOrderFilter& first, float* firstOutput, const float* firstInput,
+                                    FirstOrderFilter& second, float* secondOutput, const float* secondInput) noexcept
 {
     float u[kBlockSize], v[kBlockSize];
-    feedForward (first, u, firstBlock);
-    feedForward (second, v, secondBlock);
+    feedForward (first, u, firstInput);
+    feedForward (second, v, secondInput);
 
     // both recursions in one loop: each waits only on its own previous output
     const float d1 = first.a1, e1 = second.a1;
     float ua = first.y1, va = second.y1;
 
-    for (int i = 0; i < kBlockSize; ++i)
-    {
-        ua = u[i] + d1 * ua;
-        va = v[i] + e1 * va;
-        firstBlock[i] = ua;
-        secondBlock[i] = va;
-    }
+    for (int i = 0; i < kBlockSize; i += 4)
+        for (int j = 0; j < 4; ++j)
+        {
+            ua = u[i + j] + d1 * ua;
+            va = v[i + j] + e1 * va;
+            firstOutput[i + j] = ua;
+            secondOutput[i + j] = va;
+        }
 
     first.y1 = ua;
     second.y1 = va;

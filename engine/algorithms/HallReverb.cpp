@@ -551,7 +551,7 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     sumOutputTaps (sumR, rightTaps, numRightTaps);
 
     // low cut, then wet and dry
-    FirstOrderFilter::processPair (lowCutLeft, sumL, lowCutRight, sumR);
+    FirstOrderFilter::processPair (lowCutLeft, sumL, sumL, lowCutRight, sumR, sumR);
 
     const auto wetGain = wetDry.nextWet() * outputScale * fadeGain;
     const auto dryGain = wetDry.nextDry();

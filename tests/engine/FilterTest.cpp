@@ -330,7 +330,7 @@ TEST (FirstOrderFilter, BlockEqualsTheDifferenceEquationBitForBit)
     EXPECT_EQ (f.y1, y1);
 }
 
-TEST (FirstOrderFilter, PairEqualsTwoSingleFilters)
+TEST (FirstOrderFilter, PairEqualsTwoSingleFiltersAlsoInPlace)
 {
     FirstOrderFilter a, b, singleA, singleB;
     a.sampleRate = b.sampleRate = 48000.0f;
@@ -344,7 +344,7 @@ TEST (FirstOrderFilter, PairEqualsTwoSingleFilters)
 
     for (int block = 0; block < 6; ++block)
     {
-        float left[32], right[32], expectedLeft[32], expectedRight[32];
+        float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
         for (auto& s : left) s = dist (rng);
         for (auto& s : right) s = dist (rng);
         std::copy (left, left + 32, expectedLeft);
@@ -352,12 +352,12 @@ TEST (FirstOrderFilter, PairEqualsTwoSingleFilters)
 
         singleA.process (expectedLeft);
         singleB.process (expectedRight);
-        FirstOrderFilter::processPair (a, left, b, right);
+        FirstOrderFilter::processPair (a, left, left, b, pairRight, right);
 
         for (int i = 0; i < 32; ++i)
         {
             EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
-            EXPECT_EQ (right[i], expectedRight[i]) << block << " " << i;
+            EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
         }
     }
 
