@@ -396,12 +396,36 @@ private:
     bool wetStarted = false, dryStarted = false;        // audio thread only
 };
 
-/** out = wet x wetGain + dry x dryGain over one block. */
+/** out = wet x wetGain + dry x dryGain over one block; out may be wet or dry. */
 inline void mixWetAndDry (float* out, const float* wetSignal, float wetGain,
                           const float* drySignal, float dryGain) noexcept
 {
-    for (int i = 0; i < kBlockSize; ++i)
-        out[i] = wetSignal[i] * wetGain + drySignal[i] * dryGain;
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float r[4];
+        for (int j = 0; j < 4; ++j) r[j] = wetSignal[i + j] * wetGain + drySignal[i + j] * dryGain;
+        for (int j = 0; j < 4; ++j) out[i + j] = r[j];
+    }
+}
+
+/** mixWetAndDry of a left and a right side in one pass; each output may be any of
+    the inputs (every group of samples is read before it is stored). */
+inline void mixWetAndDryPair (float* outLeft, float* outRight, const float* wetLeft, const float* wetRight,
+                              float wetGain, const float* dryLeft, const float* dryRight, float dryGain) noexcept
+{
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float l[4], r[4];
+
+        for (int j = 0; j < 4; ++j)
+        {
+            l[j] = wetLeft[i + j] * wetGain + dryLeft[i + j] * dryGain;
+            r[j] = wetRight[i + j] * wetGain + dryRight[i + j] * dryGain;
+        }
+
+        for (int j = 0; j < 4; ++j) outLeft[i + j] = l[j];
+        for (int j = 0; j < 4; ++j) outRight[i + j] = r[j];
+    }
 }
 
 /** One output tap: a line (or an all-pass's internal line), the tap's delay in
@@ -500,8 +524,8 @@ inline void processSkippingUnity (Biquad& filter, float* output, const float* in
         filter.x1 = filter.y1 = input[kBlockSize - 1];
         filter.x2 = filter.y2 = input[kBlockSize - 2];
 
-        for (int i = 0; i < kBlockSize; ++i)
-            output[i] = input[i];
+        if (output != input)
+            copyBlock (output, input);
 
         return;
     }

@@ -556,9 +556,5 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     const auto wetGain = wetDry.nextWet() * outputScale * fadeGain;
     const auto dryGain = wetDry.nextDry();
 
-    mixWetAndDry (sumL, sumL, wetGain, inL, dryGain);
-    mixWetAndDry (sumR, sumR, wetGain, inR, dryGain);
-
-    copyBlock (outputs[0].data(), sumL);
-    copyBlock (outputs[1].data(), sumR);
+    mixWetAndDryPair (outputs[0].data(), outputs[1].data(), sumL, sumR, wetGain, inL, inR, dryGain);
 }
