@@ -165,31 +165,9 @@ void DelayLine::readAddScaled (float* block, int32_t delaySamples, float gain) c
     }
 }
 
-void DelayLine::readWriteBlock (float* out, const float* in) noexcept
+void DelayLine::readWriteWrapped (float* out, const float* in) noexcept
 {
-    const int32_t r = readIndex, w = writeIndex;
-
-    if (length >= kBlockSize && hasWholeRuns (r, w))
-    {
-        // read and store in one pass, straight from and into the buffer (a read
-        // never meets a sample this block has already stored)
-        const float* source = buffer + r;
-        float* stored = buffer + w;
-        clearedAhead = 0;
-
-        for (int i = 0; i < kBlockSize; i += 4)
-        {
-            float x[4], d[4];
-            for (int j = 0; j < 4; ++j) { x[j] = in[i + j]; d[j] = source[i + j]; }
-            for (int j = 0; j < 4; ++j) stored[i + j] = x[j];
-            for (int j = 0; j < 4; ++j) out[i + j] = d[j];
-        }
-
-        readIndex = (r + kBlockSize) & mask;
-        writeIndex = (w + kBlockSize) & mask;
-        return;
-    }
-
+    const int32_t r = readIndex;
     float delayed[kBlockSize];
 
     // A delay of a block or more reads before writing (a long delay's oldest samples
@@ -208,38 +186,17 @@ void DelayLine::readWriteBlock (float* out, const float* in) noexcept
     std::memcpy (out, delayed, sizeof (delayed));
 }
 
-void DelayLine::processAllpass (float* out, const float* in) noexcept
+void DelayLine::processAllpassWrapped (float* out, const float* in) noexcept
 {
     clearedAhead = 0;
     const int32_t m = mask;
     const float g = coefficient;
     int32_t r = readIndex, w = writeIndex;
 
-    if (hasWholeRuns (r, w))
-    {
-        // The block reads only samples written before it, in one run, and stores one
-        // run: filter straight from and into the buffer (the same per-sample formulas).
-        const float* source = buffer + r;
-        float* stored = buffer + w;
-
-        for (int i = 0; i < kBlockSize; i += 4)
-        {
-            float x[4], y[4], v[4];
-            for (int j = 0; j < 4; ++j) { x[j] = in[i + j]; y[j] = source[i + j] - g * x[j]; }
-            for (int j = 0; j < 4; ++j) v[j] = x[j] + g * y[j];
-            for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
-            for (int j = 0; j < 4; ++j) out[i + j] = y[j];
-        }
-
-        readIndex = (r + kBlockSize) & m;
-        writeIndex = (w + kBlockSize) & m;
-        return;
-    }
-
     if (((w - r) & m) >= kBlockSize)
     {
-        // The same, where a run wraps at the buffer end: read, filter and store
-        // whole blocks.
+        // A run wraps at the buffer end: read, filter and store whole blocks (the
+        // same per-sample formulas).
         float delayed[kBlockSize], stored[kBlockSize];
         copyFromBuffer (delayed, r);
 
@@ -272,30 +229,12 @@ void DelayLine::processAllpass (float* out, const float* in) noexcept
     writeIndex = w;
 }
 
-void DelayLine::processComb (float* out, const float* in) noexcept
+void DelayLine::processCombWrapped (float* out, const float* in) noexcept
 {
     clearedAhead = 0;
     const int32_t m = mask;
     const float g = coefficient;
     int32_t r = readIndex, w = writeIndex;
-
-    if (hasWholeRuns (r, w))
-    {
-        const float* source = buffer + r;
-        float* stored = buffer + w;
-
-        for (int i = 0; i < kBlockSize; i += 4)
-        {
-            float y[4], v[4];
-            for (int j = 0; j < 4; ++j) { y[j] = source[i + j]; v[j] = in[i + j] + g * y[j]; }
-            for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
-            for (int j = 0; j < 4; ++j) out[i + j] = y[j];
-        }
-
-        readIndex = (r + kBlockSize) & m;
-        writeIndex = (w + kBlockSize) & m;
-        return;
-    }
 
     if (((w - r) & m) >= kBlockSize)
     {

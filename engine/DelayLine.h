@@ -156,6 +156,12 @@ protected:
     /** Stores 32 samples from circular index start on (at most two runs). */
     void copyToBuffer (int32_t start, const float* in) noexcept;
 
+    /** The passes above where a run wraps at the buffer end or the delay is shorter
+        than a block (kept out of line; the common case is inline). */
+    void readWriteWrapped (float* out, const float* in) noexcept;
+    void processAllpassWrapped (float* out, const float* in) noexcept;
+    void processCombWrapped (float* out, const float* in) noexcept;
+
     /** True when a block read from r and a block stored at w are each one run of the
         buffer, and the read lies a block or more behind the store: then a pass that
         reads and stores sample by sample reads only what was there before the block
@@ -222,4 +228,89 @@ inline void DelayLine::copyToBuffer (int32_t start, const float* in) noexcept
         for (int i = 0; i < kBlockSize; ++i)
             buffer[(s + i) & mask] = in[i];
     }
+}
+
+inline void DelayLine::readWriteBlock (float* out, const float* in) noexcept
+{
+    const int32_t r = readIndex, w = writeIndex;
+
+    if (length < kBlockSize || ! hasWholeRuns (r, w))
+    {
+        readWriteWrapped (out, in);
+        return;
+    }
+
+    // read and store in one pass, straight from and into the buffer (a read never
+    // meets a sample this block has already stored)
+    const float* source = buffer + r;
+    float* stored = buffer + w;
+    clearedAhead = 0;
+
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float x[4], d[4];
+        for (int j = 0; j < 4; ++j) { x[j] = in[i + j]; d[j] = source[i + j]; }
+        for (int j = 0; j < 4; ++j) stored[i + j] = x[j];
+        for (int j = 0; j < 4; ++j) out[i + j] = d[j];
+    }
+
+    readIndex = (r + kBlockSize) & mask;
+    writeIndex = (w + kBlockSize) & mask;
+}
+
+inline void DelayLine::processAllpass (float* out, const float* in) noexcept
+{
+    const int32_t r = readIndex, w = writeIndex;
+
+    if (! hasWholeRuns (r, w))
+    {
+        processAllpassWrapped (out, in);
+        return;
+    }
+
+    // The block reads only samples written before it, in one run, and stores one
+    // run: filter straight from and into the buffer.
+    const float g = coefficient;
+    const float* source = buffer + r;
+    float* stored = buffer + w;
+    clearedAhead = 0;
+
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float x[4], y[4], v[4];
+        for (int j = 0; j < 4; ++j) { x[j] = in[i + j]; y[j] = source[i + j] - g * x[j]; }
+        for (int j = 0; j < 4; ++j) v[j] = x[j] + g * y[j];
+        for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
+        for (int j = 0; j < 4; ++j) out[i + j] = y[j];
+    }
+
+    readIndex = (r + kBlockSize) & mask;
+    writeIndex = (w + kBlockSize) & mask;
+}
+
+inline void DelayLine::processComb (float* out, const float* in) noexcept
+{
+    const int32_t r = readIndex, w = writeIndex;
+
+    if (! hasWholeRuns (r, w))
+    {
+        processCombWrapped (out, in);
+        return;
+    }
+
+    const float g = coefficient;
+    const float* source = buffer + r;
+    float* stored = buffer + w;
+    clearedAhead = 0;
+
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float y[4], v[4];
+        for (int j = 0; j < 4; ++j) { y[j] = source[i + j]; v[j] = in[i + j] + g * y[j]; }
+        for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
+        for (int j = 0; j < 4; ++j) out[i + j] = y[j];
+    }
+
+    readIndex = (r + kBlockSize) & mask;
+    writeIndex = (w + kBlockSize) & mask;
 }
