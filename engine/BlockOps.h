@@ -74,6 +74,17 @@ inline void addScaledBlock (float* block, const float* other, float gain) noexce
     }
 }
 
+/** block[i] = (block[i] + other[i] x gain) - subtrahend[i] */
+inline void addScaledSubtractBlock (float* block, const float* other, float gain, const float* subtrahend) noexcept
+{
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float r[4];
+        for (int j = 0; j < 4; ++j) r[j] = (block[i + j] + other[i + j] * gain) - subtrahend[i + j];
+        for (int j = 0; j < 4; ++j) block[i + j] = r[j];
+    }
+}
+
 /** destination[i] = a[i] + b[i] x gain; destination may be a or b. */
 inline void mixBlock (float* destination, const float* a, const float* b, float gain) noexcept
 {

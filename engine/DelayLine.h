@@ -119,7 +119,13 @@ public:
     void processAllpassAlt (float* out, const float* in) noexcept  { processAllpass (out, in); }
 
     /** A feedback comb: out = the line's output, stored = in + g out; out may be in. */
-    void processComb (float* out, const float* in) noexcept;
+    void processComb (float* out, const float* in) noexcept      { processCombOf<false> (out, in, 1.0f); }
+
+    /** processComb of in x inputGain, in one pass. */
+    void processScaledComb (float* out, const float* in, float inputGain) noexcept
+    {
+        processCombOf<true> (out, in, inputGain);
+    }
 
     /** Adds gain times a cubic-interpolated tap to the block. The tap's delay (16.16
         samples, measured from the newest written sample) glides linearly from
@@ -161,6 +167,9 @@ protected:
     void readWriteWrapped (float* out, const float* in) noexcept;
     void processAllpassWrapped (float* out, const float* in) noexcept;
     void processCombWrapped (float* out, const float* in) noexcept;
+
+    template <bool scaled>
+    void processCombOf (float* out, const float* in, float inputGain) noexcept;
 
     /** True when a block read from r and a block stored at w are each one run of the
         buffer, and the read lies a block or more behind the store: then a pass that
@@ -288,13 +297,27 @@ inline void DelayLine::processAllpass (float* out, const float* in) noexcept
     writeIndex = (w + kBlockSize) & mask;
 }
 
-inline void DelayLine::processComb (float* out, const float* in) noexcept
+template <bool scaled>
+inline void DelayLine::processCombOf (float* out, const float* in, float inputGain) noexcept
 {
     const int32_t r = readIndex, w = writeIndex;
 
     if (! hasWholeRuns (r, w))
     {
-        processCombWrapped (out, in);
+        if (scaled)
+        {
+            float x[kBlockSize];
+
+            for (int i = 0; i < kBlockSize; ++i)
+                x[i] = in[i] * inputGain;
+
+            processCombWrapped (out, x);
+        }
+        else
+        {
+            processCombWrapped (out, in);
+        }
+
         return;
     }
 
@@ -305,8 +328,9 @@ inline void DelayLine::processComb (float* out, const float* in) noexcept
 
     for (int i = 0; i < kBlockSize; i += 4)
     {
-        float y[4], v[4];
-        for (int j = 0; j < 4; ++j) { y[j] = source[i + j]; v[j] = in[i + j] + g * y[j]; }
+        float x[4], y[4], v[4];
+        for (int j = 0; j < 4; ++j) x[j] = scaled ? in[i + j] * inputGain : in[i + j];
+        for (int j = 0; j < 4; ++j) { y[j] = source[i + j]; v[j] = x[j] + g * y[j]; }
         for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
         for (int j = 0; j < 4; ++j) out[i + j] = y[j];
     }

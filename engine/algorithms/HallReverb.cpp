@@ -493,22 +493,20 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     float* tl = diffusedLeft.data();
     float* tr = diffusedRight.data();
     float* c = carried.data();
+    float scratch[kBlockSize];
 
     // inputs: predelay comb, two diffusers per side
-    copyScaledBlock (t1, inL, fadeGain);
-    predelayLeft.processComb (t1, t1);
+    predelayLeft.processScaledComb (t1, inL, fadeGain);
     inputAllpassL1.processAllpass (t1, t1);
     inputAllpassL2.processAllpass (tl, t1);
 
-    copyScaledBlock (t1, inR, fadeGain);
-    predelayRight.processComb (t1, t1);
+    predelayRight.processScaledComb (t1, inR, fadeGain);
     inputAllpassR1.processAllpass (t1, t1);
     inputAllpassR2.processAllpass (tr, t1);
 
     // left section 1
     inputLineL1.readWriteBlock (t1, tl);
-    addScaledBlock (t1, tl, inputLine1TapGain);
-    subtractBlock (t1, c);
+    addScaledSubtractBlock (t1, tl, inputLine1TapGain, c);
     allpassA1.processAllpass (t2, t1);
     delayD1.readWriteBlock (c, t2);
 
@@ -526,8 +524,7 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
 
     // right section 1
     inputLineR1.readWriteBlock (t1, tr);
-    inputLineR1.readAddScaled (t1, layout.inputTapR1Samples, inputLine1TapGain);
-    subtractBlock (t1, c);
+    addScaledSubtractBlock (t1, inputLineR1.readRun (layout.inputTapR1Samples, scratch), inputLine1TapGain, c);
     allpassA3.processAllpass (t2, t1);
     delayD4.readWriteBlock (c, t2);
 
