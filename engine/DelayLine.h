@@ -94,18 +94,26 @@ public:
         write. Lets a caller sum many taps in one pass (sumScaledRuns). */
     const float* readRun (int32_t delaySamples, float* scratch) const noexcept
     {
-        int32_t d = delaySamples < size - kBlockSize ? delaySamples : size - kBlockSize;
+        return readRunWithin (limitBlockDelay (delaySamples, size), scratch);
+    }
 
-        if (d < 0)
-            d = 0;
+    /** readRun of a delay already limited to 0 .. size - 32 (limitBlockDelay). */
+    const float* readRunWithin (int32_t delaySamples, float* scratch) const noexcept
+    {
+        const int32_t r = (writeIndex - (delaySamples + kBlockSize)) & mask;
 
-        const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
-
-        if (size - r >= kBlockSize)
+        if (r <= size - kBlockSize)
             return buffer + r;
 
         copyFromBuffer (scratch, r);
         return scratch;
+    }
+
+    /** A block read's delay limited to 0 .. lineSize - 32, as readBlock limits it. Pure. */
+    static int32_t limitBlockDelay (int32_t delaySamples, int32_t lineSize) noexcept
+    {
+        const int32_t d = delaySamples < lineSize - kBlockSize ? delaySamples : lineSize - kBlockSize;
+        return d > 0 ? d : 0;
     }
 
     /** Reads 32 samples delayed by length and stores the input block; out may be in.

@@ -429,9 +429,19 @@ inline void mixWetAndDryPair (float* outLeft, float* outRight, const float* wetL
 }
 
 /** One output tap: a line (or an all-pass's internal line), the tap's delay in
-    samples and its gain. */
+    samples and its gain. The delay is held within what a block read of the line
+    can reach (0 .. size - 32), as DelayLine::readBlock limits it. */
 struct OutputTap
 {
+    OutputTap() = default;
+
+    OutputTap (const DelayLine* tappedLine, int32_t tapDelaySamples, float tapGain) noexcept
+        : line (tappedLine),
+          delaySamples (DelayLine::limitBlockDelay (tapDelaySamples, tappedLine->getSize())),
+          gain (tapGain)
+    {
+    }
+
     const DelayLine* line = nullptr;
     int32_t delaySamples = 0;
     float gain = 0.0f;
@@ -464,7 +474,7 @@ inline void sumOutputTaps (float* out, const OutputTap* taps, int32_t numTaps) n
 
         for (int32_t i = start; i < end; ++i)
         {
-            runs[first + i - start] = taps[i].line->readRun (taps[i].delaySamples, scratch[i - start]);
+            runs[first + i - start] = taps[i].line->readRunWithin (taps[i].delaySamples, scratch[i - start]);
             gains[first + i - start] = taps[i].gain;
         }
 
