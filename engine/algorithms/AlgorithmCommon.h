@@ -447,7 +447,7 @@ struct OutputTap
     float gain = 0.0f;
 };
 
-/** Taps summed in one pass by sumOutputTaps (more are summed in groups of this many). */
+/** Taps summed in one pass by sumOutputTaps (more are summed in further passes). */
 constexpr int32_t outputTapGroup = 16;
 
 /** out = the sum of the taps' gained reads, added in table order (the first one
@@ -455,30 +455,27 @@ constexpr int32_t outputTapGroup = 16;
 inline void sumOutputTaps (float* out, const OutputTap* taps, int32_t numTaps) noexcept
 {
     float scratch[outputTapGroup][kBlockSize];
-    const float* runs[outputTapGroup + 1];
-    float gains[outputTapGroup + 1];
+    const float* runs[outputTapGroup];
+    float gains[outputTapGroup];
 
-    // Each group after the first continues the sum so far, as its first run.
-    int32_t first = 0;
+    // Each pass after the first continues the sum so far, as its first run.
+    int32_t first = 0, next = 0;
 
-    for (int32_t start = 0; start < numTaps; start += outputTapGroup)
+    while (next < numTaps)
     {
-        const int32_t end = std::min (numTaps, start + outputTapGroup);
+        const int32_t count = std::min (numTaps - next, outputTapGroup - first);
 
-        if (start > 0)
+        for (int32_t k = 0; k < count; ++k)
         {
-            runs[0] = out;
-            gains[0] = 1.0f;
-            first = 1;
+            runs[first + k] = taps[next + k].line->readRunWithin (taps[next + k].delaySamples, scratch[k]);
+            gains[first + k] = taps[next + k].gain;
         }
 
-        for (int32_t i = start; i < end; ++i)
-        {
-            runs[first + i - start] = taps[i].line->readRunWithin (taps[i].delaySamples, scratch[i - start]);
-            gains[first + i - start] = taps[i].gain;
-        }
-
-        sumScaledRuns (out, runs, gains, first + end - start);
+        sumScaledRuns (out, runs, gains, first + count);
+        next += count;
+        runs[0] = out;
+        gains[0] = 1.0f;
+        first = 1;
     }
 }
 
