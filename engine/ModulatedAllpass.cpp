@@ -23,7 +23,7 @@ void ModulatedAllpass::setSampleRate (float sampleRate) noexcept
     lfo.setSampleRate (sampleRate);
 }
 
-int32_t ModulatedAllpass::limitedDepth() const noexcept
+inline int32_t ModulatedAllpass::limitedDepth() const noexcept
 {
     // The swept delay length + offset must stay at least 2 samples (so the newest
     // interpolation point has been written) and at most size - 2 (so the oldest
@@ -44,7 +44,7 @@ int32_t ModulatedAllpass::limitedDepth() const noexcept
     return (int32_t) d;
 }
 
-int32_t ModulatedAllpass::nextTargetOffset (int32_t limit) noexcept
+inline int32_t ModulatedAllpass::nextTargetOffset (int32_t limit) noexcept
 {
     float v = lfo.next();
     v = v > -1.0f ? (v < 1.0f ? v : 1.0f) : -1.0f;     // also maps NaN to -1 before the conversion
