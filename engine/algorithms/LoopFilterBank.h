@@ -126,7 +126,7 @@ private:
         double n0, n1, n2, m1, m2;
 
         explicit DirectForm (const DcSection& c) noexcept
-            : n0 (c.b0),
+            : n0 ((double) c.b0),
               n1 ((double) c.p + (double) c.q - 2.0 * (double) c.b0),
               n2 ((double) c.b0 - (double) c.q),
               m1 (2.0 + (double) c.pp + (double) c.qq),
