@@ -39,18 +39,20 @@ namespace
         f.x2 = x[kBlockSize];
     }
 
-    void feedBack (Biquad& f, float* y) noexcept
+    void feedBack (Biquad& f, float* output, const float* terms) noexcept
     {
         const float d1 = f.a1, d2 = f.a2;
         float ya = f.y1, yb = f.y2;
 
-        for (int i = 0; i < kBlockSize; ++i)
-        {
-            const float v = y[i] + d1 * ya + d2 * yb;
-            y[i] = v;
-            yb = ya;
-            ya = v;
-        }
+        // (in groups of four, so the loop's own bookkeeping runs once per group)
+        for (int i = 0; i < kBlockSize; i += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                const float v = terms[i + j] + d1 * ya + d2 * yb;
+                output[i + j] = v;
+                yb = ya;
+                ya = v;
+            }
 
         f.y1 = ya;
         f.y2 = yb;
@@ -64,10 +66,9 @@ void Biquad::processInPlace (float* block) noexcept
 
 void Biquad::process (float* output, const float* input) noexcept
 {
-    float y[kBlockSize];
-    feedForward (*this, y, input);
-    feedBack (*this, y);
-    std::memcpy (output, y, sizeof (y));
+    float terms[kBlockSize];
+    feedForward (*this, terms, input);
+    feedBack (*this, output, terms);
 }
 
 void Biquad::processPair (Biquad& first, float* firstOutput, const float* firstInput,
@@ -78,28 +79,27 @@ void Biquad::processPair (Biquad& first, float* firstOutput, const float* firstI
     feedForward (second, v, secondInput);
 
     // both recursions in one loop: each waits on its own previous output, so the
-    // two chains overlap
+    // two chains overlap (the inputs are no longer needed, so outputs go straight out)
     const float d1 = first.a1, d2 = first.a2, e1 = second.a1, e2 = second.a2;
     float ua = first.y1, ub = first.y2, va = second.y1, vb = second.y2;
 
-    for (int i = 0; i < kBlockSize; ++i)
-    {
-        const float p = u[i] + d1 * ua + d2 * ub;
-        const float q = v[i] + e1 * va + e2 * vb;
-        u[i] = p;
-        v[i] = q;
-        ub = ua;
-        ua = p;
-        vb = va;
-        va = q;
-    }
+    for (int i = 0; i < kBlockSize; i += 4)
+        for (int j = 0; j < 4; ++j)
+        {
+            const float p = u[i + j] + d1 * ua + d2 * ub;
+            const float q = v[i + j] + e1 * va + e2 * vb;
+            firstOutput[i + j] = p;
+            secondOutput[i + j] = q;
+            ub = ua;
+            ua = p;
+            vb = va;
+            va = q;
+        }
 
     first.y1 = ua;
     first.y2 = ub;
     second.y1 = va;
     second.y2 = vb;
-    std::memcpy (firstOutput, u, sizeof (u));
-    std::memcpy (secondOutput, v, sizeof (v));
 }
 
 void Biquad::designBilinear (double a, double b, double c, double d, double e, double f) noexcept

@@ -74,6 +74,17 @@ inline void addScaledBlock (float* block, const float* other, float gain) noexce
     }
 }
 
+/** block[i] = (block[i] + other[i] x gain) - subtrahend[i] */
+inline void addScaledSubtractBlock (float* block, const float* other, float gain, const float* subtrahend) noexcept
+{
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float r[4];
+        for (int j = 0; j < 4; ++j) r[j] = (block[i + j] + other[i + j] * gain) - subtrahend[i + j];
+        for (int j = 0; j < 4; ++j) block[i + j] = r[j];
+    }
+}
+
 /** destination[i] = a[i] + b[i] x gain; destination may be a or b. */
 inline void mixBlock (float* destination, const float* a, const float* b, float gain) noexcept
 {
@@ -104,6 +115,30 @@ inline void sumBlocks (float* destination, const float* a, const float* b) noexc
         float r[4];
         for (int j = 0; j < 4; ++j) r[j] = a[i + j] + b[i + j];
         for (int j = 0; j < 4; ++j) destination[i + j] = r[j];
+    }
+}
+
+/** destination[i] = runs[0][i] x gains[0] + runs[1][i] x gains[1] + ... over count >= 1
+    blocks, summed in that order (as a scaled copy of the first and one addScaledBlock
+    per further block would sum them). The sums of 16 samples stay in registers across
+    all the blocks; destination may be one of the runs. */
+inline void sumScaledRuns (float* destination, const float* const* runs, const float* gains, int32_t count) noexcept
+{
+    constexpr int width = 16;
+
+    for (int i = 0; i < kBlockSize; i += width)
+    {
+        float sum[width];
+        for (int j = 0; j < width; ++j) sum[j] = runs[0][i + j] * gains[0];
+
+        for (int32_t k = 1; k < count; ++k)
+        {
+            const float* run = runs[k] + i;
+            const float gain = gains[k];
+            for (int j = 0; j < width; ++j) sum[j] += run[j] * gain;
+        }
+
+        for (int j = 0; j < width; ++j) destination[i + j] = sum[j];
     }
 }
 

@@ -165,28 +165,28 @@ void DelayLine::readAddScaled (float* block, int32_t delaySamples, float gain) c
     }
 }
 
-void DelayLine::readWriteBlock (float* out, const float* in) noexcept
+void DelayLine::readWriteWrapped (float* out, const float* in) noexcept
 {
-    const int32_t start = readIndex;
+    const int32_t r = readIndex;
     float delayed[kBlockSize];
 
     // A delay of a block or more reads before writing (a long delay's oldest samples
     // are about to be overwritten); a shorter one reads the samples just written.
     if (length >= kBlockSize)
     {
-        copyFromBuffer (delayed, start);
+        copyFromBuffer (delayed, r);
         writeBlock (in);
     }
     else
     {
         writeBlock (in);
-        copyFromBuffer (delayed, start);
+        copyFromBuffer (delayed, r);
     }
 
     std::memcpy (out, delayed, sizeof (delayed));
 }
 
-void DelayLine::processAllpass (float* out, const float* in) noexcept
+void DelayLine::processAllpassWrapped (float* out, const float* in) noexcept
 {
     clearedAhead = 0;
     const int32_t m = mask;
@@ -195,8 +195,8 @@ void DelayLine::processAllpass (float* out, const float* in) noexcept
 
     if (((w - r) & m) >= kBlockSize)
     {
-        // The block reads only samples written before it: read, filter and store
-        // whole runs (the same per-sample formulas).
+        // A run wraps at the buffer end: read, filter and store whole blocks (the
+        // same per-sample formulas).
         float delayed[kBlockSize], stored[kBlockSize];
         copyFromBuffer (delayed, r);
 
@@ -229,7 +229,7 @@ void DelayLine::processAllpass (float* out, const float* in) noexcept
     writeIndex = w;
 }
 
-void DelayLine::processComb (float* out, const float* in) noexcept
+void DelayLine::processCombWrapped (float* out, const float* in) noexcept
 {
     clearedAhead = 0;
     const int32_t m = mask;

@@ -89,6 +89,33 @@ public:
     /** Adds gain times the readBlock samples to the block. */
     void readAddScaled (float* block, int32_t delaySamples, float gain) const noexcept;
 
+    /** The samples readBlock would copy, where they can be read: in the buffer when
+        they lie in one run, else copied into scratch (a block). Valid until the next
+        write. Lets a caller sum many taps in one pass (sumScaledRuns). */
+    const float* readRun (int32_t delaySamples, float* scratch) const noexcept
+    {
+        return readRunWithin (limitBlockDelay (delaySamples, size), scratch);
+    }
+
+    /** readRun of a delay already limited to 0 .. size - 32 (limitBlockDelay). */
+    const float* readRunWithin (int32_t delaySamples, float* scratch) const noexcept
+    {
+        const int32_t r = (writeIndex - (delaySamples + kBlockSize)) & mask;
+
+        if (r <= size - kBlockSize)
+            return buffer + r;
+
+        copyFromBuffer (scratch, r);
+        return scratch;
+    }
+
+    /** A block read's delay limited to 0 .. lineSize - 32, as readBlock limits it. Pure. */
+    static int32_t limitBlockDelay (int32_t delaySamples, int32_t lineSize) noexcept
+    {
+        const int32_t d = delaySamples < lineSize - kBlockSize ? delaySamples : lineSize - kBlockSize;
+        return d > 0 ? d : 0;
+    }
+
     /** Reads 32 samples delayed by length and stores the input block; out may be in.
         Lengths below one block read the samples just written. */
     void readWriteBlock (float* out, const float* in) noexcept;
@@ -100,7 +127,13 @@ public:
     void processAllpassAlt (float* out, const float* in) noexcept  { processAllpass (out, in); }
 
     /** A feedback comb: out = the line's output, stored = in + g out; out may be in. */
-    void processComb (float* out, const float* in) noexcept;
+    void processComb (float* out, const float* in) noexcept      { processCombOf<false> (out, in, 1.0f); }
+
+    /** processComb of in x inputGain, in one pass. */
+    void processScaledComb (float* out, const float* in, float inputGain) noexcept
+    {
+        processCombOf<true> (out, in, inputGain);
+    }
 
     /** Adds gain times a cubic-interpolated tap to the block. The tap's delay (16.16
         samples, measured from the newest written sample) glides linearly from
@@ -136,6 +169,25 @@ protected:
 
     /** Stores 32 samples from circular index start on (at most two runs). */
     void copyToBuffer (int32_t start, const float* in) noexcept;
+
+    /** The passes above where a run wraps at the buffer end or the delay is shorter
+        than a block (kept out of line; the common case is inline). */
+    void readWriteWrapped (float* out, const float* in) noexcept;
+    void processAllpassWrapped (float* out, const float* in) noexcept;
+    void processCombWrapped (float* out, const float* in) noexcept;
+
+    template <bool scaled>
+    void processCombOf (float* out, const float* in, float inputGain) noexcept;
+
+    /** True when a block read from r and a block stored at w are each one run of the
+        buffer, and the read lies a block or more behind the store: then a pass that
+        reads and stores sample by sample reads only what was there before the block
+        (a read ahead of the store, which a delay near the size gives, is read before
+        the store reaches it). */
+    bool hasWholeRuns (int32_t r, int32_t w) const noexcept
+    {
+        return r <= size - kBlockSize && w <= size - kBlockSize && ((w - r) & mask) >= kBlockSize;
+    }
 
     int32_t cleared = 0;
     int32_t clearedAhead = 0;       // samples from index 0 that clearAhead has zeroed
@@ -193,4 +245,104 @@ inline void DelayLine::copyToBuffer (int32_t start, const float* in) noexcept
         for (int i = 0; i < kBlockSize; ++i)
             buffer[(s + i) & mask] = in[i];
     }
+}
+
+inline void DelayLine::readWriteBlock (float* out, const float* in) noexcept
+{
+    const int32_t r = readIndex, w = writeIndex;
+
+    if (length < kBlockSize || ! hasWholeRuns (r, w))
+    {
+        readWriteWrapped (out, in);
+        return;
+    }
+
+    // read and store in one pass, straight from and into the buffer (a read never
+    // meets a sample this block has already stored)
+    const float* source = buffer + r;
+    float* stored = buffer + w;
+    clearedAhead = 0;
+
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float x[4], d[4];
+        for (int j = 0; j < 4; ++j) { x[j] = in[i + j]; d[j] = source[i + j]; }
+        for (int j = 0; j < 4; ++j) stored[i + j] = x[j];
+        for (int j = 0; j < 4; ++j) out[i + j] = d[j];
+    }
+
+    readIndex = (r + kBlockSize) & mask;
+    writeIndex = (w + kBlockSize) & mask;
+}
+
+inline void DelayLine::processAllpass (float* out, const float* in) noexcept
+{
+    const int32_t r = readIndex, w = writeIndex;
+
+    if (! hasWholeRuns (r, w))
+    {
+        processAllpassWrapped (out, in);
+        return;
+    }
+
+    // The block reads only samples written before it, in one run, and stores one
+    // run: filter straight from and into the buffer.
+    const float g = coefficient;
+    const float* source = buffer + r;
+    float* stored = buffer + w;
+    clearedAhead = 0;
+
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float x[4], y[4], v[4];
+        for (int j = 0; j < 4; ++j) { x[j] = in[i + j]; y[j] = source[i + j] - g * x[j]; }
+        for (int j = 0; j < 4; ++j) v[j] = x[j] + g * y[j];
+        for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
+        for (int j = 0; j < 4; ++j) out[i + j] = y[j];
+    }
+
+    readIndex = (r + kBlockSize) & mask;
+    writeIndex = (w + kBlockSize) & mask;
+}
+
+template <bool scaled>
+inline void DelayLine::processCombOf (float* out, const float* in, float inputGain) noexcept
+{
+    const int32_t r = readIndex, w = writeIndex;
+
+    if (! hasWholeRuns (r, w))
+    {
+        if (scaled)
+        {
+            float x[kBlockSize];
+
+            for (int i = 0; i < kBlockSize; ++i)
+                x[i] = in[i] * inputGain;
+
+            processCombWrapped (out, x);
+        }
+        else
+        {
+            processCombWrapped (out, in);
+        }
+
+        return;
+    }
+
+    const float g = coefficient;
+    const float* source = buffer + r;
+    float* stored = buffer + w;
+    clearedAhead = 0;
+
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float x[4], y[4], v[4];
+        for (int j = 0; j < 4; ++j) x[j] = scaled ? in[i + j] * inputGain : in[i + j];
+        for (int j = 0; j < 4; ++j) { y[j] = source[i + j]; v[j] = x[j] + g * y[j]; }
+        for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
+        for (int j = 0; j < 4; ++j) out[i + j] = y[j];
+    }
+
+    readIndex = (r + kBlockSize) & mask;
+    writeIndex = (w + kBlockSize) & mask;
 }

@@ -3,8 +3,6 @@
 #include "engine/AudioBlock.h"
 #include "engine/BlockOps.h"
 
-#include <cstring>
-
 /*  The engine's per-block kernels at both ends of the audio path: the levelled
     input and the final mix. Written in groups (or whole-block passes) that the
     compiler vectorises, each summed in the order of the separate block operations
@@ -30,15 +28,12 @@ inline void levelInput (float* destination, const float* host, const float* nois
         return;
     }
 
-    alignas (16) float x[kBlockSize];
-
-    for (int i = 0; i < kBlockSize; ++i)
-        x[i] = finiteOrZero (host[i]);
-
-    for (int i = 0; i < kBlockSize; ++i)
-        x[i] = finiteOrZero ((x[i] + noise[i]) * gain);
-
-    std::memcpy (destination, x, sizeof (x));
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float r[4];
+        for (int j = 0; j < 4; ++j) r[j] = finiteOrZero ((finiteOrZero (host[i + j]) + noise[i + j]) * gain);
+        for (int j = 0; j < 4; ++j) destination[i + j] = r[j];
+    }
 }
 
 /** The gains of the final mix. Pan mix: out = ((wetL a + wetR b) + inL c) + inR d
@@ -81,7 +76,8 @@ inline void mixOutputs (float* outLeft, float* outRight, const float* wetLeft, c
             }
         }
 
-        for (int j = 0; j < 4; ++j) outLeft[i + j] = l[j];
-        for (int j = 0; j < 4; ++j) outRight[i + j] = r[j];
+        // an input near the float range can still overflow the sum: silence, never an infinity
+        for (int j = 0; j < 4; ++j) outLeft[i + j] = finiteOrZero (l[j]);
+        for (int j = 0; j < 4; ++j) outRight[i + j] = finiteOrZero (r[j]);
     }
 }

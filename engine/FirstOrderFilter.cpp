@@ -11,30 +11,66 @@ namespace
     constexpr float twoPi = 6.2831855f;
 }
 
+namespace
+{
+    // The two halves of FirstOrderFilter::process: the input terms b0 x + b1 x1 of the
+    // whole block first (vectorised), then the recursion, which adds a1 y1 to each, so
+    // every output is summed in the order b0 x + b1 x1 + a1 y1.
+    void feedForward (FirstOrderFilter& f, float* terms, const float* input) noexcept
+    {
+        const float c0 = f.b0, c1 = f.b1;
+        float x[kBlockSize + 1];
+        x[0] = f.x1;
+        std::memcpy (x + 1, input, sizeof (float) * (size_t) kBlockSize);
+
+        for (int i = 0; i < kBlockSize; ++i)
+            terms[i] = c0 * x[i + 1] + c1 * x[i];
+
+        f.x1 = x[kBlockSize];
+    }
+}
+
 void FirstOrderFilter::process (float* block) noexcept
 {
-    const float c0 = b0, c1 = b1, d1 = a1;
+    float y[kBlockSize];
+    feedForward (*this, y, block);
 
-    // The input terms first, for the whole block (vectorised), then the recursion;
-    // each output is still summed in the order b0 x + b1 x1 + a1 y1.
-    float x[kBlockSize + 1], y[kBlockSize];
-    x[0] = x1;
-    std::memcpy (x + 1, block, sizeof (float) * (size_t) kBlockSize);
-
-    for (int i = 0; i < kBlockSize; ++i)
-        y[i] = c0 * x[i + 1] + c1 * x[i];
-
+    const float d1 = a1;
     float yPrev = y1;
 
-    for (int i = 0; i < kBlockSize; ++i)
-    {
-        yPrev = y[i] + d1 * yPrev;
-        y[i] = yPrev;
-    }
+    // (in groups of four, so the loop's own bookkeeping runs once per group)
+    for (int i = 0; i < kBlockSize; i += 4)
+        for (int j = 0; j < 4; ++j)
+        {
+            yPrev = y[i + j] + d1 * yPrev;
+            block[i + j] = yPrev;
+        }
 
-    std::memcpy (block, y, sizeof (y));
-    x1 = x[kBlockSize];
     y1 = yPrev;
+}
+
+void FirstOrderFilter::processPair (FirstOrderFilter& first, float* firstOutput, const float* firstInput,
+                                    FirstOrderFilter& second, float* secondOutput, const float* secondInput) noexcept
+{
+    float u[kBlockSize], v[kBlockSize];
+    feedForward (first, u, firstInput);
+    feedForward (second, v, secondInput);
+
+    // both recursions in one loop: each waits only on its own previous output
+    const float d1 = first.a1, e1 = second.a1;
+    float ua = first.y1, va = second.y1;
+
+    for (int i = 0; i < kBlockSize; i += 4)
+        for (int j = 0; j < 4; ++j)
+        {
+            ua = u[i + j] + d1 * ua;
+            va = v[i + j] + e1 * va;
+            firstOutput[i + j] = ua;
+            secondOutput[i + j] = va;
+        }
+
+    first.y1 = ua;
+    second.y1 = va;
 }
 
 void FirstOrderFilter::bilinear (double a, double b, double c, double d) noexcept

@@ -21,6 +21,12 @@ public:
     /** Filters the 32 samples of a block in place. Audio thread. */
     void process (float* block) noexcept;
 
+    /** Filters a block through each of two filters (say the two channels of a pair):
+        the same results as first.process and second.process, with the two recursions
+        interleaved. Each output may be its input; the filters must differ. Audio thread. */
+    static void processPair (FirstOrderFilter& first, float* firstOutput, const float* firstInput,
+                             FirstOrderFilter& second, float* secondOutput, const float* secondInput) noexcept;
+
     /** Zeroes x1 and y1. */
     void resetState() noexcept          { x1 = 0.0f; y1 = 0.0f; }
 

@@ -14,11 +14,14 @@ struct GainRamp
     {
         const float step = (target - currentGain) / (float) kBlockSize;
 
-        for (int i = 0; i < kBlockSize; ++i)
-        {
-            block.samples[i] = currentGain;
-            currentGain = currentGain + step;
-        }
+        // each value is the previous one plus the step (in groups of four, so the
+        // loop's own bookkeeping runs once per group)
+        for (int i = 0; i < kBlockSize; i += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                block.samples[i + j] = currentGain;
+                currentGain = currentGain + step;
+            }
 
         return block;
     }

@@ -23,7 +23,7 @@ void ModulatedAllpass::setSampleRate (float sampleRate) noexcept
     lfo.setSampleRate (sampleRate);
 }
 
-int32_t ModulatedAllpass::limitedDepth() const noexcept
+inline int32_t ModulatedAllpass::limitedDepth() const noexcept
 {
     // The swept delay length + offset must stay at least 2 samples (so the newest
     // interpolation point has been written) and at most size - 2 (so the oldest
@@ -44,7 +44,7 @@ int32_t ModulatedAllpass::limitedDepth() const noexcept
     return (int32_t) d;
 }
 
-int32_t ModulatedAllpass::nextTargetOffset (int32_t limit) noexcept
+inline int32_t ModulatedAllpass::nextTargetOffset (int32_t limit) noexcept
 {
     float v = lfo.next();
     v = v > -1.0f ? (v < 1.0f ? v : 1.0f) : -1.0f;     // also maps NaN to -1 before the conversion
@@ -86,30 +86,27 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
 
     if (shortest > kBlockSize && longest <= size - 2)
     {
-        // per-sample fractions and read indices, a vectorisable pass
-        int32_t index[kBlockSize];
+        // per-sample fractions, a vectorisable pass (sample i's position is offset + i step)
         float t[kBlockSize];
         int32_t position = offset;
 
         for (int i = 0; i < kBlockSize; ++i)
         {
             t[i] = (float) (position & 0xffff) / 65536.0f;
-            index[i] = r + i - (position >> 16);
             position += step;
         }
-
-        offset = position;
 
         const int32_t oldest = r - (longest - distance) - 2;
         const int32_t newest = r + (kBlockSize - 1) - (shortest - distance) + 1;
         const bool contiguous = oldest >= 0 && newest < size;
+
         float y[kBlockSize], stored[kBlockSize];
 
         if (contiguous && shortest == longest)
         {
             // a whole number of samples that stays put across the block: the four
             // points of every sample are plain runs of the buffer
-            const float* p = buffer + index[0];
+            const float* p = buffer + (r - (offset >> 16));
 
             for (int i = 0; i < kBlockSize; ++i)
             {
@@ -129,7 +126,7 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
             {
                 for (int i = 0; i < kBlockSize; ++i)
                 {
-                    const float* p = buffer + index[i];
+                    const float* p = buffer + (r + i - ((offset + i * step) >> 16));
                     p0[i] = p[1];
                     p1[i] = p[0];
                     p2[i] = p[-1];
@@ -140,7 +137,7 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
             {
                 for (int i = 0; i < kBlockSize; ++i)
                 {
-                    const int32_t n = index[i];
+                    const int32_t n = r + i - ((offset + i * step) >> 16);
                     p0[i] = buffer[(n + 1) & m];
                     p1[i] = buffer[n & m];
                     p2[i] = buffer[(n - 1) & m];
@@ -159,6 +156,7 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
 
         copyToBuffer (w, stored);
         std::memcpy (out, y, sizeof (y));
+        offset = position;
         r = (r + kBlockSize) & m;
         w = (w + kBlockSize) & m;
     }

@@ -30,90 +30,6 @@ namespace
         b.x1 = b.y1 = block[kBlockSize - 1];
         b.x2 = b.y2 = block[kBlockSize - 2];
     }
-
-    /** The blocks of one wet-filter pass: source into destination (the same blocks or
-        not) and, for a block that only gathers, the decimation's pre-filter work on input. */
-    struct WetFilterJob
-    {
-        const float* source[2];
-        float* destination[2];
-        const float* input[2];
-        const DecimationStage::GatherPass* pass;
-    };
-
-    /** One section's difference equation, exactly as Biquad::process computes it. */
-    struct SectionState
-    {
-        explicit SectionState (const Biquad& b) noexcept
-            : c0 (b.b0), c1 (b.b1), c2 (b.b2), d1 (b.a1), d2 (b.a2), xa (b.x1), xb (b.x2), ya (b.y1), yb (b.y2) {}
-
-        float next (float x) noexcept
-        {
-            const float y = c0 * x + c1 * xa + c2 * xb + d1 * ya + d2 * yb;
-            xb = xa; xa = x;
-            yb = ya; ya = y;
-            return y;
-        }
-
-        void store (Biquad& b) const noexcept   { b.x1 = xa; b.x2 = xb; b.y1 = ya; b.y2 = yb; }
-
-        const float c0, c1, c2, d1, d2;
-        float xa, xb, ya, yb;
-    };
-
-    /** The tone filter's difference equation, exactly as FirstOrderFilter::process computes it. */
-    struct ToneState
-    {
-        explicit ToneState (const FirstOrderFilter& f) noexcept : c0 (f.b0), c1 (f.b1), d1 (f.a1), xa (f.x1), ya (f.y1) {}
-
-        float next (float x) noexcept
-        {
-            const float y = c0 * x + c1 * xa + d1 * ya;
-            xa = x;
-            ya = y;
-            return y;
-        }
-
-        void store (FirstOrderFilter& f) const noexcept  { f.x1 = xa; f.y1 = ya; }
-
-        const float c0, c1, d1;
-        float xa, ya;
-    };
-
-    /** Tone filter and the active EQ sections of both sides in one pass: the six
-        recursions are independent chains, so running them side by side keeps the
-        processor busy where one section alone waits on its own feedback. The results
-        equal running the filters one after the other. */
-    template <bool band1, bool band2, bool gather>
-    void filterWetChain (const WetFilterJob& job, FirstOrderFilter* tone, Biquad (&eq)[2][2]) noexcept
-    {
-        if (gather)
-            Biquad::processPair (*job.pass->preFilters[0], job.pass->filtered[0], job.input[0],
-                                 *job.pass->preFilters[1], job.pass->filtered[1], job.input[1]);
-
-        float* left = job.destination[0];
-        float* right = job.destination[1];
-        ToneState toneL (tone[0]), toneR (tone[1]);
-        SectionState b1L (eq[0][0]), b1R (eq[0][1]), b2L (eq[1][0]), b2R (eq[1][1]);
-
-        for (int i = 0; i < kBlockSize; ++i)
-        {
-            float l = toneL.next (job.source[0][i]);
-            float r = toneR.next (job.source[1][i]);
-
-            if (band1) { l = b1L.next (l); r = b1R.next (r); }
-            if (band2) { l = b2L.next (l); r = b2R.next (r); }
-
-            left[i] = l;
-            right[i] = r;
-        }
-
-        toneL.store (tone[0]);
-        toneR.store (tone[1]);
-
-        if (band1) { b1L.store (eq[0][0]); b1R.store (eq[0][1]); }
-        if (band2) { b2L.store (eq[1][0]); b2R.store (eq[1][1]); }
-    }
 }
 
 //==============================================================================
@@ -168,24 +84,29 @@ template <bool gather>
 void WetFilterChain::run (const float* const* source, float* const* destination, const float* const* input,
                           const DecimationStage::GatherPass* pass) noexcept
 {
-    const WetFilterJob job { { source[0], source[1] }, { destination[0], destination[1] },
-                             { input != nullptr ? input[0] : nullptr, input != nullptr ? input[1] : nullptr }, pass };
+    if (gather)
+        Biquad::processPair (*pass->preFilters[0], pass->filtered[0], input[0],
+                             *pass->preFilters[1], pass->filtered[1], input[1]);
 
-    // A unity section passes its block unchanged; it only needs the state it would have had.
+    // Filter by filter, the two sides' recursions side by side in each; a unity EQ
+    // section passes its block unchanged and only needs the state it would have had.
+    FirstOrderFilter::processPair (tone[0], destination[0], source[0], tone[1], destination[1], source[1]);
+
     const bool band1 = ! (isUnity (eq[0][0]) && isUnity (eq[0][1]));
     const bool band2 = ! (isUnity (eq[1][0]) && isUnity (eq[1][1]));
 
-    if (band1 && band2)  filterWetChain<true, true, gather> (job, tone, eq);
-    else if (band1)      filterWetChain<true, false, gather> (job, tone, eq);
-    else if (band2)      filterWetChain<false, true, gather> (job, tone, eq);
-    else                 filterWetChain<false, false, gather> (job, tone, eq);
+    if (band1)
+        Biquad::processPair (eq[0][0], destination[0], destination[0], eq[0][1], destination[1], destination[1]);
+
+    if (band2)
+        Biquad::processPair (eq[1][0], destination[0], destination[0], eq[1][1], destination[1], destination[1]);
 
     for (int band = 0; band < 2; ++band)
     {
         if (band == 0 ? ! band1 : ! band2)
         {
-            passThroughState (eq[band][0], job.destination[0]);
-            passThroughState (eq[band][1], job.destination[1]);
+            passThroughState (eq[band][0], destination[0]);
+            passThroughState (eq[band][1], destination[1]);
         }
     }
 }

@@ -10,10 +10,11 @@
 /** The filters every wet block passes before the mix: a fixed high shelf (the wet
     signal's tone) and a two-band equaliser, left and right.
 
-    Both sides and all three filters run in one pass, and on a host block at which a
-    decimated algorithm only gathers, the decimator's pre-filters of that block run
-    in the same pass too; every result is the one of running the filters one after
-    the other. A unity EQ section is skipped and given the state it would have had.
+    The filters run one after the other, each over both sides at once (the two
+    recursions interleaved), and on a host block at which a decimated algorithm only
+    gathers, the decimator's pre-filters of that block run in the same call; every
+    result is the one of running each side's filters on their own. A unity EQ
+    section is skipped and given the state it would have had.
     Designs run where the owner excludes the audio thread (prepare) or on the audio
     thread itself; nothing allocates.
 */

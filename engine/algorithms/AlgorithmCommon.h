@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioBlock.h"
+#include "engine/BlockOps.h"
 #include "engine/DelayLine.h"
 #include "engine/NoteLengths.h"
 #include "engine/ParameterDescriptor.h"
@@ -395,31 +396,87 @@ private:
     bool wetStarted = false, dryStarted = false;        // audio thread only
 };
 
-/** out = wet x wetGain + dry x dryGain over one block. */
+/** out = wet x wetGain + dry x dryGain over one block; out may be wet or dry. */
 inline void mixWetAndDry (float* out, const float* wetSignal, float wetGain,
                           const float* drySignal, float dryGain) noexcept
 {
-    for (int i = 0; i < kBlockSize; ++i)
-        out[i] = wetSignal[i] * wetGain + drySignal[i] * dryGain;
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float r[4];
+        for (int j = 0; j < 4; ++j) r[j] = wetSignal[i + j] * wetGain + drySignal[i + j] * dryGain;
+        for (int j = 0; j < 4; ++j) out[i + j] = r[j];
+    }
+}
+
+/** mixWetAndDry of a left and a right side in one pass; each output may be any of
+    the inputs (every group of samples is read before it is stored). */
+inline void mixWetAndDryPair (float* outLeft, float* outRight, const float* wetLeft, const float* wetRight,
+                              float wetGain, const float* dryLeft, const float* dryRight, float dryGain) noexcept
+{
+    for (int i = 0; i < kBlockSize; i += 4)
+    {
+        float l[4], r[4];
+
+        for (int j = 0; j < 4; ++j)
+        {
+            l[j] = wetLeft[i + j] * wetGain + dryLeft[i + j] * dryGain;
+            r[j] = wetRight[i + j] * wetGain + dryRight[i + j] * dryGain;
+        }
+
+        for (int j = 0; j < 4; ++j) outLeft[i + j] = l[j];
+        for (int j = 0; j < 4; ++j) outRight[i + j] = r[j];
+    }
 }
 
 /** One output tap: a line (or an all-pass's internal line), the tap's delay in
-    samples and its gain. */
+    samples and its gain. The delay is held within what a block read of the line
+    can reach (0 .. size - 32), as DelayLine::readBlock limits it. */
 struct OutputTap
 {
+    OutputTap() = default;
+
+    OutputTap (const DelayLine* tappedLine, int32_t tapDelaySamples, float tapGain) noexcept
+        : line (tappedLine),
+          delaySamples (DelayLine::limitBlockDelay (tapDelaySamples, tappedLine->getSize())),
+          gain (tapGain)
+    {
+    }
+
     const DelayLine* line = nullptr;
     int32_t delaySamples = 0;
     float gain = 0.0f;
 };
 
+/** Taps summed in one pass by sumOutputTaps (more are summed in further passes). */
+constexpr int32_t outputTapGroup = 16;
+
 /** out = the sum of the taps' gained reads, added in table order (the first one
     starts the block). Call after every tapped line has been written this block. */
 inline void sumOutputTaps (float* out, const OutputTap* taps, int32_t numTaps) noexcept
 {
-    taps[0].line->readScaled (out, taps[0].delaySamples, taps[0].gain);
+    float scratch[outputTapGroup][kBlockSize];
+    const float* runs[outputTapGroup];
+    float gains[outputTapGroup];
 
-    for (int32_t i = 1; i < numTaps; ++i)
-        taps[i].line->readAddScaled (out, taps[i].delaySamples, taps[i].gain);
+    // Each pass after the first continues the sum so far, as its first run.
+    int32_t first = 0, next = 0;
+
+    while (next < numTaps)
+    {
+        const int32_t count = std::min (numTaps - next, outputTapGroup - first);
+
+        for (int32_t k = 0; k < count; ++k)
+        {
+            runs[first + k] = taps[next + k].line->readRunWithin (taps[next + k].delaySamples, scratch[k]);
+            gains[first + k] = taps[next + k].gain;
+        }
+
+        sumScaledRuns (out, runs, gains, first + count);
+        next += count;
+        runs[0] = out;
+        gains[0] = 1.0f;
+        first = 1;
+    }
 }
 
 //==============================================================================
@@ -474,8 +531,8 @@ inline void processSkippingUnity (Biquad& filter, float* output, const float* in
         filter.x1 = filter.y1 = input[kBlockSize - 1];
         filter.x2 = filter.y2 = input[kBlockSize - 2];
 
-        for (int i = 0; i < kBlockSize; ++i)
-            output[i] = input[i];
+        if (output != input)
+            copyBlock (output, input);
 
         return;
     }

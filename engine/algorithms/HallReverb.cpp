@@ -459,6 +459,18 @@ void HallReverb::updateFeedback() noexcept
 }
 
 //==============================================================================
+namespace
+{
+    // block = block x c + c x 3.2 x (the line's tap), in one pass.
+    void addInputTap (float* block, const DelayLine& line, int32_t tapSamples, float c) noexcept
+    {
+        float scratch[kBlockSize];
+        const float* runs[2] = { block, line.readRun (tapSamples, scratch) };
+        const float gains[2] = { c, inputLine2TapGain * c };
+        sumScaledRuns (block, runs, gains, 2);
+    }
+}
+
 void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
     if (const auto updates = pending.take())
@@ -481,29 +493,26 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     float* tl = diffusedLeft.data();
     float* tr = diffusedRight.data();
     float* c = carried.data();
+    float scratch[kBlockSize];
 
     // inputs: predelay comb, two diffusers per side
-    copyScaledBlock (t1, inL, fadeGain);
-    predelayLeft.processComb (t1, t1);
+    predelayLeft.processScaledComb (t1, inL, fadeGain);
     inputAllpassL1.processAllpass (t1, t1);
     inputAllpassL2.processAllpass (tl, t1);
 
-    copyScaledBlock (t1, inR, fadeGain);
-    predelayRight.processComb (t1, t1);
+    predelayRight.processScaledComb (t1, inR, fadeGain);
     inputAllpassR1.processAllpass (t1, t1);
     inputAllpassR2.processAllpass (tr, t1);
 
     // left section 1
     inputLineL1.readWriteBlock (t1, tl);
-    addScaledBlock (t1, tl, inputLine1TapGain);
-    subtractBlock (t1, c);
+    addScaledSubtractBlock (t1, tl, inputLine1TapGain, c);
     allpassA1.processAllpass (t2, t1);
     delayD1.readWriteBlock (c, t2);
 
     // left section 2
     inputLineL2.readWriteBlock (t1, tl);
-    scaleBlock (t1, decay.inputGain);
-    inputLineL2.readAddScaled (t1, layout.inputTapL2Samples, inputLine2TapGain * decay.inputGain);
+    addInputTap (t1, inputLineL2, layout.inputTapL2Samples, decay.inputGain);
     processSkippingUnity (shelfLeft, c, c);
     addScaledBlock (t1, c, decay.g1);
     processSkippingUnity (dampingLeft, t1);
@@ -515,15 +524,13 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
 
     // right section 1
     inputLineR1.readWriteBlock (t1, tr);
-    inputLineR1.readAddScaled (t1, layout.inputTapR1Samples, inputLine1TapGain);
-    subtractBlock (t1, c);
+    addScaledSubtractBlock (t1, inputLineR1.readRun (layout.inputTapR1Samples, scratch), inputLine1TapGain, c);
     allpassA3.processAllpass (t2, t1);
     delayD4.readWriteBlock (c, t2);
 
     // right section 2, closing the loop into C
     inputLineR2.readWriteBlock (t1, tr);
-    scaleBlock (t1, decay.inputGain);
-    inputLineR2.readAddScaled (t1, layout.inputTapR2Samples, inputLine2TapGain * decay.inputGain);
+    addInputTap (t1, inputLineR2, layout.inputTapR2Samples, decay.inputGain);
     processSkippingUnity (shelfRight, c, c);
     addScaledBlock (t1, c, decay.g1);
     processSkippingUnity (dampingRight, t1);
@@ -541,15 +548,10 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     sumOutputTaps (sumR, rightTaps, numRightTaps);
 
     // low cut, then wet and dry
-    lowCutLeft.process (sumL);
-    lowCutRight.process (sumR);
+    FirstOrderFilter::processPair (lowCutLeft, sumL, sumL, lowCutRight, sumR, sumR);
 
     const auto wetGain = wetDry.nextWet() * outputScale * fadeGain;
     const auto dryGain = wetDry.nextDry();
 
-    mixWetAndDry (sumL, sumL, wetGain, inL, dryGain);
-    mixWetAndDry (sumR, sumR, wetGain, inR, dryGain);
-
-    copyBlock (outputs[0].data(), sumL);
-    copyBlock (outputs[1].data(), sumR);
+    mixWetAndDryPair (outputs[0].data(), outputs[1].data(), sumL, sumR, wetGain, inL, inR, dryGain);
 }

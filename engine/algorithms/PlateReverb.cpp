@@ -293,10 +293,8 @@ void PlateReverb::updateDelayLengths() noexcept
 
     for (int i = 0; i < numTapsPerSide; ++i)
     {
-        leftTaps[i].line = elements[tapDesigns[0][i].element];
-        leftTaps[i].delaySamples = layout.leftTapSamples[i];
-        rightTaps[i].line = elements[tapDesigns[1][i].element];
-        rightTaps[i].delaySamples = layout.rightTapSamples[i];
+        leftTaps[i] = { elements[tapDesigns[0][i].element], layout.leftTapSamples[i], leftTaps[i].gain };
+        rightTaps[i] = { elements[tapDesigns[1][i].element], layout.rightTapSamples[i], rightTaps[i].gain };
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/DelayLine.h"
 #include "engine/ModulatedAllpass.h"
+#include "engine/algorithms/AlgorithmCommon.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,11 @@ namespace
             std::memcpy (out, delayed, sizeof (delayed));
         }
 
-        void processAllpass (float* out, const float* in, float g, bool comb)
+        void processAllpass (float* out, const float* in, float g, bool comb, float inputGain = 1.0f)
         {
             for (int i = 0; i < 32; ++i)
             {
-                const float x = in[i];
+                const float x = inputGain == 1.0f ? in[i] : in[i] * inputGain;
                 const float y = comb ? at (readIndex + i) : at (readIndex + i) - g * x;
                 at (writeIndex + i) = x + g * y;
                 out[i] = y;
@@ -147,14 +148,14 @@ TEST (DelayLineReference, BlockOperationsEqualThePerSampleFormsAtEveryStartPosit
             ASSERT_EQ (line.getWriteIndex(), reference.writeIndex);
             ASSERT_EQ (line.getReadIndex(), reference.readIndex);
 
-            for (int op = 0; op < 40; ++op)
+            for (int op = 0; op < 56; ++op)
             {
                 float in[32], out[32], expected[32];
                 randomBlock (rng, in);
                 const float g = line.coefficient = (float) (rng() % 19) / 10.0f - 0.9f;
                 const int32_t tap = (int32_t) (rng() % (unsigned) (capacity + 8)) - 4;
 
-                switch (op % 6)
+                switch (op % 8)
                 {
                     case 0:
                         line.writeBlock (in);
@@ -177,11 +178,39 @@ TEST (DelayLineReference, BlockOperationsEqualThePerSampleFormsAtEveryStartPosit
 
                     case 3:
                     case 4:
-                        if (op % 6 == 3) line.processAllpass (out, in);
+                        if (op % 8 == 3) line.processAllpass (out, in);
                         else             line.processComb (out, in);
 
-                        reference.processAllpass (expected, in, g, op % 6 == 4);
+                        reference.processAllpass (expected, in, g, op % 8 == 4);
                         break;
+
+                    case 6:
+                        line.processScaledComb (out, in, 0.8f);
+                        reference.processAllpass (expected, in, g, true, 0.8f);
+                        break;
+
+                    case 7:
+                    {
+                        // taps summed in one pass (more than one group of them), against one read each
+                        OutputTap taps[19];
+                        reference.readBlock (expected, tap);
+
+                        for (auto& s : expected)
+                            s *= g;
+
+                        for (int32_t k = 0; k < 19; ++k)
+                        {
+                            const int32_t tapDelay = k == 0 ? tap : (int32_t) (rng() % (unsigned) (capacity + 8)) - 4;
+                            const float tapGain = k == 0 ? g : (float) (k % 5) * 0.3f - 0.7f;
+                            taps[k] = { &line, tapDelay, tapGain };
+
+                            if (k > 0)
+                                reference.readAddScaled (expected, tapDelay, tapGain);
+                        }
+
+                        sumOutputTaps (out, taps, 19);
+                        break;
+                    }
 
                     default:
                         // in place

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -327,6 +328,43 @@ TEST (FirstOrderFilter, BlockEqualsTheDifferenceEquationBitForBit)
 
     EXPECT_EQ (f.x1, x1);
     EXPECT_EQ (f.y1, y1);
+}
+
+TEST (FirstOrderFilter, PairEqualsTwoSingleFiltersAlsoInPlace)
+{
+    FirstOrderFilter a, b, singleA, singleB;
+    a.sampleRate = b.sampleRate = 48000.0f;
+    a.designHighPass (40.0f);
+    b.designHighShelf (2800.0f, 0.74f);
+    singleA.copyCoefficients (a);
+    singleB.copyCoefficients (b);
+
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+    for (int block = 0; block < 6; ++block)
+    {
+        float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
+        for (auto& s : left) s = dist (rng);
+        for (auto& s : right) s = dist (rng);
+        std::copy (left, left + 32, expectedLeft);
+        std::copy (right, right + 32, expectedRight);
+
+        singleA.process (expectedLeft);
+        singleB.process (expectedRight);
+        FirstOrderFilter::processPair (a, left, left, b, pairRight, right);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
+            EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
+        }
+    }
+
+    EXPECT_EQ (a.x1, singleA.x1);
+    EXPECT_EQ (a.y1, singleA.y1);
+    EXPECT_EQ (b.x1, singleB.x1);
+    EXPECT_EQ (b.y1, singleB.y1);
 }
 
 TEST (FirstOrderFilter, DesignsAndNyquistMatching)
