@@ -65,7 +65,7 @@ void SourceReverb::applyParameter (int32_t index, float userValue, float normali
             pending.request (updateSpaceBit);
             break;
 
-        case time:          store (decayTimeSeconds, v); pending.request (updateDecayBit); break;
+        case decayTime:     store (decayTimeSeconds, v); pending.request (updateDecayBit); break;
         case dryLevel:      break;
         case earlyLevel:    earlyGain.setTarget (decibelsToGain (v)); break;
         case reverbLevel:   reverbGain.setTarget (decibelsToGain (v)); break;
