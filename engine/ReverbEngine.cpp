@@ -115,16 +115,9 @@ void ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
     decimation.setFactor (DecimationStage::factorForRate (sampleRate));
 
     // Without any input channel the algorithms still see the (silent) left block.
-    // A new rate may move what lies in the lines, so clearing ahead starts over.
+    // Preparing writes no audio into the lines, so what was cleared ahead stays so.
     for (auto& slot : slots)
-    {
         slot.module->prepare (getInternalSampleRate(), std::max (numInputs, 1), 2);
-
-        for (auto* line : slot.lines)
-            line->forgetClearAhead();
-
-        slot.nextLine = 0;
-    }
 
     // Gate steps and EQ coefficients computed for the former rate would move every
     // time and corner frequency, so both are derived again from their settings.

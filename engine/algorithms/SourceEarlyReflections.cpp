@@ -219,7 +219,16 @@ void SourceEarlyReflections::TapLine::addTaps (float* sum, const Tap* taps, int3
         const int32_t start = (writeIndex + size - (delay + kBlockSize)) & m;
         const float gain = taps[k].gain;
 
-        if (start + kBlockSize <= size)
+        if (delay + kBlockSize > validBehind)
+        {
+            // reaching samples older than the last clear, which read as zeros
+            float delayed[kBlockSize];
+            copyFromBuffer (delayed, start);
+
+            for (int i = 0; i < kBlockSize; ++i)
+                sum[i] += delayed[i] * gain;
+        }
+        else if (start + kBlockSize <= size)
         {
             // one contiguous run, four samples at a time
             const float* source = buffer + start;

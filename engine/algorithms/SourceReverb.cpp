@@ -287,6 +287,8 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     fade.advance ([this]
     {
+        // (silenced first, so that the longer lines uncover nothing left to zero)
+        resetNetwork();
         updateDelayLengths();
         resetNetwork();
     });
