@@ -215,7 +215,8 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
     // the gate detector runs every block; the algorithm switch happens at the fade's midpoint
     float gateGain = 0.0f;
     gate.computeGain (inputBlocks, gateGain);
-    crossfade.advance ([this] { switchToTarget(); });
+    bool switched = false;
+    crossfade.advance ([this, &switched] { switchToTarget(); switched = true; });
 
     processWet();
 
@@ -230,7 +231,10 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
         wetGains = gateRamp.rampTo (wetGain * gateGain).data();
 
     mix (wetGains);
-    clearAheadStep();
+
+    // (not in the block that first runs the new algorithm, the costliest of a switch)
+    if (! switched)
+        clearAheadStep();
 }
 
 void ReverbEngine::switchToTarget() noexcept
