@@ -171,6 +171,18 @@ void DelayLine::readAddScaled (float* block, int32_t delaySamples, float gain) c
     // Read in place, in at most two contiguous runs (the algorithms sum dozens of taps).
     const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
 
+    if (d >= validBehind)
+    {
+        // only samples older than the last clear, which read as zeros: the sum
+        // gains what a zero times the gain adds (a zero of the gain's sign)
+        const float zero = 0.0f * gain;
+
+        for (int i = 0; i < kBlockSize; ++i)
+            block[i] += zero;
+
+        return;
+    }
+
     if (d + kBlockSize > validBehind)
     {
         // reaching samples older than the last clear, which read as zeros

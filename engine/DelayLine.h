@@ -192,6 +192,22 @@ inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
 {
     const int32_t s = start & mask;
 
+    // Samples older than the last clear read as zeros (a start at the write index
+    // is a whole size back); they come first in the block.
+    int32_t older = 0;
+
+    if (validBehind < size)
+    {
+        const int32_t back = (writeIndex - s) & mask;
+        older = (back == 0 ? size : back) - validBehind;
+
+        if (older >= kBlockSize)
+        {
+            std::memset (out, 0, sizeof (float) * (size_t) kBlockSize);
+            return;
+        }
+    }
+
     if (size - s >= kBlockSize)
     {
         std::memcpy (out, buffer + s, sizeof (float) * (size_t) kBlockSize);
@@ -209,16 +225,8 @@ inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
             out[i] = buffer[(s + i) & mask];
     }
 
-    // Samples older than the last clear read as zeros (a start at the write index
-    // is a whole size back); they come first in the block.
-    if (validBehind < size)
-    {
-        const int32_t back = (writeIndex - s) & mask;
-        const int32_t older = (back == 0 ? size : back) - validBehind;
-
-        for (int i = 0; i < older && i < kBlockSize; ++i)
-            out[i] = 0.0f;
-    }
+    for (int i = 0; i < older; ++i)
+        out[i] = 0.0f;
 }
 
 inline void DelayLine::copyToBuffer (int32_t start, const float* in) noexcept

@@ -8,8 +8,8 @@
 // With --worst it runs the event sequence of the EngineWorstBlock benchmark
 // (bench/EngineEvents.h) in 32-frame calls. Without a call number it replays the
 // sequence natively and prints, for each event, the call that was slowest (its
-// fastest time over three replays), then a steady call (the median); with one,
-// only that call is counted, for the script to compare the two.
+// fastest time over three replays) and the algorithm heard after it, then a steady
+// call (the median); with one, only that call is counted.
 //
 //   sorvane_engine_cost --worst <rate> <0 switches | 1 size changes> [call]
 
@@ -47,8 +47,10 @@ namespace
     constexpr int numWorstEvents = 28;
 
     /** The worst-block event sequence; the call numbered `counted` goes through
-        countedCalls. Returns every call's time and where each event's calls start. */
-    std::vector<double> runEvents (float rate, bool sizeChanges, long counted, std::vector<size_t>& eventStarts)
+        countedCalls. Returns every call's time, where each event's calls start and
+        the algorithm each event leaves heard. */
+    std::vector<double> runEvents (float rate, bool sizeChanges, long counted, std::vector<size_t>& eventStarts,
+                                   std::vector<int32_t>& types)
     {
         std::vector<float> in (64), out (64);
         std::mt19937 generator (1);
@@ -67,11 +69,13 @@ namespace
 
         std::vector<double> times;
         eventStarts.clear();
+        types.clear();
 
         for (int event = 0; event < numWorstEvents; ++event)
         {
             engineEvents::apply (*engine, event, sizeChanges);
             eventStarts.push_back (times.size());
+            types.push_back (engine->getTargetAlgorithmType());
 
             for (int n = engineEvents::callsPerEvent (rate); --n >= 0;)
             {
@@ -100,18 +104,19 @@ namespace
         const float rate = (float) std::atof (argv[2]);
         const bool sizeChanges = std::atoi (argv[3]) != 0;
         std::vector<size_t> starts;
+        std::vector<int32_t> types;
 
         if (argc > 4)
         {
-            runEvents (rate, sizeChanges, std::atol (argv[4]), starts);
+            runEvents (rate, sizeChanges, std::atol (argv[4]), starts, types);
             return 0;
         }
 
-        auto fastest = runEvents (rate, sizeChanges, -1, starts);
+        auto fastest = runEvents (rate, sizeChanges, -1, starts, types);
 
         for (int replay = 0; replay < 2; ++replay)
         {
-            const auto times = runEvents (rate, sizeChanges, -1, starts);
+            const auto times = runEvents (rate, sizeChanges, -1, starts, types);
 
             for (size_t i = 0; i < times.size(); ++i)
                 fastest[i] = std::min (fastest[i], times[i]);
@@ -121,7 +126,7 @@ namespace
         {
             const auto end = fastest.begin() + (long) (e + 1 < starts.size() ? starts[e + 1] : fastest.size());
             const auto worst = std::max_element (fastest.begin() + (long) starts[e], end);
-            std::printf ("event %zu call %ld\n", e, (long) (worst - fastest.begin()));
+            std::printf ("event %zu call %ld type %d\n", e, (long) (worst - fastest.begin()), (int) types[e]);
         }
 
         // a steady call: the one of median time
