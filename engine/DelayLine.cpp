@@ -81,6 +81,25 @@ void DelayLine::clear() noexcept
     readIndex = 0;
 }
 
+bool DelayLine::copyFromClearedBuffer (float* out, int32_t start) const noexcept
+{
+    // (a start at the write index is a whole size back); the older samples come
+    // first in the block
+    const int32_t back = (writeIndex - start) & mask;
+    const int32_t older = std::min ((back == 0 ? size : back) - validBehind, kBlockSize);
+
+    if (older <= 0)
+        return false;
+
+    for (int i = 0; i < older; ++i)
+        out[i] = 0.0f;
+
+    for (int i = older; i < kBlockSize; ++i)
+        out[i] = buffer[(start + i) & mask];
+
+    return true;
+}
+
 void DelayLine::zeroBehind (int32_t reach) const noexcept
 {
     // Zero the samples from reach back to the valid stretch, oldest first, in at
@@ -171,23 +190,16 @@ void DelayLine::readAddScaled (float* block, int32_t delaySamples, float gain) c
     // Read in place, in at most two contiguous runs (the algorithms sum dozens of taps).
     const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
 
-    if (d >= validBehind)
-    {
-        // only samples older than the last clear, which read as zeros: the sum
-        // gains what a zero times the gain adds (a zero of the gain's sign)
-        const float zero = 0.0f * gain;
-
-        for (int i = 0; i < kBlockSize; ++i)
-            block[i] += zero;
-
-        return;
-    }
-
     if (d + kBlockSize > validBehind)
     {
-        // reaching samples older than the last clear, which read as zeros
+        // Reaching samples older than the last clear, which read as zeros. A block
+        // of them only adds what a zero times the gain adds (a zero of its sign).
         float delayed[kBlockSize];
-        copyFromBuffer (delayed, r);
+
+        if (d >= validBehind)
+            std::fill (delayed, delayed + kBlockSize, 0.0f);
+        else
+            copyFromBuffer (delayed, r);
 
         for (int i = 0; i < kBlockSize; ++i)
             block[i] += delayed[i] * gain;

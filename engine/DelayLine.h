@@ -143,6 +143,11 @@ protected:
     /** Stores 32 samples from circular index start on (at most two runs). */
     void copyToBuffer (int32_t start, const float* in) noexcept;
 
+    /** copyFromBuffer of a line cleared since the writes last covered it: when the
+        block reaches samples older than the clear, reads it with those as zeros and
+        returns true; otherwise returns false, reading nothing. */
+    bool copyFromClearedBuffer (float* out, int32_t start) const noexcept;
+
     /** Call before reading samples up to `reach` behind the write index (reach is the
         distance of the oldest sample read) by a path that does not mask what the last
         clear left: zeroes those samples. */
@@ -192,21 +197,8 @@ inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
 {
     const int32_t s = start & mask;
 
-    // Samples older than the last clear read as zeros (a start at the write index
-    // is a whole size back); they come first in the block.
-    int32_t older = 0;
-
-    if (validBehind < size)
-    {
-        const int32_t back = (writeIndex - s) & mask;
-        older = (back == 0 ? size : back) - validBehind;
-
-        if (older >= kBlockSize)
-        {
-            std::memset (out, 0, sizeof (float) * (size_t) kBlockSize);
-            return;
-        }
-    }
+    if (validBehind < size && copyFromClearedBuffer (out, s))
+        return;
 
     if (size - s >= kBlockSize)
     {
@@ -224,9 +216,6 @@ inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
         for (int i = 0; i < kBlockSize; ++i)
             out[i] = buffer[(s + i) & mask];
     }
-
-    for (int i = 0; i < older; ++i)
-        out[i] = 0.0f;
 }
 
 inline void DelayLine::copyToBuffer (int32_t start, const float* in) noexcept

@@ -75,7 +75,6 @@ namespace
         {
             engineEvents::apply (*engine, event, sizeChanges);
             eventStarts.push_back (times.size());
-            types.push_back (engine->getTargetAlgorithmType());
 
             for (int n = engineEvents::callsPerEvent (rate); --n >= 0;)
             {
@@ -88,6 +87,8 @@ namespace
 
                 times.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
             }
+
+            types.push_back (engine->getCurrentAlgorithmType());
         }
 
         return times;

@@ -213,22 +213,30 @@ void SourceEarlyReflections::TapLine::addTaps (float* sum, const Tap* taps, int3
 {
     const int32_t m = mask;
 
+    if (validBehind < size)
+    {
+        // cleared since the writes last covered the line: samples older than the
+        // clear read as zeros
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const int32_t delay = std::min (size - kBlockSize, std::max (0, taps[k].position));
+            float delayed[kBlockSize];
+            copyFromBuffer (delayed, writeIndex + size - (delay + kBlockSize));
+
+            for (int i = 0; i < kBlockSize; ++i)
+                sum[i] += delayed[i] * taps[k].gain;
+        }
+
+        return;
+    }
+
     for (int32_t k = 0; k < count; ++k)
     {
         const int32_t delay = std::min (size - kBlockSize, std::max (0, taps[k].position));
         const int32_t start = (writeIndex + size - (delay + kBlockSize)) & m;
         const float gain = taps[k].gain;
 
-        if (delay + kBlockSize > validBehind)
-        {
-            // reaching samples older than the last clear, which read as zeros
-            float delayed[kBlockSize];
-            copyFromBuffer (delayed, start);
-
-            for (int i = 0; i < kBlockSize; ++i)
-                sum[i] += delayed[i] * gain;
-        }
-        else if (start + kBlockSize <= size)
+        if (start + kBlockSize <= size)
         {
             // one contiguous run, four samples at a time
             const float* source = buffer + start;
