@@ -100,6 +100,21 @@ bool DelayLine::copyFromClearedBuffer (float* out, int32_t start) const noexcept
     return true;
 }
 
+void DelayLine::addClearedScaled (float* block, int32_t start, bool allOlder, float gain) const noexcept
+{
+    // Reaching samples older than the last clear, which read as zeros. A block
+    // of them only adds what a zero times the gain adds (a zero of its sign).
+    float delayed[kBlockSize];
+
+    if (allOlder)
+        std::fill (delayed, delayed + kBlockSize, 0.0f);
+    else
+        copyFromBuffer (delayed, start);
+
+    for (int i = 0; i < kBlockSize; ++i)
+        block[i] += delayed[i] * gain;
+}
+
 void DelayLine::zeroBehind (int32_t reach) const noexcept
 {
     // Zero the samples from reach back to the valid stretch, oldest first, in at
@@ -192,18 +207,7 @@ void DelayLine::readAddScaled (float* block, int32_t delaySamples, float gain) c
 
     if (d + kBlockSize > validBehind)
     {
-        // Reaching samples older than the last clear, which read as zeros. A block
-        // of them only adds what a zero times the gain adds (a zero of its sign).
-        float delayed[kBlockSize];
-
-        if (d >= validBehind)
-            std::fill (delayed, delayed + kBlockSize, 0.0f);
-        else
-            copyFromBuffer (delayed, r);
-
-        for (int i = 0; i < kBlockSize; ++i)
-            block[i] += delayed[i] * gain;
-
+        addClearedScaled (block, r, d >= validBehind, gain);
         return;
     }
 

@@ -189,6 +189,10 @@ protected:
 private:
     void zeroBehind (int32_t reach) const noexcept;
 
+    /** readAddScaled from circular index start of a block that reaches samples
+        older than the last clear (allOlder: nothing but those). */
+    __attribute__ ((noinline)) void addClearedScaled (float* block, int32_t start, bool allOlder, float gain) const noexcept;
+
     AlignedFloatArray storage;
     float fallbackSample = 0.0f;    // the buffer of a line whose allocation failed
 };
