@@ -111,14 +111,19 @@ BENCHMARK (engineProcess)->Name ("EngineProcess")->Apply (engineArguments);
 // calls of one algorithm run) of the slowest call in the run, "ratio" their
 // quotient; "max_us" is the slowest call of all.
 //
-// Measured on the development machine (shared, busy): before the clears were
-// spread, switches cost about 17x and Size changes 36-57x the steady call (the
-// whole delay memory of an algorithm zeroed in one block). Now neither a selection
-// nor a resize zeroes memory in the block (a cleared line reads its old samples
-// as zeros until the writes cover them), and the worst call is the first block
-// of a newly heard or resized algorithm: about 2.5x the steady call's
-// instructions (callgrind, bench/callgrind-cost --worst), 3-6x its time,
-// the rest being cache misses on the lines it touches first.
+// Measured on the development machine (shared, load about 25 on 8 cores; the same
+// benchmark before and after the clears were reworked):
+//   switches      48 kHz  ratio  8.3-8.9 -> 5.0-5.6   max  174-195 us -> 18-24 us
+//                192 kHz  ratio  7.3-7.9 -> 4.7-5.2   max  176-232 us -> 19-28 us
+//   Size changes  48 kHz  ratio   41-49  -> 3.5-4.0   max  116-133 us ->  9-11 us
+//                192 kHz  ratio   32-38  -> 3.2-4.1   max  127-160 us ->  9-12 us
+// Neither a selection nor a resize zeroes memory in the block any more (a cleared
+// line reads its old samples as zeros until the writes cover them). The worst
+// call is now the first block of a newly heard or resized algorithm: in
+// instructions (callgrind, bench/callgrind-cost --worst) 1.0-1.7 times a steady
+// block of that algorithm at 48 kHz (before: up to 100-280 times); in time 3-6
+// times the median call, the rest being cache misses on the memory it touches
+// first and the heavier algorithms (Spaces, Source) against a median of all seven.
 namespace
 {
     double median (std::vector<double> v)
