@@ -3,6 +3,7 @@
 //
 //   sorvane_bench --benchmark_filter=Engine
 
+#include "bench/EngineEvents.h"
 #include "engine/ReverbEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -25,14 +26,8 @@ namespace
     {
         auto engine = std::make_unique<ReverbEngine>();
         engine->prepare (rate, 2, 2);
+        engineEvents::makeAudible (*engine);
 
-        for (int32_t row = 0; row < ReverbEngine::numMasterParameters; ++row)
-            engine->setParameter (moduleIdMaster, row, row <= ReverbEngine::masterWetLevel ? 0.0f : 0.5f, 0);
-
-        engine->setParameter (moduleIdEq, ReverbEngine::eqSwitch, 1.0f, 0);
-        engine->setParameter (moduleIdEq, ReverbEngine::eqBand1Gain, 3.0f, 0);
-        engine->setParameter (moduleIdGate, ReverbEngine::gateSwitch, 1.0f, 0);
-        engine->setParameter (moduleIdGate, ReverbEngine::gateThreshold, -50.0f, 0);
         if (type >= 0)
             engine->selectReverb (kFirstAlgorithmModuleId + type);
 
@@ -106,11 +101,29 @@ BENCHMARK (engineProcess)->Name ("EngineProcess")->Apply (engineArguments);
 //==============================================================================
 // The worst block: 32-frame calls at 48 and 192 kHz through algorithm switches
 // (each algorithm in turn, from the previous one) or Size changes (Hall, Plate,
-// Room, Inverse, Source in turn). Each iteration is one event and the 0.35 s after
-// it; "worst_us" is the median over the events of the slowest call after each,
+// Room, Inverse, Source in turn), each event followed by 0.35 s of calls. The
+// whole sequence is replayed on fresh engines (the output is deterministic, so
+// every replay does the same work) and each call keeps its fastest time over the
+// replays: a preemption or another program's cache traffic on a shared machine
+// lands in one replay, the cost of the event itself in all of them.
+// "worst_us" is the median over the events of the slowest call after each,
 // "steady_us" the median over runs of as many calls as the decimation factor (the
 // calls of one algorithm run) of the slowest call in the run, "ratio" their
-// quotient. Medians keep a busy machine's preemptions out of both figures.
+// quotient; "max_us" is the slowest call of all.
+//
+// Measured on the development machine (shared, load about 25 on 8 cores; the same
+// benchmark before and after the clears were reworked):
+//   switches      48 kHz  ratio  8.3-8.9 -> 5.0-5.6   max  174-195 us -> 18-24 us
+//                192 kHz  ratio  7.3-7.9 -> 4.7-5.2   max  176-232 us -> 19-28 us
+//   Size changes  48 kHz  ratio   41-49  -> 3.5-4.0   max  116-133 us ->  9-11 us
+//                192 kHz  ratio   32-38  -> 3.2-4.1   max  127-160 us ->  9-12 us
+// Neither a selection nor a resize zeroes memory in the block any more (a cleared
+// line reads its old samples as zeros until the writes cover them). The worst
+// call is now the first block of a newly heard or resized algorithm: in
+// instructions (callgrind, bench/callgrind-cost --worst) 1.0-1.7 times a steady
+// block of that algorithm at 48 kHz (before: up to 100-280 times); in time 3-6
+// times the median call, the rest being cache misses on the memory it touches
+// first and the heavier algorithms (Spaces, Source) against a median of all seven.
 namespace
 {
     double median (std::vector<double> v)
@@ -119,12 +132,10 @@ namespace
         return v[v.size() / 2];
     }
 
-    void engineWorstBlock (benchmark::State& state)
+    /** One replay of the event sequence: the time of every call, and where each event's calls start. */
+    void replayEvents (float rate, bool sizeChanges, int numEvents, std::vector<double>& times, std::vector<size_t>& eventStarts)
     {
-        const auto rate = (float) state.range (0);
-        const bool sizeChanges = state.range (1) != 0;
         constexpr int32_t frames = 32;
-
         std::vector<float> in (2 * 512), out (2 * 512);
         std::mt19937 generator (1);
         std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
@@ -136,61 +147,62 @@ namespace
         const float* inputs[2] = { in.data(), in.data() + 512 };
         float* outputs[2] = { out.data(), out.data() + 512 };
 
-        const int32_t sizeTypes[] = { 0, 1, 2, 3, 6 };
-        const char* const sizeRows[] = { "Size", "Size", "Size", "Time", "Rev Size" };
-        std::vector<double> worst, all;
-        int event = 0;
+        times.clear();
+        eventStarts.clear();
 
-        for (auto _ : state)
+        for (int event = 0; event < numEvents; ++event)
         {
-            if (sizeChanges)
-            {
-                const int k = (event / 2) % 5;
-                const int32_t id = kFirstAlgorithmModuleId + sizeTypes[k];
+            engineEvents::apply (*engine, event, sizeChanges);
+            eventStarts.push_back (times.size());
 
-                if (event % 2 == 0)
-                    engine->selectAlgorithm (sizeTypes[k]);     // heard from the next event on
-                else
-                {
-                    int32_t numRows = 0;
-                    const auto* table = engine->getParameterTable (id, numRows);
-
-                    for (int32_t row = 0; row < numRows; ++row)
-                        if (std::string (table[row].name) == sizeRows[k])
-                            engine->setParameterNormalised (id, row, (event / 10) % 2 == 0 ? 0.8f : 0.3f, 0);
-                }
-            }
-            else
-            {
-                engine->selectAlgorithm ((event + 1) % kNumAlgorithms);
-            }
-
-            double slowest = 0.0;
-
-            for (int n = (int) (0.35f * rate) / frames; --n >= 0;)
+            for (int n = engineEvents::callsPerEvent (rate); --n >= 0;)
             {
                 const auto start = std::chrono::steady_clock::now();
                 engine->process (outputs, inputs, frames);
                 const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
                 benchmark::DoNotOptimize (out.data());
-                slowest = std::max (slowest, elapsed.count());
-                all.push_back (elapsed.count());
+                times.push_back (elapsed.count());
             }
+        }
+    }
 
-            if (! sizeChanges || event % 2 == 1)
-                worst.push_back (slowest);
+    void engineWorstBlock (benchmark::State& state)
+    {
+        const auto rate = (float) state.range (0);
+        const bool sizeChanges = state.range (1) != 0;
+        constexpr int numEvents = 28;
+        std::vector<double> fastest, times;
+        std::vector<size_t> eventStarts;
 
-            ++event;
+        for (auto _ : state)
+        {
+            replayEvents (rate, sizeChanges, numEvents, times, eventStarts);
+
+            if (fastest.empty())
+                fastest = times;
+
+            for (size_t i = 0; i < times.size(); ++i)
+                fastest[i] = std::min (fastest[i], times[i]);
+        }
+
+        // The worst call after each event (with Size changes, after each change only).
+        std::vector<double> worst;
+
+        for (size_t e = sizeChanges ? 1 : 0; e < eventStarts.size(); e += sizeChanges ? 2 : 1)
+        {
+            const size_t end = e + 1 < eventStarts.size() ? eventStarts[e + 1] : fastest.size();
+            worst.push_back (*std::max_element (fastest.begin() + (long) eventStarts[e], fastest.begin() + (long) end));
         }
 
         std::vector<double> runs;
-        const auto factor = (size_t) engine->getDecimationFactor();
+        const auto factor = (size_t) DecimationStage::factorForRate (rate);
 
-        for (size_t i = 0; i + factor <= all.size(); i += factor)
-            runs.push_back (*std::max_element (all.begin() + (long) i, all.begin() + (long) (i + factor)));
+        for (size_t i = 0; i + factor <= fastest.size(); i += factor)
+            runs.push_back (*std::max_element (fastest.begin() + (long) i, fastest.begin() + (long) (i + factor)));
 
         const double steady = median (runs);
         state.counters["worst_us"] = median (worst);
+        state.counters["max_us"] = *std::max_element (worst.begin(), worst.end());
         state.counters["steady_us"] = steady;
         state.counters["ratio"] = median (worst) / steady;
         state.SetLabel (sizeChanges ? "size changes" : "algorithm switches");
@@ -199,4 +211,4 @@ namespace
 
 BENCHMARK (engineWorstBlock)->Name ("EngineWorstBlock")->ArgNames ({ "rate", "size" })
     ->Args ({ 48000, 0 })->Args ({ 192000, 0 })->Args ({ 48000, 1 })->Args ({ 192000, 1 })
-    ->Iterations (28)->Unit (benchmark::kMicrosecond);
+    ->Iterations (5)->Unit (benchmark::kMillisecond);

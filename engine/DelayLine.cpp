@@ -42,6 +42,9 @@ DelayLine::DelayLine (int32_t maximumLength) noexcept
         size = 1;
     }
 
+    // The storage comes zeroed: nothing needs clearing until the first write.
+    clearedAhead = size;
+    validBehind = size;
     mask = size - 1;
     setLength (size / 2);
     writeIndex = length;
@@ -65,14 +68,64 @@ void DelayLine::clear() noexcept
     cleared = 1;
 
     // A buffer cleared ahead stays known to be zero until the next write, so the
-    // several clears one reset may make of the same line cost nothing.
+    // several clears one reset may make of the same line cost nothing. Otherwise
+    // nothing behind the new write index is valid yet: the reads zero what they
+    // reach, and the writes cover the rest.
     if (clearedAhead < size)
     {
-        std::memset (buffer, 0, sizeof (float) * (size_t) size);
         clearedAhead = 0;
+        validBehind = 0;
     }
+
     writeIndex = length;
     readIndex = 0;
+}
+
+bool DelayLine::copyFromClearedBuffer (float* out, int32_t start) const noexcept
+{
+    // (a start at the write index is a whole size back); the older samples come
+    // first in the block
+    const int32_t back = (writeIndex - start) & mask;
+    const int32_t older = std::min ((back == 0 ? size : back) - validBehind, kBlockSize);
+
+    if (older <= 0)
+        return false;
+
+    for (int i = 0; i < older; ++i)
+        out[i] = 0.0f;
+
+    for (int i = older; i < kBlockSize; ++i)
+        out[i] = buffer[(start + i) & mask];
+
+    return true;
+}
+
+void DelayLine::addClearedScaled (float* block, int32_t start, bool allOlder, float gain) const noexcept
+{
+    // Reaching samples older than the last clear, which read as zeros. A block
+    // of them only adds what a zero times the gain adds (a zero of its sign).
+    float delayed[kBlockSize];
+
+    if (allOlder)
+        std::fill (delayed, delayed + kBlockSize, 0.0f);
+    else
+        copyFromBuffer (delayed, start);
+
+    for (int i = 0; i < kBlockSize; ++i)
+        block[i] += delayed[i] * gain;
+}
+
+void DelayLine::zeroBehind (int32_t reach) const noexcept
+{
+    // Zero the samples from reach back to the valid stretch, oldest first, in at
+    // most two runs (the stretch may wrap at the buffer end).
+    const int32_t r = reach < size ? reach : size;
+    const int32_t start = (writeIndex - r) & mask;
+    const int32_t count = r - validBehind;
+    const int32_t first = std::min (count, size - start);
+    std::memset (buffer + start, 0, sizeof (float) * (size_t) first);
+    std::memset (buffer, 0, sizeof (float) * (size_t) (count - first));
+    validBehind = r;
 }
 
 int32_t DelayLine::clearAhead (int32_t maxSamples) noexcept
@@ -95,10 +148,20 @@ void DelayLine::setLength (int32_t samples) noexcept
         const int32_t newRead = (writeIndex + size - n) & mask;
 
         // A longer delay uncovers older samples: silence them rather than replay
-        // audio from a full buffer cycle ago.
+        // audio from a full buffer cycle ago (those older than the last clear
+        // already read as zeros).
         if (n > length)
-            for (int32_t i = newRead; i != readIndex; i = (i + 1) & mask)
-                buffer[i] = 0.0f;
+        {
+            const int32_t start = (writeIndex - std::min (n, validBehind)) & mask;
+            const int32_t count = std::min (n, validBehind) - length;
+
+            if (count > 0)
+            {
+                const int32_t first = std::min (count, size - start);
+                std::memset (buffer + start, 0, sizeof (float) * (size_t) first);
+                std::memset (buffer, 0, sizeof (float) * (size_t) (count - first));
+            }
+        }
 
         readIndex = newRead;
     }
@@ -141,6 +204,13 @@ void DelayLine::readAddScaled (float* block, int32_t delaySamples, float gain) c
 
     // Read in place, in at most two contiguous runs (the algorithms sum dozens of taps).
     const int32_t r = (writeIndex + size - (d + kBlockSize)) & mask;
+
+    if (d + kBlockSize > validBehind)
+    {
+        addClearedScaled (block, r, d >= validBehind, gain);
+        return;
+    }
+
     const float* source = buffer + r;
 
     if (size - r >= kBlockSize)
@@ -215,6 +285,10 @@ void DelayLine::processAllpassWrapped (float* out, const float* in) noexcept
         return;
     }
 
+    // (a delay shorter than a block also reads samples this block writes)
+    prepareRead ((w - r) & m);
+    noteBlockWritten();
+
     for (int i = 0; i < kBlockSize; ++i)
     {
         const float x = in[i];
@@ -250,6 +324,9 @@ void DelayLine::processCombWrapped (float* out, const float* in) noexcept
         writeIndex = (w + kBlockSize) & m;
         return;
     }
+
+    prepareRead ((w - r) & m);
+    noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; ++i)
     {
@@ -309,8 +386,9 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
     const int32_t longest = firstWhole > lastWhole ? firstWhole : lastWhole;
     const int32_t shortest = firstWhole > lastWhole ? lastWhole : firstWhole;
     const bool contiguous = base - longest - 2 >= 0 && base + (kBlockSize - 1) - shortest + 1 < size;
+    const bool reachesCleared = kBlockSize + longest + 2 > validBehind;
 
-    if (contiguous && firstWhole == lastWhole)
+    if (contiguous && firstWhole == lastWhole && ! reachesCleared)
     {
         // one whole-sample delay for the block: the four points are plain runs
         const float* p = buffer + index[0];
@@ -348,8 +426,25 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
         }
     }
 
+    if (reachesCleared)
+        maskClearedPoints (p0, p1, p2, p3, index, writeIndex);
+
     for (int j = 0; j < kBlockSize; ++j)
         block[j] += gain * interpolateCubic (p0[j], p1[j], p2[j], p3[j], t[j]);
 
     return position;
+}
+
+void DelayLine::maskClearedPoints (float* p0, float* p1, float* p2, float* p3, const int32_t* index,
+                                   int32_t newest) const noexcept
+{
+    // Point k of sample j lies (newest - index[j]) + k - 1 samples behind the write
+    // index (p0 is one sample newer than index[j]); those beyond the samples written
+    // or zeroed since the last clear read as zeros.
+    float* const points[4] = { p0, p1, p2, p3 };
+
+    for (int j = 0; j < kBlockSize; ++j)
+        for (int k = 0; k < 4; ++k)
+            if (newest - index[j] + k - 1 > validBehind)
+                points[k][j] = 0.0f;
 }

@@ -34,9 +34,12 @@ public:
     /** The smallest power of two >= n; 1 for n <= 1. */
     static int32_t nextPowerOfTwo (int32_t n) noexcept;
 
-    /** Zeroes the whole buffer and restarts the indices: write at length, read at 0.
-        A buffer that clearAhead has zeroed completely, with nothing written since,
-        is not zeroed again (and stays so until the next write). */
+    /** Silences the line and restarts the indices: write at length, read at 0.
+        Every read after it sees silence wherever nothing was written since, but the
+        buffer is not zeroed: the reads take the samples older than the last clear
+        as zeros until the writes have covered the buffer once, so a reset costs
+        nothing however long the line (a read shorter than a block, or one whose
+        window the reads cannot mask cheaply, zeroes the few samples it needs). */
     void clear() noexcept;
 
     /** Zeroes up to maxSamples more of the buffer from where the last call stopped,
@@ -48,8 +51,10 @@ public:
     /** True once clearAhead has zeroed the whole buffer and nothing was written since. */
     bool isClearedAhead() const noexcept    { return clearedAhead >= size; }
 
-    /** Drops what clearAhead has done (the next clear zeroes everything). */
-    void forgetClearAhead() noexcept        { clearedAhead = 0; }
+    /** Samples behind the write index known to hold what a fully zeroed clear would
+        have left (silence or samples written since); the whole size outside the
+        stretch after a clear. */
+    int32_t getValidSamples() const noexcept    { return validBehind; }
 
     /** While one lives, every line constructed on its thread is added to its list: an
         owner learns the lines of a module it builds. Construction only. */
@@ -103,7 +108,10 @@ public:
         const int32_t r = (writeIndex - (delaySamples + kBlockSize)) & mask;
 
         if (r <= size - kBlockSize)
+        {
+            prepareRead (delaySamples + kBlockSize);
             return buffer + r;
+        }
 
         copyFromBuffer (scratch, r);
         return scratch;
@@ -143,7 +151,8 @@ public:
     int32_t readModulatedAdd (float* block, int32_t startPosition, float targetDelaySamples, float gain) const noexcept;
 
     /** 4-point cubic Hermite (Catmull-Rom) read at index i, t of the way towards the
-        older sample i - 1. */
+        older sample i - 1. Reads the buffer as it stands: a caller after a clear
+        first calls prepareRead for the points it reads. */
     float readCubic (int32_t index, float fraction) const noexcept
     {
         const int32_t m = mask;
@@ -189,8 +198,36 @@ protected:
         return r <= size - kBlockSize && w <= size - kBlockSize && ((w - r) & mask) >= kBlockSize;
     }
 
+    /** copyFromBuffer of a line cleared since the writes last covered it: when the
+        block reaches samples older than the clear, reads it with those as zeros and
+        returns true; otherwise returns false, reading nothing. */
+    bool copyFromClearedBuffer (float* out, int32_t start) const noexcept;
+
+    /** Call before reading samples up to `reach` behind the write index (reach is the
+        distance of the oldest sample read) by a path that does not mask what the last
+        clear left: zeroes those samples. */
+    void prepareRead (int32_t reach) const noexcept
+    {
+        if (reach > validBehind)
+            zeroBehind (reach);
+    }
+
+    /** Call after storing a block at the write index (before it advances). */
+    void noteBlockWritten() noexcept
+    {
+        clearedAhead = 0;
+
+        if (validBehind < size)
+            validBehind = validBehind + kBlockSize < size ? validBehind + kBlockSize : size;
+    }
+
     int32_t cleared = 0;
     int32_t clearedAhead = 0;       // samples from index 0 that clearAhead has zeroed
+    // Samples behind the write index that hold silence or audio written since the
+    // last clear; older ones may still hold audio from before it and read as zeros
+    // (masked by the block reads, zeroed by prepareRead). A read may zero them while
+    // the line is const, so this count is mutable.
+    mutable int32_t validBehind = 0;
     float* buffer = nullptr;
     int32_t size = 1;
     int32_t mask = 0;
@@ -198,7 +235,19 @@ protected:
     int32_t writeIndex = 0;
     int32_t readIndex = 0;
 
+    /** Zeroes the four-point interpolation samples (p0 newest .. p3 oldest around
+        index[j], unwrapped indices as `newest`, the write index, is) that lie beyond
+        the samples written or zeroed since the last clear. */
+    void maskClearedPoints (float* p0, float* p1, float* p2, float* p3, const int32_t* index,
+                            int32_t newest) const noexcept;
+
 private:
+    void zeroBehind (int32_t reach) const noexcept;
+
+    /** readAddScaled from circular index start of a block that reaches samples
+        older than the last clear (allOlder: nothing but those). */
+    __attribute__ ((noinline)) void addClearedScaled (float* block, int32_t start, bool allOlder, float gain) const noexcept;
+
     AlignedFloatArray storage;
     float fallbackSample = 0.0f;    // the buffer of a line whose allocation failed
 };
@@ -206,6 +255,9 @@ private:
 inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
 {
     const int32_t s = start & mask;
+
+    if (validBehind < size && copyFromClearedBuffer (out, s))
+        return;
 
     if (size - s >= kBlockSize)
     {
@@ -227,7 +279,7 @@ inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
 
 inline void DelayLine::copyToBuffer (int32_t start, const float* in) noexcept
 {
-    clearedAhead = 0;
+    noteBlockWritten();
     const int32_t s = start & mask;
 
     if (size - s >= kBlockSize)
@@ -261,7 +313,8 @@ inline void DelayLine::readWriteBlock (float* out, const float* in) noexcept
     // meets a sample this block has already stored)
     const float* source = buffer + r;
     float* stored = buffer + w;
-    clearedAhead = 0;
+    prepareRead ((w - r) & mask);
+    noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)
     {
@@ -290,7 +343,8 @@ inline void DelayLine::processAllpass (float* out, const float* in) noexcept
     const float g = coefficient;
     const float* source = buffer + r;
     float* stored = buffer + w;
-    clearedAhead = 0;
+    prepareRead ((w - r) & mask);
+    noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)
     {
@@ -332,7 +386,8 @@ inline void DelayLine::processCombOf (float* out, const float* in, float inputGa
     const float g = coefficient;
     const float* source = buffer + r;
     float* stored = buffer + w;
-    clearedAhead = 0;
+    prepareRead ((w - r) & mask);
+    noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)
     {

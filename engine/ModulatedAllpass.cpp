@@ -84,6 +84,10 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
     const int32_t shortest = firstDelay < lastDelay ? firstDelay : lastDelay;
     const int32_t longest = firstDelay < lastDelay ? lastDelay : firstDelay;
 
+    // Whether the oldest interpolation point (two samples beyond the longest delay)
+    // reaches samples older than the last clear, which read as zeros.
+    const bool reachesCleared = longest + 2 > validBehind;
+
     if (shortest > kBlockSize && longest <= size - 2)
     {
         // per-sample fractions, a vectorisable pass (sample i's position is offset + i step)
@@ -102,7 +106,7 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
 
         float y[kBlockSize], stored[kBlockSize];
 
-        if (contiguous && shortest == longest)
+        if (contiguous && shortest == longest && ! reachesCleared)
         {
             // a whole number of samples that stays put across the block: the four
             // points of every sample are plain runs of the buffer
@@ -145,6 +149,16 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
                 }
             }
 
+            if (reachesCleared)
+            {
+                int32_t index[kBlockSize];
+
+                for (int i = 0; i < kBlockSize; ++i)
+                    index[i] = r + i - ((offset + i * step) >> 16);
+
+                maskClearedPoints (p0, p1, p2, p3, index, r + distance);
+            }
+
             for (int i = 0; i < kBlockSize; ++i)
             {
                 const float x = in[i];
@@ -162,6 +176,10 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
     }
     else
     {
+        // (short delays read samples this block writes; the reads zero what they need)
+        prepareRead (longest + 3);
+        noteBlockWritten();
+
         for (int i = 0; i < kBlockSize; ++i)
         {
             const float x = in[i];

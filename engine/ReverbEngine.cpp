@@ -115,16 +115,9 @@ void ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
     decimation.setFactor (DecimationStage::factorForRate (sampleRate));
 
     // Without any input channel the algorithms still see the (silent) left block.
-    // A new rate may move what lies in the lines, so clearing ahead starts over.
+    // Preparing writes no audio into the lines, so what was cleared ahead stays so.
     for (auto& slot : slots)
-    {
         slot.module->prepare (getInternalSampleRate(), std::max (numInputs, 1), 2);
-
-        for (auto* line : slot.lines)
-            line->forgetClearAhead();
-
-        slot.nextLine = 0;
-    }
 
     // Gate steps and EQ coefficients computed for the former rate would move every
     // time and corner frequency, so both are derived again from their settings.
@@ -222,7 +215,8 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
     // the gate detector runs every block; the algorithm switch happens at the fade's midpoint
     float gateGain = 0.0f;
     gate.computeGain (inputBlocks, gateGain);
-    crossfade.advance ([this] { switchToTarget(); });
+    bool switched = false;
+    crossfade.advance ([this, &switched] { switchToTarget(); switched = true; });
 
     processWet();
 
@@ -237,7 +231,10 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
         wetGains = gateRamp.rampTo (wetGain * gateGain).data();
 
     mix (wetGains);
-    clearAheadStep();
+
+    // (not in the block that first runs the new algorithm, the costliest of a switch)
+    if (! switched)
+        clearAheadStep();
 }
 
 void ReverbEngine::switchToTarget() noexcept

@@ -26,7 +26,7 @@ float dualShelfPeakGain (float lowHz, float lowGain, float highHz, float highGai
     // H(s) = k (s + z1)(s + z2) / ((s + p1)(s + p2))
     const double w1 = 6.2831855 * (double) lowHz;
     const double w2 = 6.2831855 * (double) highHz;
-    const double gLow = lowGain, gHigh = highGain;
+    const double gLow = (double) lowGain, gHigh = (double) highGain;
 
     const double p1 = gLow >= 1.0 ? w1 : w1 / gLow;
     const double z1 = gLow >= 1.0 ? w1 * gLow : w1;

@@ -479,6 +479,8 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     // resize fade: new lengths at the silent midpoint
     if (fade.advance())
     {
+        // (silenced first, so that the longer lines uncover nothing left to zero)
+        reset();
         sizeInUse = value (sizeParameter);
         updateDelayLengths();
         reset();

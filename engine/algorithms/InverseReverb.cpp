@@ -194,6 +194,8 @@ void InverseReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int3
     // resize fade: new lengths and a clean network at the midpoint
     if (fade.advance())
     {
+        // (silenced first, so that the longer lines uncover nothing left to zero)
+        reset();
         appliedTimeNormalised = load (timeNormalised);
         updateDelayLengths();
         reset();

@@ -155,7 +155,8 @@ const float* LoopNetwork::LoopDelay::writeAndRead (const float* in, float* fallb
     const int32_t distance = (writeIndex - start) & mask;
 
     // The run read must lie clear of the block written and must not wrap.
-    if (distance >= kBlockSize && distance <= size - kBlockSize && start <= size - kBlockSize)
+    // (after a clear, samples older than it read as zeros through the fallback)
+    if (distance >= kBlockSize && distance <= size - kBlockSize && start <= size - kBlockSize && distance <= validBehind)
     {
         writeBlock (in);
         return buffer + start;

@@ -60,6 +60,7 @@ private:
         const int32_t m = mask;
         const float* const samples = buffer;
         float wrapped[kBlockSize];
+        const bool inPlace = validBehind >= size;      // (after a clear, copies read the older samples as zeros)
 
         for (int32_t k = 0; k < count; ++k)
         {
@@ -71,7 +72,7 @@ private:
 
             // the run in place, or copied where it wraps
             const int32_t r = (newest - d) & m;
-            const float* p = r <= lastWholeRun ? samples + r : copyWrapped (wrapped, r);
+            const float* p = r <= lastWholeRun && inPlace ? samples + r : copyWrapped (wrapped, r);
             const float g = tap.gain;
 
             s0 = s0 + FloatLanes::load (p) * g;

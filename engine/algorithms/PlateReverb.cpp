@@ -358,6 +358,8 @@ void PlateReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_
     // resize fade: new lengths at the silent midpoint
     if (fade.advance())
     {
+        // (silenced first, so that the longer lines uncover nothing left to zero)
+        reset();
         sizeFactorInUse = value (sizeParameter);
         updateDelayLengths();
         reset();

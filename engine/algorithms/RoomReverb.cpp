@@ -239,6 +239,8 @@ void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     // resize fade: new lengths and a clean network at the midpoint
     if (fade.advance())
     {
+        // (silenced first, so that the longer lines uncover nothing left to zero)
+        reset();
         appliedSizeNormalised = load (sizeNormalised);
         updateDelayLengths();
         reset();

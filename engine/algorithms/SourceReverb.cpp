@@ -65,7 +65,7 @@ void SourceReverb::applyParameter (int32_t index, float userValue, float normali
             pending.request (updateSpaceBit);
             break;
 
-        case time:          store (decayTimeSeconds, v); pending.request (updateDecayBit); break;
+        case decayTime:     store (decayTimeSeconds, v); pending.request (updateDecayBit); break;
         case dryLevel:      break;
         case earlyLevel:    earlyGain.setTarget (decibelsToGain (v)); break;
         case reverbLevel:   reverbGain.setTarget (decibelsToGain (v)); break;
@@ -289,6 +289,8 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     fade.advance ([this]
     {
+        // (silenced first, so that the longer lines uncover nothing left to zero)
+        resetNetwork();
         updateDelayLengths();
         resetNetwork();
     });

@@ -44,7 +44,7 @@ public:
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t
     {
-        space = 0, time, predelay, dryLevel, earlyLevel, reverbLevel,
+        space = 0, decayTime, predelay, dryLevel, earlyLevel, reverbLevel,
         sourceLeftDistance, sourceLeftRadial, sourceLeftLevel,
         sourceRightDistance, sourceRightRadial, sourceRightLevel,
         earlyLowColour, earlyHighColour, earlyStart, earlyStop, earlyDecrease,

@@ -397,9 +397,9 @@ void SpacesReverb::updateDelayLengths() noexcept
 void SpacesReverb::updateDecayFilters() noexcept
 {
     // Crossovers in rad/s, kept at least 1 % apart.
-    const double a = radiansPerHertz * value (loXOverIndex);
-    double b = radiansPerHertz * value (midXOverIndex);
-    double c = radiansPerHertz * value (hiXOverIndex);
+    const double a = (double) (radiansPerHertz * value (loXOverIndex));
+    double b = (double) (radiansPerHertz * value (midXOverIndex));
+    double c = (double) (radiansPerHertz * value (hiXOverIndex));
 
     if (b < crossoverSpacing * a)   b = crossoverSpacing * a;
     if (c < crossoverSpacing * b)   c = crossoverSpacing * b;
@@ -436,10 +436,10 @@ void SpacesReverb::updateDecayFilters() noexcept
 
     Polynomial softenNumerator, softenDenominator;
     softenNumerator.count = softenDenominator.count = 2;
-    softenNumerator.coefficients[0] = sb;
-    softenNumerator.coefficients[1] = sa;
-    softenDenominator.coefficients[0] = sd;
-    softenDenominator.coefficients[1] = sc;
+    softenNumerator.coefficients[0] = (double) sb;
+    softenNumerator.coefficients[1] = (double) sa;
+    softenDenominator.coefficients[0] = (double) sd;
+    softenDenominator.coefficients[1] = (double) sc;
 
     shelfNumerator.trimOrder();
     shelfDenominator.trimOrder();

@@ -298,7 +298,7 @@ TEST (DecayFilterDesigns, BoundedDualShelfNeverExceedsItsLargestPlateau)
             plain.designDualShelf (lowHz, c.lowGain, highHz, c.highGain);
             designBoundedDualShelf (bounded, lowHz, c.lowGain, highHz, c.highGain);
 
-            const double allowed = std::fmax (1.0f, std::fmax (c.lowGain, c.highGain));
+            const double allowed = (double) std::fmax (1.0f, std::fmax (c.lowGain, c.highGain));
             EXPECT_LE (sweptPeak (bounded), allowed * 1.001) << c.lowHz << " at " << rate;
             EXPECT_EQ (bounded.a1, plain.a1);
             EXPECT_EQ (bounded.a2, plain.a2);

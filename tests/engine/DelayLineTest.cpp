@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -402,6 +404,104 @@ TEST (DelayLine, ClearingAheadInStepsThenAnyWriteMakesTheNextClearZeroEverything
             }
 
             EXPECT_EQ (largest, 0.0f);
+        }
+    }
+}
+
+TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
+{
+    // A clear leaves the old audio in the buffer and has the reads take it as zeros
+    // until the writes cover it, so a line that held loud audio must behave, bit for
+    // bit, like a freshly allocated one through any mix of operations: reads of any
+    // delay (also beyond what was written since), modulated reads and all-passes
+    // gliding across that border, lines shorter than a block, longer lengths, and
+    // clears again part of the way.
+    const unsigned seed = 20261216;
+    SCOPED_TRACE (testing::Message() << "seed " << seed);
+    std::mt19937 random (seed);
+
+    for (const int32_t capacity : { 64, 1024, 8192 })
+    {
+        SCOPED_TRACE (testing::Message() << "capacity " << capacity);
+        ModulatedAllpass used (capacity);
+        std::unique_ptr<ModulatedAllpass> fresh;
+        int32_t positions[2] = {};
+
+        auto lengthBetween = [&] (int32_t low, int32_t high) { return std::uniform_int_distribution<int32_t> (low, high) (random); };
+
+        auto restart = [&]
+        {
+            // the fresh line: storage that has never held audio
+            const int32_t length = lengthBetween (0, capacity - 1);
+            const float phase = std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+            const int32_t depth = lengthBetween (0, 40);
+            fresh = std::make_unique<ModulatedAllpass> (capacity);
+
+            for (ModulatedAllpass* line : { &used, fresh.get() })
+            {
+                line->setLength (length);
+                line->setModulation (depth, 3.0f);
+                line->reset (phase);
+                line->coefficient = 0.55f;
+            }
+
+            ASSERT_TRUE (fresh->getValidSamples() == fresh->getSize());
+            positions[0] = positions[1] = 65536 * 40;
+        };
+
+        // fill the line with loud audio first
+        for (int b = 0; b < 3 * capacity / 32; ++b)
+            used.writeBlock (noise (32, (unsigned) b).data());
+
+        restart();
+
+        for (int step = 0; step < 3000; ++step)
+        {
+            const auto in = noise (32, (unsigned) (1000 + step));
+            float out[2][32] = {};
+            const int operation = lengthBetween (0, 10);
+            const int32_t delay = lengthBetween (0, capacity);
+            const float target = std::uniform_real_distribution<float> (0.0f, (float) capacity) (random);
+
+            if (operation == 10 && step % 7 == 0)
+            {
+                restart();
+                continue;
+            }
+
+            if (operation == 9)
+            {
+                const int32_t length = lengthBetween (0, capacity - 1);
+                used.setLength (length);
+                fresh->setLength (length);
+                continue;
+            }
+
+            ModulatedAllpass* lines[2] = { &used, fresh.get() };
+
+            for (int k = 0; k < 2; ++k)
+            {
+                ModulatedAllpass& line = *lines[k];
+                float* o = out[k];
+
+                switch (operation)
+                {
+                    case 0:  line.writeBlock (in.data()); line.readBlock (o, delay); break;
+                    case 1:  line.writeBlock (in.data()); line.readScaled (o, delay, -0.7f); break;
+                    case 2:  line.writeBlock (in.data()); std::copy (in.begin(), in.end(), o); line.readAddScaled (o, delay, -0.3f); break;
+                    case 3:  line.readWriteBlock (o, in.data()); break;
+                    case 4:  line.processAllpass (o, in.data()); break;
+                    case 5:  line.processComb (o, in.data()); break;
+                    case 6:  line.process (o, in.data()); break;
+                    case 7:
+                    case 8:
+                    default: line.writeBlock (in.data()); positions[k] = line.readModulatedAdd (o, positions[k], target, 0.9f); break;
+                }
+            }
+
+            ASSERT_EQ (0, std::memcmp (out[0], out[1], sizeof (out[0])))
+                << "step " << step << ", operation " << operation << ", delay " << delay << ", target " << target
+                << ", length " << used.getLength() << ", valid " << used.getValidSamples();
         }
     }
 }

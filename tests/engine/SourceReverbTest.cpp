@@ -168,7 +168,7 @@ TEST (SourceReverb, ParameterWritesConvertByTheirRows)
     SourceReverb reverb;
 
     // real value in, normalised out; clamped to the row
-    EXPECT_FLOAT_EQ (reverb.setParameter (SourceReverb::time, 50.0f, 0), 1.0f);
+    EXPECT_FLOAT_EQ (reverb.setParameter (SourceReverb::decayTime, 50.0f, 0), 1.0f);
     EXPECT_FLOAT_EQ (reverb.setParameter (SourceReverb::sourceLeftRadial, 0.0f, 1), 0.5f);
     EXPECT_FLOAT_EQ (reverb.setParameter (SourceReverb::earlyLevel, offDb, 0), 0.0f);
 
@@ -432,7 +432,7 @@ TEST (SourceReverb, DecayGrowsWithTime)
 
     for (int i = 0; i < 3; ++i)
     {
-        Rig rig { { SourceReverb::earlyLevel, offDb }, { SourceReverb::time, (float) times[i] } };
+        Rig rig { { SourceReverb::earlyLevel, offDb }, { SourceReverb::decayTime, (float) times[i] } };
         const auto out = run (rig.reverb, (int) (44100 * 3.0 * times[i]) + 44100, impulse (1.0f, 1.0f));
         measured[i] = schroederT60 (out, 44100.0);
         SCOPED_TRACE (times[i]);
@@ -454,7 +454,7 @@ TEST (SourceReverb, DecayTimeDoesNotFollowTheInternalRate)
     for (float rate : { 44100.0f, 48000.0f, 88200.0f, 22050.0f })
     {
         SCOPED_TRACE (rate);
-        Rig rig ({ { SourceReverb::earlyLevel, offDb }, { SourceReverb::time, 1.0f }, { SourceReverb::highSoften, -50 } }, rate);
+        Rig rig ({ { SourceReverb::earlyLevel, offDb }, { SourceReverb::decayTime, 1.0f }, { SourceReverb::highSoften, -50 } }, rate);
         const auto t60 = schroederT60 (run (rig.reverb, (int) (rate * 4), impulse (1.0f, 1.0f)), rate);
 
         if (reference == 0.0)
@@ -468,7 +468,7 @@ TEST (SourceReverb, DecayTimeDoesNotFollowTheInternalRate)
 //==============================================================================
 TEST (SourceReverb, RevSizeWritesRunAFadeThatClearsTheNetwork)
 {
-    Rig rig { { SourceReverb::earlyLevel, offDb }, { SourceReverb::time, 10.0f } };
+    Rig rig { { SourceReverb::earlyLevel, offDb }, { SourceReverb::decayTime, 10.0f } };
     run (rig.reverb, 400 * kBlockSize, impulse (1.0f, 1.0f));
 
     // the same value as before still fades; the midpoint is the 138th block at 44100 Hz
@@ -497,7 +497,7 @@ TEST (SourceReverb, RevSizeWritesRunAFadeThatClearsTheNetwork)
 
 TEST (SourceReverb, ResetReallyClears)
 {
-    const std::initializer_list<std::pair<int, float>> settings = { { SourceReverb::space, 4 }, { SourceReverb::time, 3.0f },
+    const std::initializer_list<std::pair<int, float>> settings = { { SourceReverb::space, 4 }, { SourceReverb::decayTime, 3.0f },
                                                                     { SourceReverb::revSize, 80 }, { SourceReverb::sourceLeftDistance, 1 } };
     Rig used { settings };
     Rig fresh { settings };
@@ -531,19 +531,19 @@ TEST (SourceReverb, FiniteAndDecayingAtExtremeSettings)
     const Writes corners[] =
     {
         // longest, brightest, largest, with every source setting at one end
-        { { SourceReverb::time, 20 }, { SourceReverb::revSize, 100 }, { SourceReverb::highSoften, -50 },
+        { { SourceReverb::decayTime, 20 }, { SourceReverb::revSize, 100 }, { SourceReverb::highSoften, -50 },
           { SourceReverb::highCut, 20000 }, { SourceReverb::lowCut, 20 }, { SourceReverb::revDiffuse, 50 },
           { SourceReverb::earlyLowColour, 50 }, { SourceReverb::earlyHighColour, 50 }, { SourceReverb::space, 7 },
           { SourceReverb::sourceLeftDistance, 0 }, { SourceReverb::sourceLeftRadial, -100 },
           { SourceReverb::sourceRightDistance, 0 }, { SourceReverb::sourceRightRadial, 100 },
           { SourceReverb::predelay, 0.3f }, { SourceReverb::earlyDecrease, 0 } },
         // shortest and smallest, darkest
-        { { SourceReverb::time, 0.1f }, { SourceReverb::revSize, 0 }, { SourceReverb::highSoften, 50 },
+        { { SourceReverb::decayTime, 0.1f }, { SourceReverb::revSize, 0 }, { SourceReverb::highSoften, 50 },
           { SourceReverb::highCut, 200 }, { SourceReverb::lowCut, 200 }, { SourceReverb::lowDump, -18 },
           { SourceReverb::revDiffuse, -50 }, { SourceReverb::earlyLowColour, -50 }, { SourceReverb::earlyHighColour, -50 },
           { SourceReverb::space, 8 }, { SourceReverb::sourceLeftDistance, 6 }, { SourceReverb::sourceRightDistance, 6 } },
         // long time with the largest room of the loops and the farthest reflections
-        { { SourceReverb::time, 20 }, { SourceReverb::revSize, 100 }, { SourceReverb::highSoften, 50 },
+        { { SourceReverb::decayTime, 20 }, { SourceReverb::revSize, 100 }, { SourceReverb::highSoften, 50 },
           { SourceReverb::space, 4 }, { SourceReverb::earlyLowColour, 50 }, { SourceReverb::earlyHighColour, -50 },
           { SourceReverb::predelaySync, 1 }, { SourceReverb::predelayBpm, 8 } },
     };

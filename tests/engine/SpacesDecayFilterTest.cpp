@@ -452,7 +452,7 @@ TEST (SpacesDecayFilter, DcGainAtTheCatalogueDefaultsIsTheLoopsCoherentSum)
             for (const auto& [row, value] : defaults)
                 module->setParameter (row, value, 0);
 
-            const int32_t timeRow = spaces ? (int32_t) Index::timeIndex : (int32_t) SourceReverb::time;
+            const int32_t timeRow = spaces ? (int32_t) Index::timeIndex : (int32_t) SourceReverb::decayTime;
             const int32_t dumpRow = spaces ? (int32_t) Index::loDumpIndex : (int32_t) SourceReverb::lowDump;
             const int32_t levelRow = spaces ? (int32_t) Index::reverbLevelIndex : (int32_t) SourceReverb::reverbLevel;
             const float time = defaultOf (defaults, timeRow);
