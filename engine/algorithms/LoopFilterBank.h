@@ -4,12 +4,12 @@
 
 #include <complex>
 #include <cstdint>
-#include <cstring>
 
 struct AnalogSection;
 
-/** A second-order recursive section written around z = 1, for poles and zeros close
-    to DC that single precision cannot hold in the direct form.
+/** The coefficients of a second-order recursive section written around z = 1, for
+    poles and zeros close to DC that single-precision coefficients cannot hold in the
+    direct form.
 
     With u = 1 - z^-1 the section realises
         H(z) = (b0 u^2 + p z^-1 + q z^-1 u) / (u^2 - pp z^-1 - qq z^-1 u),
@@ -18,8 +18,12 @@ struct AnalogSection;
     section with two poles at 20 Hz and 44.1 kHz keeps its DC gain only to about 1 %
     in single precision, this form to about 1e-6.
 
-    Per sample, with the state x1, dx = x1 - x2, y1, dy = y1 - y2:
-        y = b0 ((x - x1) - dx) + p x1 + q dx + y1 + dy + pp y1 + qq dy.
+    The coefficients are stored in single precision, but the section must run in
+    double (LoopFilterBank does): a rounding of the output is fed back through
+    1 / (u^2 - pp z^-1 - qq z^-1 u), whose gain at DC is 1 / -pp (about 3e5 with two
+    poles at 20 Hz and 88.2 kHz). With a single-precision state that moves the running
+    filter's DC gain by a percent, and a slowly decaying signal stops decaying where
+    its change falls below half a unit of the output.
 */
 struct DcSection
 {
@@ -37,10 +41,11 @@ struct DcSection
 
 /** The decay filters of up to eight recirculating loops that share one design: two
     cascaded DcSections per loop, the same coefficients in every loop, each loop with
-    its own state.
+    its own state. The sections run in double precision (see DcSection); the loop
+    blocks stay float.
 
     The loops run side by side, one sample of every loop at a time, so the compiler
-    can process four loops per vector step and the recursions of different loops
+    can process two loops per vector step and the recursions of different loops
     overlap instead of waiting on each other; every loop gives exactly what it would
     alone. Audio thread; nothing allocates.
 */
@@ -61,7 +66,7 @@ public:
     {
         for (auto& s : sections)
             for (int32_t i = 0; i < maxLoops; ++i)
-                s.x1[i] = s.dx[i] = s.y1[i] = s.dy[i] = 0.0f;
+                s.x1[i] = s.x2[i] = s.y1[i] = s.y2[i] = 0.0;
     }
 
     /** Filters one block of each of numLoops loops in place, section 0 then section 1. */
@@ -91,59 +96,75 @@ public:
     }
 
 private:
-    /** Loops per vector step. */
-    static constexpr int32_t groupSize = 4;
+    /** Loops per vector step: two doubles fill one SSE register. */
+    static constexpr int32_t groupSize = 2;
 
     struct Section
     {
         DcSection coefficients;
-        alignas (16) float x1[maxLoops] = {};
-        alignas (16) float dx[maxLoops] = {};
-        alignas (16) float y1[maxLoops] = {};
-        alignas (16) float dy[maxLoops] = {};
+        alignas (16) double x1[maxLoops] = {};
+        alignas (16) double x2[maxLoops] = {};
+        alignas (16) double y1[maxLoops] = {};
+        alignas (16) double y2[maxLoops] = {};
     };
 
-    /** Four lanes of floats; every operation works lane by lane with the scalar
-        IEEE result (GCC and Clang map it to one SSE register). */
-    typedef float Float4 __attribute__ ((vector_size (16)));
+    /** Two lanes of doubles; every operation works lane by lane with the scalar IEEE
+        result (GCC and Clang map it to one SSE register). */
+    typedef double Double2 __attribute__ ((vector_size (16)));
 
-    static Float4 load4 (const float* p) noexcept     { Float4 v; std::memcpy (&v, p, sizeof (v)); return v; }
-    static void store4 (float* p, Float4 v) noexcept  { std::memcpy (p, &v, sizeof (v)); }
+    static Double2 load2 (const double* p) noexcept     { return Double2 { p[0], p[1] }; }
+    static void store2 (double* p, Double2 v) noexcept  { p[0] = v[0]; p[1] = v[1]; }
+    static Double2 load2 (const float* p) noexcept      { return Double2 { (double) p[0], (double) p[1] }; }
+    static void store2 (float* p, Double2 v) noexcept   { p[0] = (float) v[0]; p[1] = (float) v[1]; }
+
+    /** A section's direct form, expanded in double from its stored coefficients:
+            y = n0 x + n1 x1 + n2 x2 + m1 y1 + m2 y2.
+        The float terms span far fewer bits than a double holds, so the expansion is
+        exact (or within a unit of the largest term) and the response is the stored one. */
+    struct DirectForm
+    {
+        double n0, n1, n2, m1, m2;
+
+        explicit DirectForm (const DcSection& c) noexcept
+            : n0 (c.b0),
+              n1 ((double) c.p + (double) c.q - 2.0 * (double) c.b0),
+              n2 ((double) c.b0 - (double) c.q),
+              m1 (2.0 + (double) c.pp + (double) c.qq),
+              m2 (-1.0 - (double) c.qq) {}
+    };
 
     struct LaneState
     {
-        Float4 x1, dx, y1, dy;
+        Double2 x1, x2, y1, y2;
 
         LaneState (const Section& s, int32_t group) noexcept
-            : x1 (load4 (s.x1 + group)), dx (load4 (s.dx + group)), y1 (load4 (s.y1 + group)), dy (load4 (s.dy + group)) {}
+            : x1 (load2 (s.x1 + group)), x2 (load2 (s.x2 + group)), y1 (load2 (s.y1 + group)), y2 (load2 (s.y2 + group)) {}
 
         void store (Section& s, int32_t group) const noexcept
         {
-            store4 (s.x1 + group, x1); store4 (s.dx + group, dx); store4 (s.y1 + group, y1); store4 (s.dy + group, dy);
+            store2 (s.x1 + group, x1); store2 (s.x2 + group, x2); store2 (s.y1 + group, y1); store2 (s.y2 + group, y2);
         }
 
-        Float4 step (const DcSection& c, Float4 x) noexcept
+        Double2 step (const DirectForm& c, Double2 x) noexcept
         {
-            const Float4 t = x - x1;
-            const Float4 forward = c.b0 * (t - dx) + c.p * x1 + c.q * dx;
-            const Float4 y = forward + ((y1 + dy) + (c.pp * y1 + c.qq * dy));
-            dx = t;
+            const Double2 y = (c.n0 * x + c.n1 * x1 + c.n2 * x2) + (c.m1 * y1 + c.m2 * y2);
+            x2 = x1;
             x1 = x;
-            dy = y - y1;
+            y2 = y1;
             y1 = y;
             return y;
         }
     };
 
-    /** Runs both sections over one group of four loops, the states held in registers. */
+    /** Runs both sections over one group of loops, the states held in registers. */
     void processGroup (float (*lanes)[maxLoops], int32_t group) noexcept
     {
-        const DcSection s = sections[0].coefficients;
-        const DcSection t = sections[1].coefficients;
+        const DirectForm s (sections[0].coefficients);
+        const DirectForm t (sections[1].coefficients);
         LaneState first (sections[0], group), second (sections[1], group);
 
         for (int32_t n = 0; n < kBlockSize; ++n)
-            store4 (lanes[n] + group, second.step (t, first.step (s, load4 (lanes[n] + group))));
+            store2 (lanes[n] + group, second.step (t, first.step (s, load2 (lanes[n] + group))));
 
         first.store (sections[0], group);
         second.store (sections[1], group);

@@ -8,7 +8,8 @@
 //     after the same latency, with nothing before it;
 //   - a seeded noise burst of 0.5 s on both sides, then silence: the reverb's tail must
 //     follow the burst and decay.
-// Exit status 0 when every check passes, 1 when one fails, 2 when the set-up fails.
+// Exit status 0 when every check passes, 1 when one fails or the probe's own connections
+// fail, 2 when the set-up fails.
 // Usage: sorvane_jack_probe [expected dry gain in dB] [file for the raw stereo recording]
 #include <jack/jack.h>
 
@@ -210,7 +211,10 @@ int main (int argc, char* argv[])
 
         if (jack_connect (probe.client, jack_port_name (probe.outputs[ch]), appIn[ch].c_str()) != 0
              || jack_connect (probe.client, appOut[ch].c_str(), jack_port_name (probe.inputs[ch])) != 0)
-            return std::fprintf (stderr, "cannot connect to the application\n"), 2;
+            // The application's ports are there, so its device opened; a connection the
+            // server refuses means this probe lost the server (a busy machine can make a
+            // client without real-time priority miss its cycles): a failed measurement.
+            return std::fprintf (stderr, "cannot connect to the application\n"), 1;
     }
 
     std::printf ("application ports: %s %s -> %s %s at %.0f Hz\n",

@@ -22,8 +22,10 @@ cleanup_extra() {
     fi
 }
 
+# A long client time-out: without real-time priority a busy machine delays clients, and the
+# server should not drop them for it.
 start_jackd() {
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
+    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
     JACKD_PID=$!
 }
 
