@@ -89,7 +89,9 @@ void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 
     // An empty block has no data pointer, which the stream does not take.
     if (! bytes.isEmpty())
+    {
         ASSERT_TRUE (out.write (bytes.getData(), bytes.getSize()));
+    }
 }
 
 juce::StringArray fileNamesIn (const juce::File& folder)
