@@ -124,11 +124,15 @@ window_geometry() {
 wait_painted() {
     need import
     need convert
-    local w h x y lit
+    local w h x y x0 y0 x1 y1 lit
     for _ in $(seq $((100 * TIME_SCALE))); do
         read -r w h x y < <(window_geometry) || return 0
+        # the part of the window on the screen; none: nothing to wait for
+        x0=$((x > 0 ? x : 0)); y0=$((y > 0 ? y : 0))
+        x1=$((x + w < SCREEN_WIDTH ? x + w : SCREEN_WIDTH)); y1=$((y + h < SCREEN_HEIGHT ? y + h : SCREEN_HEIGHT))
+        [ "$x1" -gt "$x0" ] && [ "$y1" -gt "$y0" ] || return 0
         import -window root "$WORK/painted.png" 2>/dev/null || true
-        lit="$(convert "$WORK/painted.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+        lit="$(convert "$WORK/painted.png" -crop "$((x1 - x0))x$((y1 - y0))+${x0}+${y0}" +repage -colorspace Gray \
                -threshold 10% -format '%[fx:mean > 0.05 ? 1 : 0]' info: 2>/dev/null || echo 0)"
         [ "$lit" = 1 ] && return 0
         sleep 0.1
