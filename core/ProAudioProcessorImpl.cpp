@@ -79,10 +79,21 @@ ProAudioProcessorImpl::ProAudioProcessorImpl()
     }
 
     core = std::make_unique<Core> (catalog != nullptr ? *catalog : getEmptyCatalog(), preferences);
+
+    core->addActionListener (this);
+
+    if (preferences != nullptr)
+        preferences->addActionListener (this);
+
+    refreshHostParameterCopies();
 }
 
 ProAudioProcessorImpl::~ProAudioProcessorImpl()
 {
+    if (preferences != nullptr)
+        preferences->removeActionListener (this);
+
+    core->removeActionListener (this);
     core.reset();
 
     if (Core::getNumLiveCores() == 0)
@@ -169,18 +180,58 @@ juce::String ProAudioProcessorImpl::getHostParameterName (int index)
     return {};
 }
 
-float ProAudioProcessorImpl::getHostParameterValue (int index)
+float ProAudioProcessorImpl::readHostParameterValue (int index) const
 {
     int slot = -1;
     juce::String parameterName;
     return getHostParameterTarget (index, slot, parameterName) ? core->getParameterNormalValue (slot, parameterName) : 0.0f;
 }
 
-juce::String ProAudioProcessorImpl::getHostParameterText (int index)
+juce::String ProAudioProcessorImpl::readHostParameterText (int index) const
 {
     int slot = -1;
     juce::String parameterName;
     return getHostParameterTarget (index, slot, parameterName) ? core->getParameterText (slot, parameterName, true) : juce::String();
+}
+
+void ProAudioProcessorImpl::refreshHostParameterCopies()
+{
+    for (int i = 0; i < numHostParameters; ++i)
+    {
+        hostValueCopies[(size_t) i].store (readHostParameterValue (i), std::memory_order_relaxed);
+        auto text = readHostParameterText (i);
+
+        const juce::SpinLock::ScopedLockType sl (hostTextLock);
+        hostTextCopies[(size_t) i].swapWith (text);
+    }
+}
+
+void ProAudioProcessorImpl::actionListenerCallback (const juce::String&)
+{
+    refreshHostParameterCopies();
+}
+
+float ProAudioProcessorImpl::getHostParameterValue (int index)
+{
+    if (index < 0 || index >= numHostParameters)
+        return 0.0f;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return readHostParameterValue (index);
+
+    return hostValueCopies[(size_t) index].load (std::memory_order_relaxed);
+}
+
+juce::String ProAudioProcessorImpl::getHostParameterText (int index)
+{
+    if (index < 0 || index >= numHostParameters)
+        return {};
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return readHostParameterText (index);
+
+    const juce::SpinLock::ScopedLockType sl (hostTextLock);
+    return hostTextCopies[(size_t) index];
 }
 
 bool ProAudioProcessorImpl::isHostParameterMeta (int)

@@ -3,6 +3,9 @@
 #include "core/Core.h"
 #include "kelvjuce/ProAudioProcessor.h"
 
+#include <array>
+#include <atomic>
+
 class PreferencesManager;
 
 /**
@@ -14,10 +17,16 @@ class PreferencesManager;
     controllers on any channel: 30 input level, 31 dry, 91 wet, 32..37 faders 1 to 6.
     Both states (preset content and host state) are the same state block.
 
+    Hosts read parameter values and texts on threads of their own, while the sound
+    belongs to the message thread: such reads answer from a copy of the eight values and
+    texts, which the message thread refreshes on every message of the Core and of the
+    preferences (the smart-fader connections). On the message thread they read the Core.
+
     The first processor of the process sets up the shared resources; the last one to go
     deletes them.
 */
-class ProAudioProcessorImpl : public kelvjuce::ProAudioProcessor
+class ProAudioProcessorImpl : public kelvjuce::ProAudioProcessor,
+                              private juce::ActionListener
 {
 public:
     static constexpr int numHostParameters = 8;
@@ -67,8 +76,24 @@ private:
     /** The (effect slot, parameter name) a host parameter reaches now; false for none. */
     bool getHostParameterTarget (int index, int& slot, juce::String& parameterName) const;
 
+    /** Message thread: the host parameter's value and text as the Core holds them now. */
+    float readHostParameterValue (int index) const;
+    juce::String readHostParameterText (int index) const;
+
+    /** Message thread: copies every host parameter's value and text for other threads. */
+    void refreshHostParameterCopies();
+
+    /** Message thread: a message of the Core or of the preferences. */
+    void actionListenerCallback (const juce::String& message) override;
+
     PreferencesManager* preferences = nullptr;
     std::unique_ptr<Core> core;
+
+    // The copies other threads read; the lock guards the texts only and is never taken
+    // on the audio thread (which reads no parameter).
+    std::array<std::atomic<float>, numHostParameters> hostValueCopies {};
+    std::array<juce::String, numHostParameters> hostTextCopies;
+    mutable juce::SpinLock hostTextLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProAudioProcessorImpl)
 };

@@ -37,12 +37,26 @@ void DspModule::setFlags (int32_t newFlags) noexcept
 
 const ParameterDescriptor* DspModule::describeTable (ParameterTableInfo& info,
                                                      const ParameterDescriptor* table,
-                                                     int32_t rowCount) noexcept
+                                                     int32_t rowCount, uint8_t reservedB) noexcept
 {
     info.table = table;
     info.rowCount = rowCount;
     info.reservedA = 4;
-    info.reservedB = 1;
+    info.reservedB = reservedB;
     info.reservedC = 0;
     return table;
+}
+
+float DspModule::setNormalisedByTable (const ParameterDescriptor* table, int32_t numRows, int32_t index,
+                                       float normalised, int32_t onlyConvert) noexcept
+{
+    if (index < 0 || index >= numRows || ! (normalised == normalised))
+        return -1.0f;
+
+    const float userValue = table[index].normalToUser (normalised);
+
+    if (onlyConvert == 0)
+        setParameter (index, userValue, 0);
+
+    return userValue;
 }

@@ -78,10 +78,17 @@ public:
     int32_t getFlags() const noexcept   { return flags; }
 
 protected:
-    /** Fills a table record the way every algorithm reports its table. */
+    /** Fills a table record the way every algorithm reports its table (the spring
+        modules report 0 in the second field). */
     static const ParameterDescriptor* describeTable (ParameterTableInfo& info,
                                                      const ParameterDescriptor* table,
-                                                     int32_t rowCount) noexcept;
+                                                     int32_t rowCount, uint8_t reservedB = 1) noexcept;
+
+    /** setParameterNormalised over one table of numRows rows: an index outside it or
+        a NaN gives -1 and changes nothing; else the value is converted by its row and,
+        unless onlyConvert is nonzero, applied through setParameter. Returns the user value. */
+    float setNormalisedByTable (const ParameterDescriptor* table, int32_t numRows, int32_t index,
+                                float normalised, int32_t onlyConvert) noexcept;
 
 private:
     int32_t enabled = 1;

@@ -12,11 +12,16 @@ namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
 
-    /** A level row's gain: 0 at its off position. */
-    float levelGainFor (float userDb, float normalised) noexcept
+    /** Designs the EQ bands into the wet filter chain. */
+    struct WetEqDesigner
     {
-        return normalised == 0.0f ? 0.0f : std::pow (10.0f, userDb / 20.0f);
-    }
+        WetFilterChain& wet;
+
+        void operator() (int32_t band, bool on, float gainDb, float frequencyHz, float q) const noexcept
+        {
+            wet.designEqBand (band, on, gainDb, frequencyHz, q);
+        }
+    };
 }
 
 //==============================================================================
@@ -58,16 +63,129 @@ const ParameterDescriptor EngineParameterRows::eqParameters[numEqParameters] =
 };
 
 //==============================================================================
-EngineControls::EngineControls() noexcept
+EqControls::EqControls (float band1Hz, float band2Hz) noexcept
 {
-    const float defaultEq[2][3] = { { 0.0f, 400.0f, 1.0f }, { 0.0f, 4000.0f, 1.0f } };
+    const float bandHz[2] = { band1Hz, band2Hz };
 
     for (int band = 0; band < 2; ++band)
     {
-        eqGainDb[band].store (defaultEq[band][0], relaxed);
-        eqFrequencyHz[band].store (defaultEq[band][1], relaxed);
-        eqQ[band].store (defaultEq[band][2], relaxed);
+        gainDb[band].store (0.0f, relaxed);
+        frequencyHz[band].store (bandHz[band], relaxed);
+        q[band].store (1.0f, relaxed);
     }
+}
+
+void EqControls::set (int32_t row, float v) noexcept
+{
+    using Rows = EngineParameterRows;
+
+    switch (row)
+    {
+        case Rows::eqSwitch:         on.store ((int32_t) v, relaxed); pending.request (band1Bit | band2Bit); break;
+        case Rows::eqBand1Gain:      gainDb[0].store (v, relaxed);      pending.request (band1Bit); break;
+        case Rows::eqBand1Frequency: frequencyHz[0].store (v, relaxed); pending.request (band1Bit); break;
+        case Rows::eqBand1Q:         q[0].store (v, relaxed);           pending.request (band1Bit); break;
+        case Rows::eqBand2Gain:      gainDb[1].store (v, relaxed);      pending.request (band2Bit); break;
+        case Rows::eqBand2Frequency: frequencyHz[1].store (v, relaxed); pending.request (band2Bit); break;
+        case Rows::eqBand2Q:         q[1].store (v, relaxed);           pending.request (band2Bit); break;
+        default: break;
+    }
+}
+
+//==============================================================================
+GateControls::GateControls (float releaseSeconds, const ParameterDescriptor& releaseRow,
+                            const ParameterDescriptor& holdRow) noexcept
+    : releaseBounds (releaseRow), holdBounds (holdRow), releaseTimeSeconds (releaseSeconds)
+{
+}
+
+void GateControls::set (int32_t row, float v, float normalised) noexcept
+{
+    using Rows = EngineParameterRows;
+
+    // Position rows hold clamped whole numbers; the note lengths are indexed by them.
+    const auto noteFor = [] (float position) { return noteLengthsBeats[std::clamp ((int32_t) position, 0, numNoteLengths - 1)]; };
+
+    switch (row)
+    {
+        case Rows::gateSwitch:       gateOn.store ((int32_t) v, relaxed); break;
+        case Rows::gateThreshold:    thresholdDb.store (v, relaxed);        pending.request (pendingLevels); break;
+        case Rows::gateAttackTime:   attackSeconds.store (v, relaxed);      pending.request (pendingAttack); break;
+        case Rows::gateReleaseTime:  releaseTimeSeconds.store (v, relaxed); pending.request (pendingRelease); break;
+        case Rows::gateHoldTime:     holdTimeSeconds.store (v, relaxed);    pending.request (pendingHold); break;
+        case Rows::gateShape:        shapeValue.store ((int32_t) v, relaxed); pending.request (pendingCurve); break;
+        case Rows::gateSlope:        slopeValue.store (normalised, relaxed); pending.request (pendingCurve); break;
+        case Rows::gateReleaseSync:  releaseSync.store ((int32_t) v, relaxed); pending.request (pendingRelease); break;
+        case Rows::gateReleaseNote:  releaseNoteBeats.store (noteFor (v), relaxed); pending.request (pendingRelease); break;
+        case Rows::gateHoldSync:     holdSync.store ((int32_t) v, relaxed); pending.request (pendingHold); break;
+        case Rows::gateHoldNote:     holdNoteBeats.store (noteFor (v), relaxed); pending.request (pendingHold); break;
+        default: break;
+    }
+}
+
+bool GateControls::setTempo (float bpm) noexcept
+{
+    // Synced times divide by the tempo.
+    if (! std::isfinite (bpm) || bpm <= 0.0f || bpm == tempo.load (relaxed))
+        return false;
+
+    tempo.store (bpm, relaxed);
+    pending.request (pendingRelease | pendingHold);
+    return true;
+}
+
+void GateControls::requestAll() noexcept
+{
+    pending.request (pendingAttack | pendingRelease | pendingHold | pendingLevels | pendingCurve);
+}
+
+void GateControls::applyPending (ReverbGate& gate) noexcept
+{
+    if (pending.isEmpty())
+        return;
+
+    const uint32_t changes = pending.take();
+
+    if ((changes & pendingLevels) != 0)
+    {
+        gate.setThreshold (thresholdDb.load (relaxed));
+        gate.updateThresholds();
+    }
+
+    if ((changes & pendingCurve) != 0)
+    {
+        gate.setShape (shapeValue.load (relaxed));
+        gate.setSlope (slopeValue.load (relaxed));
+        gate.updateReleaseCurve();
+    }
+
+    // The attack goes first: a hold set in the same block includes the new attack.
+    if ((changes & pendingAttack) != 0)
+        gate.setAttackTime (attackSeconds.load (relaxed));
+
+    if ((changes & pendingRelease) != 0)
+        gate.setReleaseTime (syncedOrPlain (releaseSync, releaseTimeSeconds, releaseNoteBeats, releaseBounds));
+
+    if ((changes & pendingHold) != 0)
+        gate.setHoldTime (syncedOrPlain (holdSync, holdTimeSeconds, holdNoteBeats, holdBounds));
+}
+
+float GateControls::syncedOrPlain (const std::atomic<int32_t>& sync, const std::atomic<float>& seconds,
+                                   const std::atomic<float>& noteBeats, const ParameterDescriptor& bounds) const noexcept
+{
+    if (sync.load (relaxed) == 0)
+        return seconds.load (relaxed);
+
+    const float synced = noteBeats.load (relaxed) * 60.0f / tempo.load (relaxed);
+    return std::clamp (synced, bounds.minimum, bounds.maximum);
+}
+
+//==============================================================================
+// A synced time is bounded by its position row (0..10 s), not by the plain time row.
+EngineControls::EngineControls() noexcept
+    : gateControls (0.3f, gateParameters[gateReleaseNote], gateParameters[gateHoldNote]),
+      eqControls (400.0f, 4000.0f)
+{
 }
 
 const ParameterDescriptor* EngineControls::getTable (int32_t moduleId, int32_t& numRows) noexcept
@@ -91,126 +209,28 @@ const ParameterDescriptor* EngineControls::getRow (int32_t moduleId, int32_t row
 void EngineControls::set (int32_t moduleId, int32_t row, float v, float normalised) noexcept
 {
     if (moduleId == moduleIdMaster && row >= 0 && row < numMasterParameters)
-        smoothed[row].setTarget (row <= masterWetLevel ? levelGainFor (v, normalised) : v);
+        smoothed[row].setTarget (row <= masterWetLevel ? levelRowGain (v, normalised) : v);
     else if (moduleId == moduleIdGate)
-        setGate (row, v, normalised);
+        gateControls.set (row, v, normalised);
     else if (moduleId == moduleIdEq)
-        setEq (row, v);
-}
-
-void EngineControls::setGate (int32_t row, float v, float normalised) noexcept
-{
-    // Position rows hold clamped whole numbers; the note lengths are indexed by them.
-    const auto noteFor = [] (float position) { return noteLengthsBeats[std::clamp ((int32_t) position, 0, numNoteLengths - 1)]; };
-
-    switch (row)
-    {
-        case gateSwitch:       gateOn.store ((int32_t) v, relaxed); break;
-        case gateThreshold:    gateThresholdDb.store (v, relaxed);      pending.request (pendingGateLevels); break;
-        case gateAttackTime:   gateAttackSeconds.store (v, relaxed);    pending.request (pendingGateAttack); break;
-        case gateReleaseTime:  releaseTimeSeconds.store (v, relaxed);   pending.request (pendingGateRelease); break;
-        case gateHoldTime:     holdTimeSeconds.store (v, relaxed);      pending.request (pendingGateHold); break;
-        case gateShape:        gateShapeValue.store ((int32_t) v, relaxed); pending.request (pendingGateCurve); break;
-        case gateSlope:        gateSlopeValue.store (normalised, relaxed); pending.request (pendingGateCurve); break;
-        case gateReleaseSync:  releaseSync.store ((int32_t) v, relaxed); pending.request (pendingGateRelease); break;
-        case gateReleaseNote:  releaseNoteBeats.store (noteFor (v), relaxed); pending.request (pendingGateRelease); break;
-        case gateHoldSync:     holdSync.store ((int32_t) v, relaxed);   pending.request (pendingGateHold); break;
-        case gateHoldNote:     holdNoteBeats.store (noteFor (v), relaxed); pending.request (pendingGateHold); break;
-        default: break;
-    }
-}
-
-void EngineControls::setEq (int32_t row, float v) noexcept
-{
-    switch (row)
-    {
-        case eqSwitch:         eqOn.store ((int32_t) v, relaxed); pending.request (pendingEqBand1 | pendingEqBand2); break;
-        case eqBand1Gain:      eqGainDb[0].store (v, relaxed);      pending.request (pendingEqBand1); break;
-        case eqBand1Frequency: eqFrequencyHz[0].store (v, relaxed); pending.request (pendingEqBand1); break;
-        case eqBand1Q:         eqQ[0].store (v, relaxed);           pending.request (pendingEqBand1); break;
-        case eqBand2Gain:      eqGainDb[1].store (v, relaxed);      pending.request (pendingEqBand2); break;
-        case eqBand2Frequency: eqFrequencyHz[1].store (v, relaxed); pending.request (pendingEqBand2); break;
-        case eqBand2Q:         eqQ[1].store (v, relaxed);           pending.request (pendingEqBand2); break;
-        default: break;
-    }
+        eqControls.set (row, v);
 }
 
 void EngineControls::requestAlgorithm (int32_t type) noexcept
 {
     requestedAlgorithm.store (type, relaxed);
-    pending.request (pendingSelection);
-}
-
-bool EngineControls::setTempo (float bpm) noexcept
-{
-    // Synced times divide by the tempo.
-    if (! std::isfinite (bpm) || bpm <= 0.0f || bpm == tempo.load (relaxed))
-        return false;
-
-    tempo.store (bpm, relaxed);
-    pending.request (pendingGateRelease | pendingGateHold);
-    return true;
+    selectionPending.request (1);
 }
 
 int32_t EngineControls::applyPending (ReverbGate& gate, WetFilterChain& wet) noexcept
 {
-    const uint32_t changes = pending.take();
+    gateControls.applyPending (gate);
+    eqControls.applyPending (WetEqDesigner { wet });
 
-    if (changes == 0)
-        return -1;
-
-    apply (changes, gate, wet);
-    return (changes & pendingSelection) != 0 ? requestedAlgorithm.load (relaxed) : -1;
-}
-
-void EngineControls::apply (uint32_t changes, ReverbGate& gate, WetFilterChain& wet) noexcept
-{
-    if ((changes & pendingGateLevels) != 0)
-    {
-        gate.setThreshold (gateThresholdDb.load (relaxed));
-        gate.updateThresholds();
-    }
-
-    if ((changes & pendingGateCurve) != 0)
-    {
-        gate.setShape (gateShapeValue.load (relaxed));
-        gate.setSlope (gateSlopeValue.load (relaxed));
-        gate.updateReleaseCurve();
-    }
-
-    // The attack goes first: a hold set in the same block includes the new attack.
-    if ((changes & pendingGateAttack) != 0)
-        gate.setAttackTime (gateAttackSeconds.load (relaxed));
-
-    if ((changes & pendingGateRelease) != 0)
-        gate.setReleaseTime (gateTime (releaseSync, releaseTimeSeconds, releaseNoteBeats, gateParameters[gateReleaseNote]));
-
-    if ((changes & pendingGateHold) != 0)
-        gate.setHoldTime (gateTime (holdSync, holdTimeSeconds, holdNoteBeats, gateParameters[gateHoldNote]));
-
-    if ((changes & pendingEqBand1) != 0)  updateEqBand (0, wet);
-    if ((changes & pendingEqBand2) != 0)  updateEqBand (1, wet);
+    return ! selectionPending.isEmpty() && selectionPending.take() != 0 ? requestedAlgorithm.load (relaxed) : -1;
 }
 
 void EngineControls::redesignEq (WetFilterChain& wet) noexcept
 {
-    updateEqBand (0, wet);
-    updateEqBand (1, wet);
-}
-
-void EngineControls::updateEqBand (int32_t band, WetFilterChain& wet) noexcept
-{
-    wet.designEqBand (band, eqOn.load (relaxed) != 0, eqGainDb[band].load (relaxed),
-                      eqFrequencyHz[band].load (relaxed), eqQ[band].load (relaxed));
-}
-
-float EngineControls::gateTime (const std::atomic<int32_t>& sync, const std::atomic<float>& seconds,
-                                const std::atomic<float>& noteBeats, const ParameterDescriptor& noteRow) const noexcept
-{
-    if (sync.load (relaxed) == 0)
-        return seconds.load (relaxed);
-
-    // A synced time is bounded by its position row (0..10 s), not by the plain time row.
-    const float synced = noteBeats.load (relaxed) * 60.0f / tempo.load (relaxed);
-    return std::clamp (synced, noteRow.minimum, noteRow.maximum);
+    eqControls.designBoth (WetEqDesigner { wet });
 }

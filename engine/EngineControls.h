@@ -5,10 +5,17 @@
 #include "engine/algorithms/AlgorithmCommon.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 class ReverbGate;
 class WetFilterChain;
+
+/** A decibel row's gain: 0 at the row's off position (normalised 0), else 10^(dB/20). */
+inline float levelRowGain (float userDb, float normalised) noexcept
+{
+    return normalised == 0.0f ? 0.0f : std::pow (10.0f, userDb / 20.0f);
+}
 
 /** The rows of the engine's own modules: master (id 10), gate (id 11) and EQ (id 12). */
 struct EngineParameterRows
@@ -38,6 +45,127 @@ struct EngineParameterRows
     static const ParameterDescriptor eqParameters[numEqParameters];
 };
 
+/** The two equaliser bands' settings as a control thread writes them, by the rows
+    of the engine's EQ module, and their designs, which the audio thread makes at the
+    start of its next block after a change. The engine and the dormant channels each
+    own one; a band is designed by the owner's designBand (band, on, gainDb,
+    frequencyHz, q). Nothing allocates or locks.
+*/
+class EqControls
+{
+public:
+    /** Off; both bands at 0 dB and Q 1, at these frequencies. */
+    EqControls (float band1Hz, float band2Hz) noexcept;
+
+    /** Stores an EQ row's clamped user value and marks its band (both for the switch). Control thread. */
+    void set (int32_t eqRow, float userValue) noexcept;
+
+    /** Marks both bands (after a new rate, say). */
+    void requestBoth() noexcept      { pending.request (band1Bit | band2Bit); }
+
+    /** Designs the marked bands. Audio thread. */
+    template <typename DesignBand>
+    void applyPending (DesignBand&& designBand) noexcept
+    {
+        if (pending.isEmpty())
+            return;
+
+        const uint32_t changes = pending.take();
+
+        for (int32_t band = 0; band < 2; ++band)
+            if ((changes & (band1Bit << band)) != 0)
+                design (band, designBand);
+    }
+
+    /** Designs both bands from the stored settings now. */
+    template <typename DesignBand>
+    void designBoth (DesignBand&& designBand) noexcept
+    {
+        design (0, designBand);
+        design (1, designBand);
+    }
+
+private:
+    static constexpr uint32_t band1Bit = 1u << 0, band2Bit = 1u << 1;
+
+    template <typename DesignBand>
+    void design (int32_t band, DesignBand& designBand) noexcept
+    {
+        constexpr auto relaxed = std::memory_order_relaxed;
+        designBand (band, on.load (relaxed) != 0, gainDb[band].load (relaxed),
+                    frequencyHz[band].load (relaxed), q[band].load (relaxed));
+    }
+
+    std::atomic<float> gainDb[2];
+    std::atomic<float> frequencyHz[2];
+    std::atomic<float> q[2];
+    std::atomic<int32_t> on { 0 };
+    PendingUpdates pending;
+};
+
+/** The gate's settings as a control thread writes them, by the rows of the engine's
+    gate module, and what the audio thread derives from them at the start of its next
+    block after a change: the gate's thresholds, curve, attack, release and hold.
+    A synced release or hold time (a note length at the tempo) is bounded by the
+    owner's rows. The engine and the dormant reverb channel each own one. Nothing
+    allocates or locks.
+*/
+class GateControls
+{
+public:
+    /** Off; threshold -60 dB, attack 2 ms, the given release, hold 0.3 s, Shape 0, Slope
+        0.5, unsynced, one beat at 120 BPM. A synced release is clamped to the range of
+        releaseBounds, a synced hold to that of holdBounds. */
+    GateControls (float releaseSeconds, const ParameterDescriptor& releaseBounds,
+                  const ParameterDescriptor& holdBounds) noexcept;
+
+    /** Stores a gate row's clamped user value (Slope: its normalised value) and marks
+        what derives from it. Control thread. */
+    void set (int32_t gateRow, float userValue, float normalised) noexcept;
+
+    /** Adopts a tempo for the synced times; false when it is unchanged or not usable. */
+    bool setTempo (float bpm) noexcept;
+    float getTempo() const noexcept     { return tempo.load (std::memory_order_relaxed); }
+
+    bool isOn() const noexcept          { return gateOn.load (std::memory_order_relaxed) != 0; }
+
+    /** Marks everything (after a new rate, say). */
+    void requestAll() noexcept;
+
+    /** Applies the marked changes to the gate. Audio thread. */
+    void applyPending (ReverbGate& gate) noexcept;
+
+private:
+    enum PendingChange : uint32_t
+    {
+        pendingAttack   = 1u << 0,
+        pendingRelease  = 1u << 1,
+        pendingHold     = 1u << 2,
+        pendingLevels   = 1u << 3,
+        pendingCurve    = 1u << 4
+    };
+
+    float syncedOrPlain (const std::atomic<int32_t>& sync, const std::atomic<float>& seconds,
+                         const std::atomic<float>& noteBeats, const ParameterDescriptor& bounds) const noexcept;
+
+    const ParameterDescriptor& releaseBounds;
+    const ParameterDescriptor& holdBounds;
+
+    std::atomic<int32_t> gateOn { 0 };
+    std::atomic<float> thresholdDb { -60.0f };
+    std::atomic<float> attackSeconds { 0.002f };
+    std::atomic<int32_t> shapeValue { 0 };
+    std::atomic<float> slopeValue { 0.5f };
+    std::atomic<float> releaseTimeSeconds;
+    std::atomic<float> releaseNoteBeats { 1.0f };
+    std::atomic<int32_t> releaseSync { 0 };
+    std::atomic<float> holdTimeSeconds { 0.3f };
+    std::atomic<float> holdNoteBeats { 1.0f };
+    std::atomic<int32_t> holdSync { 0 };
+    std::atomic<float> tempo { 120.0f };
+    PendingUpdates pending;
+};
+
 /** The settings of the master, gate and EQ modules as the control thread writes
     them, and what the audio thread derives from them.
 
@@ -65,8 +193,8 @@ public:
 
     /** Adopts a tempo for the synced gate times; false when it is unchanged or not
         usable. Audio thread. */
-    bool setTempo (float bpm) noexcept;
-    float getTempo() const noexcept     { return tempo.load (std::memory_order_relaxed); }
+    bool setTempo (float bpm) noexcept  { return gateControls.setTempo (bpm); }
+    float getTempo() const noexcept     { return gateControls.getTempo(); }
 
     /** Applies the marked gate and EQ changes; returns the algorithm type asked for
         since the last call, or -1. Audio thread. */
@@ -75,7 +203,7 @@ public:
     /** Designs both EQ bands again from the stored settings (after a new rate). */
     void redesignEq (WetFilterChain& wet) noexcept;
 
-    bool isGateOn() const noexcept      { return gateOn.load (std::memory_order_relaxed) != 0; }
+    bool isGateOn() const noexcept      { return gateControls.isOn(); }
 
     /** The glided levels and pans, one step per block. Audio thread. */
     float nextInLevel() noexcept        { return smoothed[masterInLevel].next(); }
@@ -87,47 +215,12 @@ public:
     float nextWetRightPan() noexcept    { return smoothed[masterWetRightPan].next(); }
 
 private:
-    /** Changes the audio thread applies at the start of a block. */
-    enum PendingChange : uint32_t
-    {
-        pendingEqBand1      = 1u << 0,
-        pendingEqBand2      = 1u << 1,
-        pendingGateAttack   = 1u << 2,
-        pendingGateRelease  = 1u << 3,
-        pendingGateHold     = 1u << 4,
-        pendingGateLevels   = 1u << 5,
-        pendingGateCurve    = 1u << 6,
-        pendingSelection    = 1u << 7
-    };
-
-    void setGate (int32_t row, float v, float normalised) noexcept;
-    void setEq (int32_t row, float v) noexcept;
-    void apply (uint32_t changes, ReverbGate& gate, WetFilterChain& wet) noexcept;
-    void updateEqBand (int32_t band, WetFilterChain& wet) noexcept;
-    float gateTime (const std::atomic<int32_t>& sync, const std::atomic<float>& seconds,
-                    const std::atomic<float>& noteBeats, const ParameterDescriptor& noteRow) const noexcept;
-
     // the master rows' glides, indexed by MasterRow
     SmoothedValue smoothed[numMasterParameters];
 
-    std::atomic<float> eqGainDb[2];
-    std::atomic<float> eqFrequencyHz[2];
-    std::atomic<float> eqQ[2];
-    std::atomic<int32_t> eqOn { 0 };
-
-    std::atomic<int32_t> gateOn { 0 };
-    std::atomic<float> gateThresholdDb { -60.0f };
-    std::atomic<float> gateAttackSeconds { 0.002f };
-    std::atomic<int32_t> gateShapeValue { 0 };
-    std::atomic<float> gateSlopeValue { 0.5f };
-    std::atomic<float> releaseTimeSeconds { 0.3f };
-    std::atomic<float> releaseNoteBeats { 1.0f };
-    std::atomic<int32_t> releaseSync { 0 };
-    std::atomic<float> holdTimeSeconds { 0.3f };
-    std::atomic<float> holdNoteBeats { 1.0f };
-    std::atomic<int32_t> holdSync { 0 };
-    std::atomic<float> tempo { 120.0f };
+    GateControls gateControls;
+    EqControls eqControls;
 
     std::atomic<int32_t> requestedAlgorithm { 0 };
-    PendingUpdates pending;
+    PendingUpdates selectionPending;
 };

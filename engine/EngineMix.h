@@ -81,7 +81,8 @@ inline void mixOutputs (float* outLeft, float* outRight, const float* wetLeft, c
             }
         }
 
-        for (int j = 0; j < 4; ++j) outLeft[i + j] = l[j];
-        for (int j = 0; j < 4; ++j) outRight[i + j] = r[j];
+        // an input near the float range can still overflow the sum: silence, never an infinity
+        for (int j = 0; j < 4; ++j) outLeft[i + j] = finiteOrZero (l[j]);
+        for (int j = 0; j < 4; ++j) outRight[i + j] = finiteOrZero (r[j]);
     }
 }

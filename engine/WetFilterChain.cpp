@@ -1,5 +1,7 @@
 #include "engine/WetFilterChain.h"
 
+#include "engine/EqBand.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,8 +15,6 @@ namespace
     // EQ Q values at (or beyond) the ends of the Q rows turn a band into a shelf or a cut.
     constexpr float shelfBelowQ = 0.20001f;
     constexpr float cutAboveQ = 19.99999f;
-    constexpr float shelfQ = 0.7f;
-    constexpr float cutDamping = 1.42f;
 }
 
 namespace
@@ -150,20 +150,7 @@ void WetFilterChain::resetState() noexcept
 
 void WetFilterChain::designEqBand (int32_t band, bool on, float gainDb, float frequencyHz, float q) noexcept
 {
-    Biquad& left = eq[band][0];
-
-    if (! on)
-        left.setUnity();
-    else if (q < shelfBelowQ)
-        band == 0 ? left.designLowShelf (gainDb, frequencyHz, shelfQ, shelfQ)
-                  : left.designHighShelf (gainDb, frequencyHz, shelfQ, shelfQ);
-    else if (q <= cutAboveQ)
-        left.designPeak (gainDb, frequencyHz, q);
-    else
-        band == 0 ? left.designHighPass (frequencyHz, cutDamping)
-                  : left.designLowPass (frequencyHz, cutDamping);
-
-    eq[band][1].copyCoefficients (left);
+    EqBandDesigner { eq, { shelfBelowQ, cutAboveQ } } (band, on, gainDb, frequencyHz, q);
 }
 
 void WetFilterChain::process (const float* const* source, float* const* destination) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioBlock.h"
+#include "engine/algorithms/FloatLanes.h"
 
 #include <complex>
 #include <cstdint>
@@ -39,15 +40,81 @@ struct DcSection
     std::complex<double> response (double hz, double sampleRate) const noexcept;
 };
 
+namespace LoopLanes
+{
+    /** Runs one filter per loop from the loops' inputs (blocks of 32 samples; an
+        input may be its loop's own block) into the loops' blocks, four loops as the
+        lanes of one vector step; before filtering, adds gain times every loop's input
+        to out, loop 0 first (as addScaledBlock per loop would), unless out is null.
+        The blocks are turned into lanes four samples at a time in registers.
+
+        makeGroup (group) gives the filter of loops group .. group + 3 (lanes past
+        numLoops carry silence and are dropped): an object with
+        `Float4 step (Float4 x)` for one sample of its four loops and
+        `finish()` to store its state. Audio thread; nothing allocates. */
+    template <typename MakeGroup>
+    inline void run (const float* const* inputs, AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
+    {
+        static constexpr AudioBlock silence {};
+        alignas (16) float discard[kBlockSize];     // where lanes past numLoops go
+
+        for (int32_t group = 0; group < numLoops; group += 4)
+        {
+            const int32_t used = numLoops - group < 4 ? numLoops - group : 4;
+            const float* in[4];
+            float* dst[4];
+
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                in[k] = k < used ? inputs[group + k] : silence.data();
+                dst[k] = k < used ? loops[group + k].data() : discard;
+            }
+
+            auto filter = makeGroup (group);
+
+            for (int32_t n = 0; n < kBlockSize; n += 4)
+            {
+                Float4 v0 = FloatLanes::load (in[0] + n), v1 = FloatLanes::load (in[1] + n),
+                       v2 = FloatLanes::load (in[2] + n), v3 = FloatLanes::load (in[3] + n);
+
+                // tap the loops' outputs
+                if (out != nullptr)
+                {
+                    Float4 sum = FloatLanes::load (out + n) + v0 * gain;
+                    if (used > 1)   sum = sum + v1 * gain;
+                    if (used > 2)   sum = sum + v2 * gain;
+                    if (used > 3)   sum = sum + v3 * gain;
+                    FloatLanes::store (out + n, sum);
+                }
+
+                // filter sample n, n + 1, n + 2, n + 3 of every loop, a loop per lane
+                FloatLanes::transpose (v0, v1, v2, v3);
+                v0 = filter.step (v0);
+                v1 = filter.step (v1);
+                v2 = filter.step (v2);
+                v3 = filter.step (v3);
+                FloatLanes::transpose (v0, v1, v2, v3);
+
+                FloatLanes::store (dst[0] + n, v0);
+                FloatLanes::store (dst[1] + n, v1);
+                FloatLanes::store (dst[2] + n, v2);
+                FloatLanes::store (dst[3] + n, v3);
+            }
+
+            filter.finish();
+        }
+    }
+}
+
 /** The decay filters of up to eight recirculating loops that share one design: two
     cascaded DcSections per loop, the same coefficients in every loop, each loop with
     its own state. The sections run in double precision (see DcSection); the loop
     blocks stay float.
 
-    The loops run side by side, one sample of every loop at a time, so the compiler
-    can process two loops per vector step and the recursions of different loops
-    overlap instead of waiting on each other; every loop gives exactly what it would
-    alone. Audio thread; nothing allocates.
+    The loops run side by side through LoopLanes::run, four loops per float vector and
+    two per double vector step, so the recursions of different loops overlap instead of
+    waiting on each other; every loop gives exactly what it would alone. The states are
+    kept in lane layout. Audio thread; nothing allocates.
 */
 class LoopFilterBank
 {
@@ -57,65 +124,49 @@ public:
     /** Takes the coefficients of the two sections; the states stay. */
     void setCoefficients (const DcSection& first, const DcSection& second) noexcept
     {
-        sections[0].coefficients = first;
-        sections[1].coefficients = second;
+        coefficients[0] = first;
+        coefficients[1] = second;
     }
 
     /** Zeroes every loop's state. */
     void resetState() noexcept
     {
-        for (auto& s : sections)
-            for (int32_t i = 0; i < maxLoops; ++i)
-                s.x1[i] = s.x2[i] = s.y1[i] = s.y2[i] = 0.0;
+        for (auto& pair : states)
+            for (auto& s : pair)
+                s = LaneState();
     }
 
     /** Filters one block of each of numLoops loops in place, section 0 then section 1. */
     void process (AudioBlock* loops, int32_t numLoops) noexcept
     {
+        const float* inputs[maxLoops] = {};
+
+        for (int32_t i = 0; i < numLoops && i < maxLoops; ++i)
+            inputs[i] = loops[i].data();
+
+        addAndProcess (nullptr, 0.0f, inputs, loops, numLoops);
+    }
+
+    /** Adds gain times every loop's input block to out (loop 0 first), then filters
+        the inputs into the loops' blocks as process does. */
+    void addAndProcess (float* out, float gain, const float* const* inputs, AudioBlock* loops, int32_t numLoops) noexcept
+    {
         numLoops = numLoops < 0 ? 0 : (numLoops > maxLoops ? maxLoops : numLoops);
+        const DirectForm first (coefficients[0]), second (coefficients[1]);
 
-        // Sample-major copy: lanes[n] holds sample n of every loop.
-        alignas (16) float lanes[kBlockSize][maxLoops];
-
-        for (int32_t n = 0; n < kBlockSize; ++n)
+        LoopLanes::run (inputs, loops, numLoops, out, gain, [this, &first, &second] (int32_t group)
         {
-            for (int32_t loop = 0; loop < numLoops; ++loop)
-                lanes[n][loop] = loops[loop].samples[n];
-
-            for (int32_t loop = numLoops; loop < maxLoops; ++loop)
-                lanes[n][loop] = 0.0f;
-        }
-
-        for (int32_t group = 0; group < maxLoops; group += groupSize)
-            if (group < numLoops)
-                processGroup (lanes, group);
-
-        for (int32_t loop = 0; loop < numLoops; ++loop)
-            for (int32_t n = 0; n < kBlockSize; ++n)
-                loops[loop].samples[n] = lanes[n][loop];
+            return Group (states + group / pairSize, first, second);
+        });
     }
 
 private:
-    /** Loops per vector step: two doubles fill one SSE register. */
-    static constexpr int32_t groupSize = 2;
-
-    struct Section
-    {
-        DcSection coefficients;
-        alignas (16) double x1[maxLoops] = {};
-        alignas (16) double x2[maxLoops] = {};
-        alignas (16) double y1[maxLoops] = {};
-        alignas (16) double y2[maxLoops] = {};
-    };
+    /** Loops per double vector step: two doubles fill one SSE register. */
+    static constexpr int32_t pairSize = 2;
 
     /** Two lanes of doubles; every operation works lane by lane with the scalar IEEE
         result (GCC and Clang map it to one SSE register). */
     typedef double Double2 __attribute__ ((vector_size (16)));
-
-    static Double2 load2 (const double* p) noexcept     { return Double2 { p[0], p[1] }; }
-    static void store2 (double* p, Double2 v) noexcept  { p[0] = v[0]; p[1] = v[1]; }
-    static Double2 load2 (const float* p) noexcept      { return Double2 { (double) p[0], (double) p[1] }; }
-    static void store2 (float* p, Double2 v) noexcept   { p[0] = (float) v[0]; p[1] = (float) v[1]; }
 
     /** A section's direct form, expanded in double from its stored coefficients:
             y = n0 x + n1 x1 + n2 x2 + m1 y1 + m2 y2.
@@ -123,27 +174,22 @@ private:
         exact (or within a unit of the largest term) and the response is the stored one. */
     struct DirectForm
     {
-        double n0, n1, n2, m1, m2;
+        Double2 n0, n1, n2, m1, m2;     // each coefficient in both lanes
 
         explicit DirectForm (const DcSection& c) noexcept
-            : n0 (c.b0),
-              n1 ((double) c.p + (double) c.q - 2.0 * (double) c.b0),
-              n2 ((double) c.b0 - (double) c.q),
-              m1 (2.0 + (double) c.pp + (double) c.qq),
-              m2 (-1.0 - (double) c.qq) {}
+            : n0 (both ((double) c.b0)),
+              n1 (both ((double) c.p + (double) c.q - 2.0 * (double) c.b0)),
+              n2 (both ((double) c.b0 - (double) c.q)),
+              m1 (both (2.0 + (double) c.pp + (double) c.qq)),
+              m2 (both (-1.0 - (double) c.qq)) {}
+
+        static Double2 both (double v) noexcept    { return Double2 { v, v }; }
     };
 
+    /** One section's state for two loops. */
     struct LaneState
     {
-        Double2 x1, x2, y1, y2;
-
-        LaneState (const Section& s, int32_t group) noexcept
-            : x1 (load2 (s.x1 + group)), x2 (load2 (s.x2 + group)), y1 (load2 (s.y1 + group)), y2 (load2 (s.y2 + group)) {}
-
-        void store (Section& s, int32_t group) const noexcept
-        {
-            store2 (s.x1 + group, x1); store2 (s.x2 + group, x2); store2 (s.y1 + group, y1); store2 (s.y2 + group, y2);
-        }
+        Double2 x1 {}, x2 {}, y1 {}, y2 {};
 
         Double2 step (const DirectForm& c, Double2 x) noexcept
         {
@@ -156,19 +202,35 @@ private:
         }
     };
 
-    /** Runs both sections over one group of loops, the states held in registers. */
-    void processGroup (float (*lanes)[maxLoops], int32_t group) noexcept
+    /** Both sections of four loops (two pairs), the states held in registers. */
+    struct Group
     {
-        const DirectForm s (sections[0].coefficients);
-        const DirectForm t (sections[1].coefficients);
-        LaneState first (sections[0], group), second (sections[1], group);
+        Group (LaneState (*pairStates)[2], const DirectForm& first, const DirectForm& second) noexcept
+            : stored (pairStates), s (first), t (second),
+              low0 (pairStates[0][0]), low1 (pairStates[0][1]), high0 (pairStates[1][0]), high1 (pairStates[1][1]) {}
 
-        for (int32_t n = 0; n < kBlockSize; ++n)
-            store2 (lanes[n] + group, second.step (t, first.step (s, load2 (lanes[n] + group))));
+        /** One sample of the four loops: widened, both sections in double, rounded back. */
+        Float4 step (Float4 x) noexcept
+        {
+            const Double2 low = low1.step (t, low0.step (s, Double2 { (double) x[0], (double) x[1] }));
+            const Double2 high = high1.step (t, high0.step (s, Double2 { (double) x[2], (double) x[3] }));
+            return Float4 { (float) low[0], (float) low[1], (float) high[0], (float) high[1] };
+        }
 
-        first.store (sections[0], group);
-        second.store (sections[1], group);
-    }
+        void finish() noexcept
+        {
+            stored[0][0] = low0;
+            stored[0][1] = low1;
+            stored[1][0] = high0;
+            stored[1][1] = high1;
+        }
 
-    Section sections[2];
+        LaneState (*stored)[2];
+        const DirectForm& s;
+        const DirectForm& t;
+        LaneState low0, low1, high0, high1;
+    };
+
+    DcSection coefficients[2];
+    LaneState states[maxLoops / pairSize][2];     // [pair of loops][section]
 };

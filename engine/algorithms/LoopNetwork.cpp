@@ -2,6 +2,7 @@
 
 #include "engine/BlockOps.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/LoopFilterBank.h"
 
 #include <cmath>
 
@@ -45,12 +46,15 @@ LoopNetwork::LoopNetwork (int32_t diffuserCapacity, int32_t loopCapacity) noexce
       },
       loopDelays
       {
-          { DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity),
-            DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity) },
-          { DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity),
-            DelayLine (loopCapacity), DelayLine (loopCapacity), DelayLine (loopCapacity) }
+          { LoopDelay (loopCapacity), LoopDelay (loopCapacity), LoopDelay (loopCapacity), LoopDelay (loopCapacity),
+            LoopDelay (loopCapacity), LoopDelay (loopCapacity), LoopDelay (loopCapacity) },
+          { LoopDelay (loopCapacity), LoopDelay (loopCapacity), LoopDelay (loopCapacity), LoopDelay (loopCapacity),
+            LoopDelay (loopCapacity), LoopDelay (loopCapacity), LoopDelay (loopCapacity) }
       }
 {
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < loopsPerSide; ++i)
+            loopOutputs[side][i] = loopBlocks[side][i].data();
 }
 
 void LoopNetwork::setLayout (const Layout& layout, float diffuserFactor, float loopFactor, float sampleRate) noexcept
@@ -115,11 +119,12 @@ void LoopNetwork::reset() noexcept
             loopAllpasses[side][i].reset (0.0f);
             loopDelays[side][i].clear();
             clearBlock (loopBlocks[side][i].data());
+            loopOutputs[side][i] = loopBlocks[side][i].data();
         }
     }
 }
 
-void LoopNetwork::processSide (int32_t side, const float* input, float* out, float gain) noexcept
+void LoopNetwork::processSide (int32_t side, const float* input) noexcept
 {
     auto& x = diffusers[side];
 
@@ -128,20 +133,36 @@ void LoopNetwork::processSide (int32_t side, const float* input, float* out, flo
     x[1].processAllpass (diffusedB.data(), diffusedA.data());
     x[2].process (diffusedA.data(), diffusedB.data());
 
-    // feed every loop: all-pass, delay; the output is tapped before the decay filter
+    // feed every loop: all-pass, delay; the owner taps the output before the decay filter
     for (int32_t i = 0; i < loopsPerSide; ++i)
     {
         float* loop = loopBlocks[side][i].data();
-        addBlock (loop, diffusedA.data());
+
+        FloatLanes::addBlock (loop, diffusedA.data());
 
         if (isModulatedLoop (i))
             loopAllpasses[side][i].process (diffusedB.data(), loop);
         else
             loopAllpasses[side][i].processAllpass (diffusedB.data(), loop);
 
-        loopDelays[side][i].readWriteBlock (loop, diffusedB.data());
-        addScaledBlock (out, loop, gain);
+        loopOutputs[side][i] = loopDelays[side][i].writeAndRead (diffusedB.data(), loop);
     }
+}
+
+const float* LoopNetwork::LoopDelay::writeAndRead (const float* in, float* fallback) noexcept
+{
+    const int32_t start = readIndex;
+    const int32_t distance = (writeIndex - start) & mask;
+
+    // The run read must lie clear of the block written and must not wrap.
+    if (distance >= kBlockSize && distance <= size - kBlockSize && start <= size - kBlockSize)
+    {
+        writeBlock (in);
+        return buffer + start;
+    }
+
+    readWriteBlock (fallback, in);
+    return fallback;
 }
 
 void designLoopNetworkInputFilter (Biquad& filter, float lowCutHz, float lowDumpDb, float highCutHz) noexcept

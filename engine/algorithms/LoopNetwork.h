@@ -10,7 +10,8 @@
 /** The reverb network of Spaces and Source: per side, three diffusing all-passes
     (the third modulated) feed seven independent recirculating loops, each an
     all-pass (the odd ones modulated) followed by a delay. The loops' decay filters
-    belong to the algorithm, which runs them on the loop blocks after each block.
+    belong to the algorithm, which taps the loops' outputs and runs the filters on
+    the loop blocks after each block.
 
     Block size 32, no latency. reset() clears every line and loop block and restarts
     the modulators. Audio thread (or the owner while audio is stopped); only the
@@ -58,19 +59,38 @@ public:
     /** Clears every line and loop block and restarts the modulators at phase 0. */
     void reset() noexcept;
 
-    /** Runs one side: diffuses the input, feeds it into every loop and adds each
-        loop's output, times gain, to out. Call once per side per block, then
-        filter the side's loop blocks for their next pass. */
-    void processSide (int32_t side, const float* input, float* out, float gain) noexcept;
+    /** Runs one side: diffuses the input and feeds it into every loop, whose block
+        then holds the loop's output. Call once per side per block; the owner then
+        adds the outputs to its own and filters the blocks for their next pass
+        (LoopLanes::run does both in one pass). */
+    void processSide (int32_t side, const float* input) noexcept;
 
-    /** The loops' carried blocks of a side (0 left, 1 right), for their decay filters. */
+    /** The loops' carried blocks of a side (0 left, 1 right), which their decay filters
+        write for the loops' next pass. */
     AudioBlock* getLoopBlocks (int32_t side) noexcept      { return loopBlocks[side]; }
 
+    /** The loops' outputs of a side's last processSide, one block each: read in place in
+        the loop line, or the loop's block. Valid until the next processSide of the side. */
+    const float* const* getLoopOutputs (int32_t side) const noexcept   { return loopOutputs[side]; }
+
 private:
+    /** A loop's delay, whose output can be read where it lies in the buffer. */
+    class LoopDelay : public DelayLine
+    {
+    public:
+        using DelayLine::DelayLine;
+
+        /** readWriteBlock (fallback, in), except that when the block read is one run the
+            write leaves alone, it is not copied: returns where the output lies (valid
+            until the next write), fallback or the buffer. */
+        const float* writeAndRead (const float* in, float* fallback) noexcept;
+    };
+
     ModulatedAllpass diffusers[2][diffusersPerSide];
     ModulatedAllpass loopAllpasses[2][loopsPerSide];
-    DelayLine loopDelays[2][loopsPerSide];
+    LoopDelay loopDelays[2][loopsPerSide];
     AudioBlock loopBlocks[2][loopsPerSide];
+    const float* loopOutputs[2][loopsPerSide] {};
     AudioBlock diffusedA, diffusedB;
 };
 

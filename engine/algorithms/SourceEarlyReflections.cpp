@@ -209,40 +209,35 @@ void SourceEarlyReflections::reset() noexcept
     }
 }
 
-void SourceEarlyReflections::TapLine::addTaps (float* sum, const Tap* taps, int32_t count) const noexcept
+void SourceEarlyReflections::addTaps (float* sum, const Tap* taps, int32_t count) const noexcept
 {
-    const int32_t m = mask;
+    tapLine.addTaps (sum, count, [taps] (int32_t k) { return MultiTapLine::Tap { taps[k].position, taps[k].gain }; });
+}
 
-    for (int32_t k = 0; k < count; ++k)
-    {
-        const int32_t delay = std::min (size - kBlockSize, std::max (0, taps[k].position));
-        const int32_t start = (writeIndex + size - (delay + kBlockSize)) & m;
-        const float gain = taps[k].gain;
-
-        if (start + kBlockSize <= size)
-        {
-            // one contiguous run, four samples at a time
-            const float* source = buffer + start;
-
-            for (int i = 0; i < kBlockSize; i += 4)
-            {
-                float r[4];
-                for (int j = 0; j < 4; ++j) r[j] = sum[i + j] + source[i + j] * gain;
-                for (int j = 0; j < 4; ++j) sum[i + j] = r[j];
-            }
-        }
-        else
-        {
-            for (int i = 0; i < kBlockSize; ++i)
-                sum[i] += buffer[(start + i) & m] * gain;
-        }
-    }
+void SourceEarlyReflections::writeTaps (float* sum, const Tap* taps, int32_t count) const noexcept
+{
+    tapLine.writeTaps (sum, count, [taps] (int32_t k) { return MultiTapLine::Tap { taps[k].position, taps[k].gain }; });
 }
 
 void SourceEarlyReflections::process (AudioBlock* outputs, AudioBlock& source, AudioBlock& scratch) noexcept
 {
-    // colour, then into the tap line
     colour.processInPlace (source.data());
+    processColoured (outputs, source, scratch);
+}
+
+void SourceEarlyReflections::processPair (SourceEarlyReflections& first, AudioBlock& firstSource,
+                                          SourceEarlyReflections& second, AudioBlock& secondSource,
+                                          AudioBlock* outputs, AudioBlock& scratch) noexcept
+{
+    Biquad::processPair (first.colour, firstSource.data(), firstSource.data(),
+                         second.colour, secondSource.data(), secondSource.data());
+    first.processColoured (outputs, firstSource, scratch);
+    second.processColoured (outputs, secondSource, scratch);
+}
+
+void SourceEarlyReflections::processColoured (AudioBlock* outputs, const AudioBlock& source, AudioBlock& scratch) noexcept
+{
+    // into the tap line
     tapLine.writeBlock (source.data());
 
     const int sides = numOutputs > 1 ? 2 : 1;
@@ -253,19 +248,17 @@ void SourceEarlyReflections::process (AudioBlock* outputs, AudioBlock& source, A
         float* t = scratch.data();
 
         // direct sound
-        tapLine.addTaps (out, directTaps[side], 2);
+        addTaps (out, directTaps[side], 2);
 
         // early group through its all-pass
-        std::fill (t, t + kBlockSize, 0.0f);
-        tapLine.addTaps (t, earlyTaps[side], numEarlyTaps[side]);
+        writeTaps (t, earlyTaps[side], numEarlyTaps[side]);
         earlyAllpass[side].processAllpass (t, t);
-        addBlock (out, t);
+        FloatLanes::addBlock (out, t);
 
         // late group through its two all-passes
-        std::fill (t, t + kBlockSize, 0.0f);
-        tapLine.addTaps (t, lateTaps[side], numLateTaps[side]);
+        writeTaps (t, lateTaps[side], numLateTaps[side]);
         lateFirstAllpass[side].processAllpass (t, t);
         lateSecondAllpass[side].processAllpass (t, t);
-        addBlock (out, t);
+        FloatLanes::addBlock (out, t);
     }
 }

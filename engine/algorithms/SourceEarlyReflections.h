@@ -3,6 +3,7 @@
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
 #include "engine/DelayLine.h"
+#include "engine/algorithms/MultiTapLine.h"
 
 #include <cstdint>
 
@@ -52,6 +53,12 @@ public:
         is working space. Audio thread. */
     void process (AudioBlock* outputs, AudioBlock& source, AudioBlock& scratch) noexcept;
 
+    /** first.process, then second.process, with the two colour filters run as one
+        interleaved pair (the same results). Audio thread. */
+    static void processPair (SourceEarlyReflections& first, AudioBlock& firstSource,
+                             SourceEarlyReflections& second, AudioBlock& secondSource,
+                             AudioBlock* outputs, AudioBlock& scratch) noexcept;
+
     /** Derives the direct taps and the windowed early and late groups. */
     void buildTaps() noexcept;
 
@@ -76,15 +83,15 @@ public:
 
 private:
     /** The tap line, read by whole groups of fixed taps. */
-    class TapLine : public DelayLine
-    {
-    public:
-        using DelayLine::DelayLine;
+    /** sum[i] += gain x the sample written `position` samples before sample i of the
+        block last written, for each tap in order. */
+    void addTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
 
-        /** sum[i] += gain x the sample written `position` samples before sample i of
-            the block last written, for each tap; equal to readAddScaled tap by tap. */
-        void addTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
-    };
+    /** sum = the taps' sum, from silence. */
+    void writeTaps (float* sum, const Tap* taps, int32_t count) const noexcept;
+
+    /** process after the colour filter. */
+    void processColoured (AudioBlock* outputs, const AudioBlock& source, AudioBlock& scratch) noexcept;
 
     void applySpace() noexcept;
 
@@ -92,7 +99,7 @@ private:
     int32_t numOutputs = 1;
     int32_t space = 0;
 
-    TapLine tapLine { 32768 };
+    MultiTapLine tapLine { 32768 };
     DelayLine earlyAllpass[2] { DelayLine (2048), DelayLine (2048) };      // E1, E2
     DelayLine lateFirstAllpass[2] { DelayLine (2048), DelayLine (2048) };  // L1, R1
     DelayLine lateSecondAllpass[2] { DelayLine (2048), DelayLine (2048) }; // L2, R2

@@ -272,15 +272,17 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     for (int32_t i = 0; i < inputCount; ++i)
     {
-        predelayLines[i].readWriteBlock (sourceBlock.data(), inputs[i].data());
-        addBlock (networkInput.data(), sourceBlock.data());
+        predelayLines[i].readWriteBlock (sourceBlocks[i].data(), inputs[i].data());
+        FloatLanes::addBlock (networkInput.data(), sourceBlocks[i].data());
 
         if (outputCount > 0)
-        {
-            scaleBlock (sourceBlock.data(), e * sourceGains[i].next());
-            sources[i].process (outputs, sourceBlock, sourceScratch);
-        }
+            scaleBlock (sourceBlocks[i].data(), e * sourceGains[i].next());
     }
+
+    if (outputCount > 0 && inputCount == 2)
+        SourceEarlyReflections::processPair (sources[0], sourceBlocks[0], sources[1], sourceBlocks[1], outputs, sourceScratch);
+    else if (outputCount > 0 && inputCount == 1)
+        sources[0].process (outputs, sourceBlocks[0], sourceScratch);
 
     if (inputCount == 2)
         scaleBlock (networkInput.data(), 0.5f);
@@ -297,66 +299,72 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
     inputFilter.processInPlace (networkInput.data());
 
     for (int32_t side = 0; side < outputCount; ++side)
-        network.processSide (side, networkInput.data(), outputs[side].data(), v);
-
-    // damp every loop for its next pass
-    dampLoops (outputCount);
+    {
+        network.processSide (side, networkInput.data());
+        tapAndDampLoops (side, outputs[side].data(), v);
+    }
 }
 
 namespace
 {
 
-/** Runs `lanes` first-order filters over their blocks side by side, one sample of
-    every block at a time: the arithmetic of FirstOrderFilter::process, but the
-    independent recursions overlap instead of waiting on each other. */
-template <int lanes>
-void processFiltersTogether (FirstOrderFilter* const* filters, float* const* blocks) noexcept
+/** The damping filters of four loops as lanes: the arithmetic of
+    FirstOrderFilter::process, each loop with its own coefficients and state. */
+struct DampingLanes
 {
-    float x1[lanes], y1[lanes], c0[lanes], c1[lanes], d1[lanes];
-
-    for (int k = 0; k < lanes; ++k)
+    DampingLanes (FirstOrderFilter* groupFilters, int32_t count) noexcept
+        : filters (groupFilters), used (count < 4 ? count : 4)
     {
-        x1[k] = filters[k]->x1;
-        y1[k] = filters[k]->y1;
-        c0[k] = filters[k]->b0;
-        c1[k] = filters[k]->b1;
-        d1[k] = filters[k]->a1;
+        alignas (16) float x[4] = {}, y[4] = {}, c0[4] = {}, c1[4] = {}, d1[4] = {};
+
+        for (int32_t k = 0; k < used; ++k)
+        {
+            x[k] = filters[k].x1;
+            y[k] = filters[k].y1;
+            c0[k] = filters[k].b0;
+            c1[k] = filters[k].b1;
+            d1[k] = filters[k].a1;
+        }
+
+        x1 = FloatLanes::load (x);
+        y1 = FloatLanes::load (y);
+        b0 = FloatLanes::load (c0);
+        b1 = FloatLanes::load (c1);
+        a1 = FloatLanes::load (d1);
     }
 
-    for (int i = 0; i < kBlockSize; ++i)
+    Float4 step (Float4 x) noexcept
     {
-        for (int k = 0; k < lanes; ++k)
+        const Float4 y = b0 * x + b1 * x1 + a1 * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    void finish() noexcept
+    {
+        alignas (16) float x[4], y[4];
+        FloatLanes::store (x, x1);
+        FloatLanes::store (y, y1);
+
+        for (int32_t k = 0; k < used; ++k)
         {
-            const float x = blocks[k][i];
-            const float y = c0[k] * x + c1[k] * x1[k] + d1[k] * y1[k];
-            blocks[k][i] = y;
-            x1[k] = x;
-            y1[k] = y;
+            filters[k].x1 = x[k];
+            filters[k].y1 = y[k];
         }
     }
 
-    for (int k = 0; k < lanes; ++k)
-    {
-        filters[k]->x1 = x1[k];
-        filters[k]->y1 = y1[k];
-    }
-}
+    FirstOrderFilter* filters;
+    int32_t used;
+    Float4 x1, y1, b0, b1, a1;
+};
 
 } // namespace
 
-void SourceReverb::dampLoops (int32_t numSides) noexcept
+void SourceReverb::tapAndDampLoops (int32_t side, float* out, float gain) noexcept
 {
-    FirstOrderFilter* filters[2 * numLoops];
-    float* blocks[2 * numLoops];
+    FirstOrderFilter* const filters = loopFilters[side];
 
-    for (int k = 0; k < 2 * numLoops; ++k)
-    {
-        filters[k] = &loopFilters[k / numLoops][k % numLoops];
-        blocks[k] = network.getLoopBlocks (k / numLoops)[k % numLoops].data();
-    }
-
-    if (numSides == 2)
-        processFiltersTogether<2 * numLoops> (filters, blocks);
-    else if (numSides == 1)
-        processFiltersTogether<numLoops> (filters, blocks);
+    LoopLanes::run (network.getLoopOutputs (side), network.getLoopBlocks (side), numLoops, out, gain,
+                    [filters] (int32_t group) { return DampingLanes (filters + group, numLoops - group); });
 }

@@ -5,6 +5,7 @@
 #include "engine/FirstOrderFilter.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/LoopFilterBank.h"
 #include "engine/algorithms/LoopNetwork.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 #include "engine/algorithms/SourceEarlyReflections.h"
@@ -87,7 +88,8 @@ private:
     void updateInputFilter() noexcept;
     void updateDiffusion() noexcept;
     void resetNetwork() noexcept;
-    void dampLoops (int32_t numSides) noexcept;
+    /** Adds gain times a side's loop outputs to out, then damps the loops for their next pass. */
+    void tapAndDampLoops (int32_t side, float* out, float gain) noexcept;
     void panGains (int32_t input, float radial) noexcept;
 
     // parameter fields, written by the control thread
@@ -121,5 +123,5 @@ private:
     FirstOrderFilter loopFilters[2][numLoops];
 
     // scratch
-    AudioBlock networkInput, sourceBlock, sourceScratch;
+    AudioBlock networkInput, sourceBlocks[2], sourceScratch;
 };

@@ -518,13 +518,18 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
         const auto& taps = earlyTaps[side];
         const float level = earlyGain[side].next();
 
-        clearBlock (out);
-
-        for (int32_t i = 0; i < taps.count; ++i)
-            predelayLine.readAddScaled (out, pd + taps.positions[i], taps.gains[i] * level);
-
-        earlyColour[side].processInPlace (out);
+        predelayLine.writeTaps (out, taps.count, [&taps, pd, level] (int32_t i)
+        {
+            return MultiTapLine::Tap { pd + taps.positions[i], taps.gains[i] * level };
+        });
     }
+
+    // colour both sides together
+    if (numSides == 2)
+        Biquad::processPair (earlyColour[0], outputs[0].data(), outputs[0].data(),
+                             earlyColour[1], outputs[1].data(), outputs[1].data());
+    else if (numSides == 1)
+        earlyColour[0].processInPlace (outputs[0].data());
 
     if (numSides == 0)
         return;
@@ -536,8 +541,10 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     for (int32_t side = 0; side < numSides; ++side)
     {
-        // Diffusers and loops; the decay filters run on the loop blocks for the next block.
-        network.processSide (side, reverbInput.data(), outputs[side].data(), v);
-        decayFilters[side].process (network.getLoopBlocks (side), loopsPerSide);
+        // Diffusers and loops; the loops' outputs are tapped, then their decay filters
+        // run on the loop blocks for the next block.
+        network.processSide (side, reverbInput.data());
+        decayFilters[side].addAndProcess (outputs[side].data(), v, network.getLoopOutputs (side),
+                                          network.getLoopBlocks (side), loopsPerSide);
     }
 }

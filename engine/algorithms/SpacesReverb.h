@@ -6,6 +6,7 @@
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/LoopFilterBank.h"
 #include "engine/algorithms/LoopNetwork.h"
+#include "engine/algorithms/MultiTapLine.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
 #include <cstdint>
@@ -139,7 +140,7 @@ private:
     int32_t predelaySamples = predelayMinimumSamples;
     int32_t reverbOffsetSamples = predelayMinimumSamples;
 
-    DelayLine predelayLine;
+    MultiTapLine predelayLine;
     EarlyTaps earlyTaps[2];
     Biquad earlyColour[2];
     Biquad inputFilter;

@@ -1,7 +1,7 @@
 #include "engine/dormant/ReverbChannel.h"
 
 #include "engine/BlockOps.h"
-#include "engine/NoteLengths.h"
+#include "engine/EqBand.h"
 #include "engine/algorithms/HallReverb.h"
 #include "engine/algorithms/InverseReverb.h"
 #include "engine/algorithms/PlateReverb.h"
@@ -60,7 +60,7 @@ namespace
     constexpr float followerReleaseSeconds = 0.4f;
     constexpr float toneShelfHz = 2800.0f;
     constexpr float toneShelfGain = 0.74f;
-    constexpr channel::EqBandShape eqShape { 0.20001f, 19.99999f };
+    constexpr EqBandShape eqShape { 0.20001f, 19.99999f };
 
     constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -87,8 +87,11 @@ void ReverbChannel::OptControl::set (bool isOn, float newExponent, float newGain
 }
 
 //==============================================================================
+// A synced gate time is bounded by the plain time row.
 ReverbChannel::ReverbChannel()
-    : room (std::make_unique<RoomReverb> (0)),
+    : gateControls (0.5f, parameterTable[gateRelease], parameterTable[gateHold]),
+      eqControls (200.0f, 5000.0f),
+      room (std::make_unique<RoomReverb> (0)),
       hall (std::make_unique<HallReverb> (0)),
       plate (std::make_unique<PlateReverb> (0)),
       inverse (std::make_unique<InverseReverb> (0))
@@ -103,15 +106,6 @@ ReverbChannel::ReverbChannel()
     algorithms[algorithmRoom] = room.get();
     algorithms[algorithmInverse] = inverse.get();
     running = target = hall.get();
-
-    const float bandHz[2] = { 200.0f, 5000.0f };
-
-    for (int band = 0; band < 2; ++band)
-    {
-        eqGainDb[band].store (0.0f);
-        eqFrequencyHz[band].store (bandHz[band]);
-        eqQ[band].store (1.0f);
-    }
 
     // unity levels, dry and wet left to left and right to right
     const float initial[numSmoothed] = { 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
@@ -167,8 +161,8 @@ void ReverbChannel::prepare (float newRate, int32_t newInputs, int32_t newOutput
     releaseCoefficient = std::exp (-(float) kBlockSize / (followerReleaseSeconds * newRate));
 
     // the designs that depend on the rate follow it at once
-    pending.request (pendingEqBand1 | pendingEqBand2 | pendingGateAttack | pendingGateRelease
-                     | pendingGateHold | pendingGateLevels | pendingGateCurve);
+    gateControls.requestAll();
+    eqControls.requestBoth();
 }
 
 void ReverbChannel::reset() noexcept
@@ -242,55 +236,43 @@ float ReverbChannel::setParameterNormalised (int32_t index, float normalised, in
                  : -1.0f;
     }
 
-    if (index < 0 || index >= numOwnRows || ! (normalised == normalised))
-        return -1.0f;
-
-    const float userValue = parameterTable[index].normalToUser (normalised);
-
-    if (onlyConvert == 0)
-        setParameter (index, userValue, 0);
-
-    return userValue;
+    return setNormalisedByTable (parameterTable, numOwnRows, index, normalised, onlyConvert);
 }
 
 void ReverbChannel::applyRow (int32_t index, float v, float x) noexcept
 {
-    const auto noteAt = [] (float position, std::atomic<float>& note) noexcept
-    {
-        const int32_t i = truncateToInt (position);
+    using EngineRows = EngineParameterRows;
 
-        if (i >= 0 && i < numNoteLengths)
-            note.store (noteLengthsBeats[i], relaxed);
-    };
+    // The gate and EQ rows run in the order of the engine's gate and EQ modules.
+    if (index >= gateSwitch && index <= gateSlope)
+    {
+        gateControls.set (index - gateSwitch + EngineRows::gateSwitch, v, x);
+        return;
+    }
+
+    if (index >= gateReleaseSync && index <= gateHoldNote)
+    {
+        gateControls.set (index - gateReleaseSync + EngineRows::gateReleaseSync, v, x);
+        return;
+    }
+
+    if (index >= eqBand1Gain && index <= eqBand2Q)
+    {
+        eqControls.set (index - eqBand1Gain + EngineRows::eqBand1Gain, v);
+        return;
+    }
 
     switch (index)
     {
-        case inLevel:           smoothed[smoothIn].setTarget (channel::levelRowGain (v, x)); break;
-        case dryLevel:          smoothed[smoothDry].setTarget (channel::levelRowGain (v, x)); break;
-        case wetLevel:          smoothed[smoothWet].setTarget (channel::levelRowGain (v, x)); break;
+        case inLevel:           smoothed[smoothIn].setTarget (levelRowGain (v, x)); break;
+        case dryLevel:          smoothed[smoothDry].setTarget (levelRowGain (v, x)); break;
+        case wetLevel:          smoothed[smoothWet].setTarget (levelRowGain (v, x)); break;
         case dryLeftPan:        smoothed[smoothDryLeftPan].setTarget (v); break;
         case dryRightPan:       smoothed[smoothDryRightPan].setTarget (v); break;
         case wetLeftPan:        smoothed[smoothWetLeftPan].setTarget (v); break;
         case wetRightPan:       smoothed[smoothWetRightPan].setTarget (v); break;
         case algorithmRow:      selectAlgorithm (truncateToInt (v)); break;
-        case eqSwitch:          eqOn.store (truncateToInt (v), relaxed); pending.request (pendingEqBand1 | pendingEqBand2); break;
-        case gateSwitch:        gateOn.store (truncateToInt (v), relaxed); break;
-        case gateThreshold:     thresholdDb.store (v, relaxed); pending.request (pendingGateLevels); break;
-        case gateAttack:        attackSeconds.store (v, relaxed); pending.request (pendingGateAttack); break;
-        case gateRelease:       releaseSeconds.store (v, relaxed); pending.request (pendingGateRelease); break;
-        case gateHold:          holdSeconds.store (v, relaxed); pending.request (pendingGateHold); break;
-        case gateShape:         shapeValue.store (truncateToInt (v), relaxed); pending.request (pendingGateCurve); break;
-        case gateSlope:         slopeValue.store (x, relaxed); pending.request (pendingGateCurve); break;
-        case eqBand1Gain:       eqGainDb[0].store (v, relaxed); pending.request (pendingEqBand1); break;
-        case eqBand1Frequency:  eqFrequencyHz[0].store (v, relaxed); pending.request (pendingEqBand1); break;
-        case eqBand1Q:          eqQ[0].store (v, relaxed); pending.request (pendingEqBand1); break;
-        case eqBand2Gain:       eqGainDb[1].store (v, relaxed); pending.request (pendingEqBand2); break;
-        case eqBand2Frequency:  eqFrequencyHz[1].store (v, relaxed); pending.request (pendingEqBand2); break;
-        case eqBand2Q:          eqQ[1].store (v, relaxed); pending.request (pendingEqBand2); break;
-        case gateReleaseSync:   releaseSync.store (truncateToInt (v), relaxed); pending.request (pendingGateRelease); break;
-        case gateReleaseNote:   noteAt (v, releaseNoteBeats); pending.request (pendingGateRelease); break;
-        case gateHoldSync:      holdSync.store (truncateToInt (v), relaxed); pending.request (pendingGateHold); break;
-        case gateHoldNote:      noteAt (v, holdNoteBeats); pending.request (pendingGateHold); break;
+        case eqSwitch:          eqControls.set (EngineRows::eqSwitch, v); break;
 
         case levelOpt:
             levelOptControl.set (v != 0.0f, v / 100.0f, std::pow (10.0f, 0.75f * v / 100.0f));
@@ -322,16 +304,13 @@ void ReverbChannel::selectAlgorithm (int32_t value) noexcept
         return;
 
     requestedAlgorithm.store (value, relaxed);
-    pending.request (pendingSelection);
+    selectionPending.request (1);
 }
 
 void ReverbChannel::setTempo (float bpm) noexcept
 {
-    if (! channel::isUsableTempo (bpm) || bpm == tempo.load (relaxed))
+    if (! gateControls.setTempo (bpm))
         return;
-
-    tempo.store (bpm, relaxed);
-    pending.request (pendingGateRelease | pendingGateHold);
 
     for (auto* algorithm : algorithms)
         algorithm->setTempo (bpm);
@@ -367,34 +346,6 @@ float ReverbChannel::eqOptShelfGain (float level) const noexcept
                          * eqOptControl.gain.load (relaxed), 0.2f, 2.7f);
 }
 
-void ReverbChannel::updateEqBand (int32_t band) noexcept
-{
-    channel::designEqBand (eq[band][0], eq[band][1], band, eqOn.load (relaxed) != 0, eqGainDb[band].load (relaxed),
-                           eqFrequencyHz[band].load (relaxed), eqQ[band].load (relaxed), eqShape);
-}
-
-void ReverbChannel::updateGateReleaseTime() noexcept
-{
-    const auto& row = parameterTable[gateRelease];
-
-    if (releaseSync.load (relaxed) == 0)
-        gate.setReleaseTime (releaseSeconds.load (relaxed));
-    else
-        gate.setReleaseTime (std::clamp (releaseNoteBeats.load (relaxed) * 60.0f / tempo.load (relaxed),
-                                         row.minimum, row.maximum));
-}
-
-void ReverbChannel::updateGateHoldTime() noexcept
-{
-    const auto& row = parameterTable[gateHold];
-
-    if (holdSync.load (relaxed) == 0)
-        gate.setHoldTime (holdSeconds.load (relaxed));
-    else
-        gate.setHoldTime (std::clamp (holdNoteBeats.load (relaxed) * 60.0f / tempo.load (relaxed),
-                                      row.minimum, row.maximum));
-}
-
 bool ReverbChannel::hasDecayScale (const DspModule* module) const noexcept
 {
     return module == hall.get() || module == plate.get() || module == room.get();
@@ -409,33 +360,10 @@ void ReverbChannel::setDecayScale (DspModule* module, float scale) noexcept
 
 void ReverbChannel::applyPending() noexcept
 {
-    const uint32_t changes = pending.take();
+    gateControls.applyPending (gate);
+    eqControls.applyPending (EqBandDesigner { eq, eqShape });
 
-    if (changes == 0)
-        return;
-
-    // the attack first: a hold set in the same block includes the new attack
-    if ((changes & pendingGateAttack) != 0)    gate.setAttackTime (attackSeconds.load (relaxed));
-    if ((changes & pendingGateRelease) != 0)   updateGateReleaseTime();
-    if ((changes & pendingGateHold) != 0)      updateGateHoldTime();
-
-    if ((changes & pendingGateLevels) != 0)
-    {
-        gate.setThreshold (thresholdDb.load (relaxed));
-        gate.updateThresholds();
-    }
-
-    if ((changes & pendingGateCurve) != 0)
-    {
-        gate.setShape (shapeValue.load (relaxed));
-        gate.setSlope (slopeValue.load (relaxed));
-        gate.updateReleaseCurve();
-    }
-
-    if ((changes & pendingEqBand1) != 0)   updateEqBand (0);
-    if ((changes & pendingEqBand2) != 0)   updateEqBand (1);
-
-    if ((changes & pendingSelection) != 0)
+    if (selectionPending.take() != 0)
     {
         DspModule* selected = selectedAlgorithm();
 
@@ -510,7 +438,7 @@ void ReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int3
     }
 
     // wet gain
-    const bool gated = gateOn.load (relaxed) != 0;
+    const bool gated = gateControls.isOn();
     const bool levelOptOn = levelOptControl.on.load (relaxed) != 0;
     const float wetGain = crossfade.getGain() * smoothed[smoothWet].next();
 

@@ -4,6 +4,7 @@
 #include "engine/Biquad.h"
 #include "engine/DecimationStage.h"
 #include "engine/DspModule.h"
+#include "engine/EngineControls.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/GainRamp.h"
 #include "engine/PeakMeter.h"
@@ -127,18 +128,6 @@ public:
     float eqOptShelfGain (float level) const noexcept;
 
 private:
-    enum Pending : uint32_t
-    {
-        pendingEqBand1 = 1u << 0,
-        pendingEqBand2 = 1u << 1,
-        pendingGateAttack = 1u << 2,
-        pendingGateRelease = 1u << 3,
-        pendingGateHold = 1u << 4,
-        pendingGateLevels = 1u << 5,
-        pendingGateCurve = 1u << 6,
-        pendingSelection = 1u << 7
-    };
-
     enum Smoothed : int32_t
     {
         smoothIn = 0, smoothDry, smoothWet, smoothDryLeftPan, smoothDryRightPan,
@@ -158,9 +147,6 @@ private:
 
     void applyRow (int32_t index, float userValue, float normalised) noexcept;
     void applyPending() noexcept;
-    void updateEqBand (int32_t band) noexcept;
-    void updateGateReleaseTime() noexcept;
-    void updateGateHoldTime() noexcept;
     DspModule* selectedAlgorithm() const noexcept;
     bool hasDecayScale (const DspModule* module) const noexcept;
     void setDecayScale (DspModule* module, float scale) noexcept;
@@ -172,20 +158,12 @@ private:
     FirstOrderFilter tone[2];
 
     // control values; the audio thread derives from them
-    std::atomic<float> eqGainDb[2], eqFrequencyHz[2], eqQ[2];
+    GateControls gateControls;
+    EqControls eqControls;
     SmoothedValue smoothed[numSmoothed];
-    std::atomic<float> releaseSeconds { 0.5f }, releaseNoteBeats { 1.0f };
-    std::atomic<int32_t> releaseSync { 0 };
-    std::atomic<float> holdSeconds { 0.3f }, holdNoteBeats { 1.0f };
-    std::atomic<int32_t> holdSync { 0 };
-    std::atomic<float> tempo { 120.0f };
-    std::atomic<float> thresholdDb { -60.0f }, attackSeconds { 0.002f };
-    std::atomic<int32_t> shapeValue { 0 };
-    std::atomic<float> slopeValue { 0.5f };
-    std::atomic<int32_t> eqOn { 0 }, gateOn { 0 };
     std::atomic<int32_t> requestedAlgorithm { algorithmHall };
     OptControl levelOptControl, decayOptControl, eqOptControl;
-    PendingUpdates pending;
+    PendingUpdates selectionPending;
 
     AudioBlock input[2], wet[2];
     ResizeFade crossfade;

@@ -122,15 +122,7 @@ float SmallReverb::setParameter (int32_t index, float v, int32_t onlyConvert) no
 
 float SmallReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
 {
-    if (index < 0 || index >= numParameterRows || ! (normalised == normalised))
-        return -1.0f;
-
-    const float userValue = parameterTable[index].normalToUser (normalised);
-
-    if (onlyConvert == 0)
-        setParameter (index, userValue, 0);
-
-    return userValue;
+    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
 }
 
 void SmallReverb::updateDelayLengths() noexcept

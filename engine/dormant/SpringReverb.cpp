@@ -172,12 +172,7 @@ void SpringReverb::reset() noexcept
 
 const ParameterDescriptor* SpringReverb::getParameterTable (ParameterTableInfo& info) const noexcept
 {
-    info.table = parameterTable;
-    info.rowCount = numReportedRows;
-    info.reservedA = 4;
-    info.reservedB = 0;
-    info.reservedC = 0;
-    return parameterTable;
+    return describeTable (info, parameterTable, numReportedRows, 0);
 }
 
 float SpringReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
@@ -195,15 +190,7 @@ float SpringReverb::setParameter (int32_t index, float userValue, int32_t onlyCo
 
 float SpringReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
 {
-    if (index < 0 || index >= numParameterRows || ! (normalised == normalised))
-        return -1.0f;
-
-    const float userValue = parameterTable[index].normalToUser (normalised);
-
-    if (onlyConvert == 0)
-        setParameter (index, userValue, 0);
-
-    return userValue;
+    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
 }
 
 void SpringReverb::applyRow (int32_t index, float v, float x) noexcept

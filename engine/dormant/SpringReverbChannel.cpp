@@ -1,6 +1,7 @@
 #include "engine/dormant/SpringReverbChannel.h"
 
 #include "engine/BlockOps.h"
+#include "engine/EqBand.h"
 #include "engine/dormant/ChannelCommon.h"
 
 #include <algorithm>
@@ -34,21 +35,12 @@ namespace
     constexpr auto relaxed = std::memory_order_relaxed;
 
     // below this Q a band is a shelf; there is no cut at the top of the range
-    constexpr channel::EqBandShape eqShape { 0.2001f, INFINITY };
+    constexpr EqBandShape eqShape { 0.2001f, INFINITY };
 }
 
 SpringReverbChannel::SpringReverbChannel()
     : spring (std::make_unique<SpringReverb>())
 {
-    const float bandHz[2] = { 200.0f, 5000.0f };
-
-    for (int band = 0; band < 2; ++band)
-    {
-        eqGainDb[band].store (0.0f);
-        eqFrequencyHz[band].store (bandHz[band]);
-        eqQ[band].store (1.0f);
-    }
-
     const float initial[numSmoothed] = { 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
 
     for (int i = 0; i < numSmoothed; ++i)
@@ -73,8 +65,7 @@ void SpringReverbChannel::prepare (float newRate, int32_t numInputs, int32_t) no
         for (auto& section : band)
             section.sampleRate = newRate;
 
-    updateEqBand (0);
-    updateEqBand (1);
+    eqControls.designBoth (EqBandDesigner { eq, eqShape });
 }
 
 void SpringReverbChannel::reset() noexcept
@@ -96,12 +87,7 @@ void SpringReverbChannel::setEnabled (int32_t shouldBeEnabled) noexcept
 
 const ParameterDescriptor* SpringReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
 {
-    info.table = parameterTable;
-    info.rowCount = numParameterRows;
-    info.reservedA = 4;
-    info.reservedB = 0;
-    info.reservedC = 0;
-    return parameterTable;
+    return describeTable (info, parameterTable, numParameterRows, 0);
 }
 
 float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyConvert) noexcept
@@ -124,20 +110,21 @@ float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyCon
         case brightRow:         spring->setParameterNormalised (SpringReverb::brightRow, x, 0); break;
         case tensionRow:        spring->setParameterNormalised (SpringReverb::tensionRow, x, 0); break;
 
-        case dryLevel:          smoothed[smoothDry].setTarget (channel::levelRowGain (v, x)); break;
-        case wetLevel:          smoothed[smoothWet].setTarget (channel::levelRowGain (v, x)); break;
+        case dryLevel:          smoothed[smoothDry].setTarget (levelRowGain (v, x)); break;
+        case wetLevel:          smoothed[smoothWet].setTarget (levelRowGain (v, x)); break;
         case dryLeftPan:        smoothed[smoothDryLeftPan].setTarget (v); break;
         case dryRightPan:       smoothed[smoothDryRightPan].setTarget (v); break;
         case wetLeftPan:        smoothed[smoothWetLeftPan].setTarget (v); break;
         case wetRightPan:       smoothed[smoothWetRightPan].setTarget (v); break;
 
-        case eqSwitch:          eqOn.store (truncateToInt (v), relaxed); pending.request (pendingEqBand1 | pendingEqBand2); break;
-        case eqBand1Gain:       eqGainDb[0].store (v, relaxed); pending.request (pendingEqBand1); break;
-        case eqBand1Frequency:  eqFrequencyHz[0].store (v, relaxed); pending.request (pendingEqBand1); break;
-        case eqBand1Q:          eqQ[0].store (v, relaxed); pending.request (pendingEqBand1); break;
-        case eqBand2Gain:       eqGainDb[1].store (v, relaxed); pending.request (pendingEqBand2); break;
-        case eqBand2Frequency:  eqFrequencyHz[1].store (v, relaxed); pending.request (pendingEqBand2); break;
-        case eqBand2Q:          eqQ[1].store (v, relaxed); pending.request (pendingEqBand2); break;
+        // the EQ rows run in the order of the engine's EQ module
+        case eqSwitch:
+        case eqBand1Gain:
+        case eqBand1Frequency:
+        case eqBand1Q:
+        case eqBand2Gain:
+        case eqBand2Frequency:
+        case eqBand2Q:          eqControls.set (index - eqSwitch + EngineParameterRows::eqSwitch, v); break;
         default: break;
     }
 
@@ -146,21 +133,7 @@ float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyCon
 
 float SpringReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
 {
-    if (index < 0 || index >= numParameterRows || ! (normalised == normalised))
-        return -1.0f;
-
-    const float userValue = parameterTable[index].normalToUser (normalised);
-
-    if (onlyConvert == 0)
-        setParameter (index, userValue, 0);
-
-    return userValue;
-}
-
-void SpringReverbChannel::updateEqBand (int32_t band) noexcept
-{
-    channel::designEqBand (eq[band][0], eq[band][1], band, eqOn.load (relaxed) != 0, eqGainDb[band].load (relaxed),
-                           eqFrequencyHz[band].load (relaxed), eqQ[band].load (relaxed), eqShape);
+    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
 }
 
 float SpringReverbChannel::getMeterLevel (int32_t index) noexcept
@@ -187,10 +160,7 @@ void SpringReverbChannel::panGains (float pan, float& leftGain, float& rightGain
 
 void SpringReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    const uint32_t changes = pending.take();
-
-    if ((changes & pendingEqBand1) != 0)   updateEqBand (0);
-    if ((changes & pendingEqBand2) != 0)   updateEqBand (1);
+    eqControls.applyPending (EqBandDesigner { eq, eqShape });
 
     // the inputs are read before any output is written: they may be the same blocks
     const bool stereo = numChannels == 2;

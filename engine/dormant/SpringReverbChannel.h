@@ -3,6 +3,7 @@
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
 #include "engine/DspModule.h"
+#include "engine/EngineControls.h"
 #include "engine/PeakMeter.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
@@ -75,29 +76,19 @@ public:
     const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return eq[band & 1][channel & 1]; }
 
 private:
-    enum Pending : uint32_t
-    {
-        pendingEqBand1 = 1u << 0,
-        pendingEqBand2 = 1u << 1
-    };
-
     enum Smoothed : int32_t
     {
         smoothDry = 0, smoothWet, smoothDryLeftPan, smoothDryRightPan, smoothWetLeftPan, smoothWetRightPan,
         numSmoothed
     };
 
-    void updateEqBand (int32_t band) noexcept;
-
     float sampleRate = 0.0f;
     int32_t numChannels = 2;
     Biquad eq[2][2];                        // [band][left, right]
-    std::atomic<float> eqGainDb[2], eqFrequencyHz[2], eqQ[2];
+    EqControls eqControls { 200.0f, 5000.0f };
     SmoothedValue smoothed[numSmoothed];
     AudioBlock wet[2], dry[2];
-    std::atomic<int32_t> eqOn { 0 };
     std::atomic<int32_t> enabledFlag { 1 };
-    PendingUpdates pending;
     std::unique_ptr<SpringReverb> spring;
     PeakMeter outputMeters[2];
 };

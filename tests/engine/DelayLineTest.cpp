@@ -1,10 +1,12 @@
 #include "engine/DelayLine.h"
 #include "engine/ModulatedAllpass.h"
+#include "engine/algorithms/MultiTapLine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -400,6 +402,62 @@ TEST (DelayLine, ClearingAheadInStepsThenAnyWriteMakesTheNextClearZeroEverything
             }
 
             EXPECT_EQ (largest, 0.0f);
+        }
+    }
+}
+
+TEST (MultiTapLine, TapSumsAreReadAddScaledTapByTap)
+{
+    // Lines shorter than a block, short and long; taps that wrap the buffer end,
+    // negative and beyond the capacity (limited), at every write position of a cycle.
+    const unsigned seed = 2207u;
+    std::printf ("seed %u\n", seed);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+    for (int32_t capacity : { 16, 64, 100, 4096 })
+    {
+        SCOPED_TRACE (capacity);
+        MultiTapLine line (capacity);
+        const int32_t size = line.getSize();
+        std::vector<MultiTapLine::Tap> taps;
+
+        for (int32_t delay : { -5, 0, 1, 31, 32, 33, size / 2, size - 33, size - 32, size - 31, size, size + 100 })
+            taps.push_back ({ delay, sample (rng) });
+
+        for (int32_t i = 0; i < 40; ++i)
+            taps.push_back ({ (int32_t) (rng() % (uint32_t) size), sample (rng) });
+
+        for (int32_t block = 0; block < 2 * size / kBlockSize + 3; ++block)
+        {
+            AudioBlock in, sum, expected;
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+            {
+                in[i] = sample (rng);
+                sum[i] = expected[i] = sample (rng);
+            }
+
+            line.writeBlock (in.data());
+
+            for (const auto& tap : taps)
+                line.readAddScaled (expected.data(), tap.delaySamples, tap.gain);
+
+            line.addTaps (sum.data(), (int32_t) taps.size(), [&taps] (int32_t k) { return taps[(size_t) k]; });
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                ASSERT_EQ (sum[i], expected[i]) << "block " << block << " sample " << i;
+
+            // from silence: as a cleared block and addTaps
+            AudioBlock written, fromCleared;
+            written.fill (1);
+            line.writeTaps (written.data(), (int32_t) taps.size(), [&taps] (int32_t k) { return taps[(size_t) k]; });
+
+            for (const auto& tap : taps)
+                line.readAddScaled (fromCleared.data(), tap.delaySamples, tap.gain);
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                ASSERT_EQ (written[i], fromCleared[i]) << "block " << block << " sample " << i;
         }
     }
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <random>
 
 namespace
 {
@@ -117,5 +119,88 @@ TEST (LoopFilterBank, EveryLoopRunsTheSectionsOnItsOwn)
         for (int32_t loop = 0; loop < numLoops; ++loop)
             for (int32_t i = 0; i < kBlockSize; ++i)
                 ASSERT_EQ (loops[loop][i], 0.0f);
+    }
+}
+
+TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
+{
+    // Every loop filtered alone by the sections' formula, sample by sample, and the
+    // loops' outputs tapped one loop after the other: the lanes must give exactly
+    // that, whatever the number of loops (a lane mixed up in the transposes, or a
+    // tap summed out of order, changes bits).
+    const unsigned seed = 1507u;
+    std::printf ("seed %u\n", seed);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+    DcSection first, second;
+    first.design (makeSection (0.0, 0.0, 4.0e6, 1.0, 2.8e3, 4.0e6), 48000.0);
+    second.design (makeSection (0.2, 1.0, 2.0e4, 0.0, 1.0, 4.0e3), 48000.0);
+
+    // The section as its direct form in double, expanded from the stored coefficients.
+    struct State { double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0; };
+
+    auto step = [] (const DcSection& c, State& s, double x)
+    {
+        const double n0 = (double) c.b0, n1 = (double) c.p + (double) c.q - 2.0 * (double) c.b0;
+        const double n2 = (double) c.b0 - (double) c.q;
+        const double m1 = 2.0 + (double) c.pp + (double) c.qq, m2 = -1.0 - (double) c.qq;
+        const double y = (n0 * x + n1 * s.x1 + n2 * s.x2) + (m1 * s.y1 + m2 * s.y2);
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    };
+
+    for (int32_t numLoops = 1; numLoops <= LoopFilterBank::maxLoops; ++numLoops)
+    {
+        SCOPED_TRACE (numLoops);
+        LoopFilterBank bank;
+        bank.setCoefficients (first, second);
+        State states[LoopFilterBank::maxLoops][2];
+        const float gain = 0.37f;
+
+        for (int32_t block = 0; block < 20; ++block)
+        {
+            AudioBlock loops[LoopFilterBank::maxLoops], expected[LoopFilterBank::maxLoops];
+            AudioBlock out, expectedOut;
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                out[i] = expectedOut[i] = sample (rng);
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                    loops[loop][i] = expected[loop][i] = sample (rng);
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+            {
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                {
+                    expectedOut[i] = expectedOut[i] + expected[loop][i] * gain;
+                    expected[loop][i] = (float) step (second, states[loop][1], step (first, states[loop][0], (double) expected[loop][i]));
+                }
+            }
+
+            // the inputs in their own blocks, as the loop lines hand them over
+            AudioBlock inputs[LoopFilterBank::maxLoops];
+            const float* inputData[LoopFilterBank::maxLoops];
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+            {
+                inputs[loop] = loops[loop];
+                loops[loop].fill (1);
+                inputData[loop] = inputs[loop].data();
+            }
+
+            bank.addAndProcess (out.data(), gain, inputData, loops, numLoops);
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                ASSERT_EQ (out[i], expectedOut[i]) << "block " << block << " sample " << i;
+
+            for (int32_t loop = 0; loop < numLoops; ++loop)
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                    ASSERT_EQ (loops[loop][i], expected[loop][i]) << "block " << block << " loop " << loop << " sample " << i;
+        }
     }
 }

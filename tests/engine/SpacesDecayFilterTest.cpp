@@ -26,7 +26,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -237,8 +236,8 @@ TEST (SpacesDecayFilter, StaysBelowUnityAndFollowsItsBandsAtEverySetting)
                 // The DC band sets the decay of everything below the first crossover:
                 // near unity a gain error of 1e-4 is already a percent of decay time,
                 // so the filter as it runs must hold the design that closely.
-                const double dcDesign = design.gain (0.0, rate) * designScale;
-                EXPECT_NEAR (std::log (runningDcGain (reverb, rate)) / std::log (dcDesign), 1.0, 0.01);
+                const double dcDesign = design.gain (0.0, (double) rate) * designScale;
+                EXPECT_NEAR (std::log (runningDcGain (reverb, (double) rate)) / std::log (dcDesign), 1.0, 0.01);
             }
         }
     }
@@ -326,23 +325,35 @@ namespace
             return defaults;
 
         const std::string entry = catalogue.substr (start, end - start);
-        const std::regex param ("<param [^>]*>");
+
+        // The value of ` key="..."` within one tag, or empty.
+        auto attribute = [] (const std::string& tag, const std::string& key)
+        {
+            const std::string marker = " " + key + "=\"";
+            const auto at = tag.find (marker);
+
+            if (at == std::string::npos)
+                return std::string();
+
+            const auto from = at + marker.size();
+            return tag.substr (from, tag.find ('"', from) - from);
+        };
+
         const std::pair<const char*, const char*> rows[] = { { "engine_index", "default" },
                                                              { "engine_unsynced", "default_unsynced" },
                                                              { "engine_synced", "default_synced" },
                                                              { "engine_sync", "default_sync" } };
 
-        for (std::sregex_iterator it (entry.begin(), entry.end(), param), last; it != last; ++it)
+        for (auto at = entry.find ("<param "); at != std::string::npos; at = entry.find ("<param ", at + 1))
         {
-            const std::string tag = it->str();
+            const std::string tag = entry.substr (at, entry.find ('>', at) - at);
 
             for (const auto& [rowKey, valueKey] : rows)
             {
-                std::smatch row, value;
+                const std::string row = attribute (tag, rowKey), value = attribute (tag, valueKey);
 
-                if (std::regex_search (tag, row, std::regex (std::string (" ") + rowKey + "=\"([0-9]+)\""))
-                    && std::regex_search (tag, value, std::regex (std::string (" ") + valueKey + "=\"([-0-9.eE]+)\"")))
-                    defaults.emplace_back (std::stoi (row[1]), std::stof (value[1]));
+                if (! row.empty() && ! value.empty())
+                    defaults.emplace_back (std::stoi (row), std::stof (value));
             }
         }
 
@@ -461,7 +472,7 @@ TEST (SpacesDecayFilter, DcGainAtTheCatalogueDefaultsIsTheLoopsCoherentSum)
                     s.crossovers[i] = defaultOf (defaults, crossoverRows[i]);
 
                 s.soften = defaultOf (defaults, Index::hiSoftenIndex);
-                loopGain = Design (s, c.size, rate).dcGain (rate);
+                loopGain = Design (s, c.size, rate).dcGain ((double) rate);
             }
             else
             {
@@ -474,12 +485,12 @@ TEST (SpacesDecayFilter, DcGainAtTheCatalogueDefaultsIsTheLoopsCoherentSum)
                                     * LoopNetwork::loopsPerSide * 0.2 / (1.0 - loopGain);
 
             reverbtest::settle (*module);
-            const double total = steadyDcGain (*module, rate, 14.0);
-            const double oneKilohertz = rate == 44100.0f ? steadySineGain (*module, rate, 1000.0, 12.0) : 0.0;
+            const double total = steadyDcGain (*module, (double) rate, 14.0);
+            const double oneKilohertz = rate == 44100.0f ? steadySineGain (*module, (double) rate, 1000.0, 12.0) : 0.0;
 
             module->setParameter (levelRow, kDecibelsOff, 0);
             reverbtest::settle (*module);
-            const double early = steadyDcGain (*module, rate, 2.0);
+            const double early = steadyDcGain (*module, (double) rate, 2.0);
             const double reverb = total - early;
 
             std::printf ("%s at %.0f Hz: DC %+.2f dB (early %+.2f dB, reverb %+.2f dB, loops' coherent sum %+.2f dB)",
@@ -520,7 +531,7 @@ TEST (SpacesDecayFilter, TheDcBandDecaysWithItsSetting)
         SCOPED_TRACE (testing::Message() << "size " << c.size << " at " << c.rate << " Hz: time " << s.time << ", decays "
                       << s.decays[0] << "/" << s.decays[1] << "/" << s.decays[2] << "/" << s.decays[3] << ", crossovers "
                       << s.crossovers[0] << "/" << s.crossovers[1] << "/" << s.crossovers[2] << ", soften " << s.soften);
-        const double rate = c.rate;
+        const double rate = (double) c.rate;
         SpacesReverb reverb (c.size);
         reverb.prepare (c.rate, 2, 2);
         apply (reverb, s);
@@ -532,7 +543,7 @@ TEST (SpacesDecayFilter, TheDcBandDecaysWithItsSetting)
         const auto& layout = SpacesReverb::loopLayouts[c.size][0];
         const float* const delays[2] = { layout.delaysLeft, layout.delaysRight };
         const float* const allpasses[2] = { layout.allpassesLeft, layout.allpassesRight };
-        const double k = layout.coefficient;
+        const double k = (double) layout.coefficient;
         const double outerRight = layout.outerRightSign == LoopNetwork::OuterRightSign::positive ? k : -k;
         std::vector<double> decayPerSample;
 

@@ -7,7 +7,9 @@
 // folder; in the other builds it also counts heap allocations inside processBlock.
 //
 // The seed is printed; SORVANE_STRESS_SEED replays a run (thread timing aside).
+#include "core/PreferencesManager.h"
 #include "core/ProAudioProcessorImpl.h"
+#include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "kelvjuce/PresetManager.h"
 #include "tests/core/SharedResFixture.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 #include <random>
@@ -36,12 +39,13 @@
 namespace
 {
     thread_local bool countingThisThread = false;
-    std::atomic<long> allocationsInProcess { 0 };
 }
 
 #if ! SORVANE_UNDER_TSAN
 namespace
 {
+    std::atomic<long> allocationsInProcess { 0 };
+
     void* allocate (std::size_t size, std::size_t alignment = 0)
     {
         if (countingThisThread)
@@ -95,6 +99,57 @@ constexpr int audioBlocks = 1500;
 constexpr int automationChanges = 6000;
 constexpr int controllers[] = { 30, 31, 91, 32, 33, 34, 35, 36, 37, 1, 7, 38, 64, 120, 127 };
 
+/** The host's transport: the audio thread changes its tempo now and then, odd tempos
+    (none, zero, negative, huge) included. */
+class StressPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeSignature (TimeSignature {});
+
+        if (hasTempo)
+            info.setBpm (bpm);
+
+        return info;
+    }
+
+    template <typename Random>
+    void change (Random& rng)
+    {
+        const double odd[] = { 0.0, -120.0, 1.0e9, std::numeric_limits<double>::quiet_NaN(), 1.0, 999.0 };
+        const int pick = std::uniform_int_distribution<int> (0, 9) (rng);
+        hasTempo = pick != 0;
+        bpm = pick < 4 ? odd[(size_t) pick % std::size (odd)] : std::uniform_real_distribution<double> (40.0, 240.0) (rng);
+    }
+
+private:
+    // audio thread only
+    bool hasTempo = true;
+    double bpm = 120.0;
+};
+
+/** One random MIDI event: mostly controllers (the mapped ones and others), on any channel,
+    and now and then a note, a pitch bend or a program change. */
+template <typename Random>
+juce::MidiMessage randomMidiEvent (Random& rng)
+{
+    std::uniform_int_distribution<int> percent (0, 99), channel (1, 16), value (0, 127);
+    const int kind = percent (rng);
+
+    if (kind < 80)
+        return juce::MidiMessage::controllerEvent (channel (rng), controllers[(size_t) percent (rng) % std::size (controllers)], value (rng));
+
+    if (kind < 90)
+        return juce::MidiMessage::noteOn (channel (rng), value (rng), (juce::uint8) value (rng));
+
+    if (kind < 95)
+        return juce::MidiMessage::pitchWheel (channel (rng), std::uniform_int_distribution<int> (0, 16383) (rng));
+
+    return juce::MidiMessage::programChange (channel (rng), value (rng));
+}
+
 class ProcessorStress : public sharedrestest::SharedResFixture
 {
 protected:
@@ -113,8 +168,138 @@ protected:
         return block;
     }
 
+    /** The eight host parameters read on another thread what the message thread reads
+        from the Core: the value in 0..1 and the text. */
+    static void expectHostThreadsReadTheCore (ProAudioProcessorImpl& p)
+    {
+        auto& parameters = p.getParameters();
+        ASSERT_EQ (parameters.size(), ProAudioProcessorImpl::numHostParameters);
+        std::vector<float> values;
+        juce::StringArray texts;
+
+        std::thread host ([&]
+        {
+            for (auto* parameter : parameters)
+            {
+                values.push_back (parameter->getValue());
+                texts.add (parameter->getText (parameter->getValue(), 1024));
+            }
+        });
+        host.join();
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const float value = parameters[i]->getValue();
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << "parameter " << i;
+            EXPECT_EQ (values[(size_t) i], value) << "parameter " << i;
+            EXPECT_EQ (texts[i], parameters[i]->getText (value, 1024)) << "parameter " << i;
+        }
+    }
+
     std::unique_ptr<ProAudioProcessorImpl> processor;
 };
+
+// A host reads parameter values and texts on threads of its own (automation lanes, a
+// generic editor) while the message thread changes the sound: every kind of change
+// reaches what such a thread reads, once the messages are delivered.
+TEST_F (ProcessorStress, HostThreadsReadWhatTheCoreHoldsAfterEveryKindOfChange)
+{
+    auto& core = processor->getCore();
+    auto* preferences = SharedRes::getInstance()->getPreferences();
+    ASSERT_NE (preferences, nullptr);
+    juce::MemoryBlock factoryContent;
+    ASSERT_TRUE (SharedRes::getInstance()->getPresetManager()->getPresetContent (0, 1, factoryContent));
+
+    std::atomic<bool> reading { true };
+    std::thread host ([&]
+    {
+        auto& parameters = processor->getParameters();
+
+        while (reading)
+            for (auto* parameter : parameters)
+                (void) parameter->getText (parameter->getValue(), 64);
+    });
+
+    auto fromAnotherThread = [this] (int index, float value)
+    {
+        std::thread ([&] { processor->getParameters()[index]->setValueNotifyingHost (value); }).join();
+    };
+
+    auto controller = [this] (int number, int value)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (5, number, value), 10);
+        processor->processBlock (buffer, midi);
+    };
+
+    const std::pair<const char*, std::function<void()>> changes[] =
+    {
+        { "value set on the message thread", [&] { processor->getParameters()[0]->setValueNotifyingHost (0.25f); } },
+        { "value queued by another thread",  [&] { fromAnotherThread (1, 0.75f); } },
+        { "fader queued by another thread",  [&] { fromAnotherThread (2, 0.125f); } },
+        { "wet by MIDI controller 91",       [&] { controller (91, 17); } },
+        { "fader 2 by MIDI controller 33",   [&] { controller (33, 101); } },
+        { "undo",                            [&] { core.undo(); } },
+        { "redo",                            [&] { core.redo(); } },
+        { "another reverb",                  [&] { core.performSetReverbSlot (core.getReverbSlot() == lastReverbSlot ? firstReverbSlot : core.getReverbSlot() + 1); } },
+        { "fader 1 connected elsewhere",     [&] { preferences->setSmartFaderConnection (core.getReverbSlot(), 0, slotMaster, "in_level"); } },
+        { "fader 1 disconnected",            [&] { preferences->setSmartFaderConnection (core.getReverbSlot(), 0, -1, {}); } },
+        { "a factory preset loaded",         [&] { processor->readState (factoryContent.getData(), (int) factoryContent.getSize(), 2); } },
+    };
+
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE (what);
+        change();
+        deliverMessages (20);
+        expectHostThreadsReadTheCore (*processor);
+    }
+
+    reading = false;
+    host.join();
+}
+
+// A sample near the float range (finite, so not scrubbed as a NaN is) must not overflow
+// the final mix into an infinity, at the loudest dry and wet and on every reverb.
+TEST_F (ProcessorStress, InputNearTheFloatRangeNeverGivesAnInfiniteOutput)
+{
+    auto& core = processor->getCore();
+    auto& parameters = processor->getParameters();
+    const float extremes[] = { std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 1.0e38f, -3.0e38f };
+
+    for (int slot = firstReverbSlot; slot <= lastReverbSlot; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        core.performSetReverbSlot (slot);
+        parameters[0]->setValueNotifyingHost (1.0f);
+        parameters[1]->setValueNotifyingHost (1.0f);
+        core.performSetParameterNormalValue (slotMaster, "in_level", 1.0f);
+        deliverMessages (5);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        int nonFinite = 0;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            buffer.clear();
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; i += 7)
+                    buffer.setSample (ch, i, extremes[(size_t) (block + i + ch) % std::size (extremes)]);
+
+            processor->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+        }
+
+        EXPECT_EQ (nonFinite, 0);
+    }
+}
 
 TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 {
@@ -140,12 +325,17 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
     juce::CriticalSection playerLock;
     std::atomic<bool> audioDone { false }, automationDone { false }, allFinite { true };
-    std::atomic<int> nonFiniteBlock { -1 };
+    std::atomic<int> nonFiniteBlock { -1 }, badReads { 0 };
+
+    StressPlayHead playHead;
+    processor->setPlayHead (&playHead);
 
     std::thread audio ([&, rng = std::mt19937 (seed)] () mutable
     {
+        const float oddInput[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(), 1.0e-40f };
         std::uniform_real_distribution<double> rates (11025.0, 192000.0);
-        std::uniform_int_distribution<int> sizes (1, 8192), percent (0, 99), channel (1, 16), value (0, 127);
+        std::uniform_int_distribution<int> sizes (1, 8192), percent (0, 99);
         juce::AudioBuffer<float> buffer (2, 8192);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
@@ -171,10 +361,16 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
                 for (int i = 0; i < numFrames; ++i)
                     view.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i + (float) ch));
 
+            // now and then a sample no input should carry
+            if (percent (rng) < 2)
+                view.setSample (percent (rng) % numChannels, sizes (rng) % numFrames, oddInput[(size_t) percent (rng) % std::size (oddInput)]);
+
             midi.clear();
             for (int n = percent (rng) % 4; --n >= 0;)
-                midi.addEvent (juce::MidiMessage::controllerEvent (channel (rng), controllers[(size_t) percent (rng) % std::size (controllers)],
-                                                                   value (rng)), sizes (rng) % numFrames);
+                midi.addEvent (randomMidiEvent (rng), sizes (rng) % numFrames);
+
+            if (percent (rng) < 5)
+                playHead.change (rng);
 
             {
                 const juce::ScopedLock sl (playerLock);
@@ -215,6 +411,16 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
             parameter->endChangeGesture();
 
+            // as a host shows its automation lanes: values and texts read on this thread
+            if (percent (rng) < 30)
+            {
+                const float shown = parameter->getValue();
+                const auto text = parameter->getText (shown, 64);
+
+                if (! (shown >= 0.0f && shown <= 1.0f) || text.length() > 64)
+                    badReads++;
+            }
+
             if (percent (rng) < 10)
                 std::this_thread::yield();
         }
@@ -230,6 +436,13 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     while (! (audioDone && automationDone))
     {
         deliverMessages (2);
+
+        // as the editor's meters and displays read them
+        float meters[4] {};
+        core.getMeterLevels (meters[0], meters[1], meters[2], meters[3]);
+        (void) core.getSampleRate();
+        (void) core.getTempo();
+
         const int action = percent (rng);
         auto block = contents[(size_t) percent (rng) % contents.size()];
 
@@ -262,20 +475,16 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     }
 
     audio.join();
+    processor->setPlayHead (nullptr);
     automation.join();
     deliverMessages (300);
 
     EXPECT_TRUE (allFinite.load()) << "first non-finite output in block " << nonFiniteBlock.load() << ", seed " << seed;
 
-    // the host parameters read what the Core holds, and the state round-trips
-    auto& parameters = processor->getParameters();
+    EXPECT_EQ (badReads.load(), 0) << "host parameter values outside 0..1 or texts too long, seed " << seed;
 
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        const float value = parameters[i]->getValue();
-        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << "parameter " << i;
-        EXPECT_EQ (value, processor->getHostParameterValue (i)) << "parameter " << i;
-    }
+    // the host parameters read what the Core holds, here and on a host's thread
+    expectHostThreadsReadTheCore (*processor);
 
     const auto written = stateOf (*processor);
     ProAudioProcessorImpl fresh;
