@@ -20,8 +20,17 @@ target_link_libraries(sorvane_juce
         juce::juce_audio_processors
         juce::juce_audio_utils
     PUBLIC
-        juce::juce_recommended_config_flags
         PkgConfig::SORVANE_JUCE_SYSLIBS)
+
+# JUCE's recommended flags give Debug -O0. The sanitizer build is Debug for JUCE's
+# assertions and leak detector, but at -O0 under AddressSanitizer JUCE's software
+# renderer paints a window several seconds late: there JUCE and everything built on it
+# are optimised a little (-O1, as AddressSanitizer recommends).
+if(SORVANE_SANITIZE)
+    target_compile_options(sorvane_juce PUBLIC -g -O1)
+else()
+    target_link_libraries(sorvane_juce PUBLIC juce::juce_recommended_config_flags)
+endif()
 
 # Debian's JUCE ships without the bundled codecs and image libraries: use the
 # system's zlib, libpng and libjpeg, and leave out Ogg Vorbis and FLAC.

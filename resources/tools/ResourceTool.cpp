@@ -54,6 +54,9 @@ namespace
             return fail ("cannot read " + typefaceFile.getFullPathName());
 
         setSkinTypeface (new juce::CustomTypeface (typefaceStream));
+        // Given back before JUCE shuts down: held until the statics go, the typeface would
+        // outlive JUCE's leak counters and count as leaked.
+        const juce::ScopeGuard releaseTypeface { [] { setSkinTypeface (nullptr); } };
 
         for (const auto& image : getSkinImages())
         {

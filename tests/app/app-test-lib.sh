@@ -38,6 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The sanitizer build runs the program several times slower than the Release build: its
+# CTest sets SORVANE_TEST_TIME_SCALE (a whole number), which stretches every pause after
+# an action and every time limit below.
+TIME_SCALE="${SORVANE_TEST_TIME_SCALE:-1}"
+pause() { sleep "$(awk -v s="$1" -v k="$TIME_SCALE" 'BEGIN { print s * k }')"; }
+
 fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
 pass() { echo "ok:   $*"; }
 expect_eq() { if [ "$1" = "$2" ]; then pass "$3 ($1)"; else fail "$3: expected '$2', got '$1'"; fi; }
@@ -66,9 +72,10 @@ start_app() {
     APP_RUN=$((APP_RUN + 1))
     "$APP" >"$WORK/app-$APP_RUN.log" 2>&1 &
     APP_PID=$!
-    for _ in $(seq 300); do
+    for _ in $(seq $((300 * TIME_SCALE))); do
         if window_geometry >/dev/null 2>&1; then
-            sleep 0.5      # the window is placed and sized as it is shown
+            pause 0.5      # the window is placed and sized as it is shown
+            wait_painted
             return 0
         fi
         if ! kill -0 "$APP_PID" 2>/dev/null; then
@@ -84,7 +91,7 @@ stop_app() {
     local signal="$1"
     kill "-$signal" "$APP_PID"
     local status=0
-    for _ in $(seq 300); do
+    for _ in $(seq $((300 * TIME_SCALE))); do
         if ! kill -0 "$APP_PID" 2>/dev/null; then
             wait "$APP_PID" || status=$?
             APP_PID=""
@@ -112,6 +119,27 @@ window_geometry() {
          END { print w, h, x, y }' <<<"$info"
 }
 
+# Waits until the window shows more than the black of an unpainted window: its first
+# paint is on the screen.
+wait_painted() {
+    need import
+    need convert
+    local w h x y x0 y0 x1 y1 lit
+    for _ in $(seq $((100 * TIME_SCALE))); do
+        read -r w h x y < <(window_geometry) || return 0
+        # the part of the window on the screen; none: nothing to wait for
+        x0=$((x > 0 ? x : 0)); y0=$((y > 0 ? y : 0))
+        x1=$((x + w < SCREEN_WIDTH ? x + w : SCREEN_WIDTH)); y1=$((y + h < SCREEN_HEIGHT ? y + h : SCREEN_HEIGHT))
+        [ "$x1" -gt "$x0" ] && [ "$y1" -gt "$y0" ] || return 0
+        import -window root "$WORK/painted.png" 2>/dev/null || true
+        lit="$(convert "$WORK/painted.png" -crop "$((x1 - x0))x$((y1 - y0))+${x0}+${y0}" +repage -colorspace Gray \
+               -threshold 10% -format '%[fx:mean > 0.05 ? 1 : 0]' info: 2>/dev/null || echo 0)"
+        [ "$lit" = 1 ] && return 0
+        sleep 0.1
+    done
+    echo "FAIL: the window was never painted"; exit 1
+}
+
 # The number of pixels of the product's accent red in a region of the screen: X Y WIDTH HEIGHT.
 count_accent_pixels() {
     need import
@@ -128,6 +156,12 @@ count_windows() {
 setting() { "$TOOL" get "$SETTINGS" "$1"; }
 
 finish() {
+    # JUCE's leak detector (on in Debug builds) reports at exit, in the program's output.
+    for log in "$WORK"/app-*.log; do
+        if [ -f "$log" ] && grep -q "Leaked objects detected" "$log"; then
+            fail "the application reported leaked objects ($(basename "$log"))"
+        fi
+    done
     if [ "$FAILURES" -ne 0 ]; then
         echo "$FAILURES check(s) failed"
         for log in "$WORK"/app-*.log; do echo "--- $log"; tail -n 20 "$log"; done

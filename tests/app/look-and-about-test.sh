@@ -30,7 +30,7 @@ screenshot() {
 
 click_editor() {
     xdotool mousemove $((EX + $1)) $((EY + $2)) click 1
-    sleep 0.4
+    pause 0.4
 }
 
 start_xvfb
@@ -67,9 +67,9 @@ echo "== about panel"
 # The bright pixels the reverb panel itself shows there, before the credits cover it.
 before="$("$PROBE" toprow "$(screenshot before-about)" $TEXT_AREA 200)"
 click_editor "$ABOUT_X" "$ABOUT_Y"
-sleep 1.5
+pause 1.5
 first="$("$PROBE" toprow "$(screenshot about-1)" $TEXT_AREA 200)"
-sleep 1
+pause 1
 second="$("$PROBE" toprow "$(screenshot about-2)" $TEXT_AREA 200)"
 [ "$first" -ge 0 ] && pass "credits visible (top at $first)" || fail "no credits on screen"
 [ "$second" -ge 0 ] && [ "$second" -lt "$first" ] && pass "credits moved up ($first -> $second)" \
@@ -80,7 +80,7 @@ hidden="$("$PROBE" toprow "$(screenshot hidden)" $TEXT_AREA 200)"
 expect_eq "$hidden" "$before" "no credits once hidden (the panel as before)"
 
 click_editor "$ABOUT_X" "$ABOUT_Y"
-sleep 1.5
+pause 1.5
 again="$("$PROBE" toprow "$(screenshot about-again)" $TEXT_AREA 200)"
 [ "$again" -gt "$second" ] && pass "reopened from the start ($again below $second)" \
     || fail "reopening did not start from the top ($again, was $second)"

@@ -37,17 +37,17 @@ preset_row() {
     local ex ey
     read -r ex ey < <(editor_origin)
     xdotool mousemove "$(( ex + LIST_X + 100 ))" "$(( ey + PRESET_LIST_Y + row * ROW_HEIGHT + ROW_HEIGHT / 2 ))"
-    sleep 0.2
+    pause 0.2
     xdotool "$@"
-    sleep 0.6
+    pause 0.6
 }
 
 # Picks an item of the open menu with the keyboard: the n-th enabled item from the top.
 menu_pick() {
     local n="$1"
-    for _ in $(seq "$n"); do xdotool key Down; sleep 0.1; done
+    for _ in $(seq "$n"); do xdotool key Down; pause 0.1; done
     xdotool key Return
-    sleep 0.6
+    pause 0.6
 }
 
 # "name|flag|digest of the content" of a slot of the first bank; the digest is empty for

@@ -40,7 +40,7 @@ panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
 click_panel() {
     # shellcheck disable=SC2046
     xdotool mousemove $(panel_point "$1" "$2") click 1
-    sleep 0.4
+    pause 0.4
 }
 
 # Presses at one panel point, moves in steps to another, releases (button 1 or 3).
@@ -48,14 +48,14 @@ drag_panel() {
     local button="$1" fromX="$2" fromY="$3" toX="$4" toY="$5" i
     # shellcheck disable=SC2046
     xdotool mousemove $(panel_point "$fromX" "$fromY") mousedown "$button"
-    sleep 0.2
+    pause 0.2
     for i in 1 2 3 4 5 6 7 8; do
         # shellcheck disable=SC2046
         xdotool mousemove $(panel_point $((fromX + (toX - fromX) * i / 8)) $((fromY + (toY - fromY) * i / 8)))
         sleep 0.05
     done
     xdotool mouseup "$button"
-    sleep 0.5
+    pause 0.5
 }
 
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
@@ -79,17 +79,17 @@ shot 01-start
 # Choose PLATE from the algorithm list (opened by a click, chosen with the keys).
 click_panel 309 100
 xdotool key Down Return
-sleep 0.5
+pause 0.5
 shot 02-plate
 
 # Drag Plate's Time knob up (from its default, 2 s); type a size; undo the size and redo it.
 drag_panel 1 201 178 201 120
 # shellcheck disable=SC2046
 xdotool mousemove $(panel_point 308 208) click --repeat 2 --delay 80 1
-sleep 0.4
+pause 0.4
 xdotool type "25"
 xdotool key Return
-sleep 0.5
+pause 0.5
 shot 03-edited
 click_panel 623 $((742 - 35 + 12))       # undo: the size goes back
 click_panel 648 $((742 - 35 + 12))       # redo: and comes again
@@ -111,7 +111,7 @@ click_panel 547 $((742 - 35 + 12))
 # Close the drawer: the window shrinks by the drawer's height.
 read -r _ openHeight _ _ < <(window_geometry)
 click_panel 74 406
-sleep 0.5
+pause 0.5
 read -r _ closedHeight _ _ < <(window_geometry)
 expect_eq "$((openHeight - closedHeight))" "$((742 - 509))" "window shrank with the drawer"
 locate_editor 509
@@ -134,7 +134,7 @@ grep -q 'name="smartConnectedParameter;4;2" val="size"' "$PREFERENCES" && pass "
 echo "== the next start"
 start_app
 locate_editor 509
-sleep 0.5
+pause 0.5
 shot 09-restart
 expect_eq "$(stored preset reverb)" "TA_PLATE" "sound kept"
 # The smart fader 2 caption reads "Size" in display red: its label area is lit.

@@ -44,7 +44,7 @@ mkdir -p "$WORK/other-home" "$WORK/other-run"
 chmod 700 "$WORK/other-run"
 HOME="$WORK/other-home" XDG_RUNTIME_DIR="$WORK/other-run" "$APP" >"$WORK/other.log" 2>&1 &
 OTHER_PID=$!
-for _ in $(seq 300); do
+for _ in $(seq $((300 * TIME_SCALE))); do
     [ "$(count_windows)" = "2" ] && break
     kill -0 "$OTHER_PID" 2>/dev/null || break
     sleep 0.1

@@ -86,7 +86,12 @@ void writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
-    out.write (bytes.getData(), bytes.getSize());
+
+    // An empty block has no data pointer, which the stream does not take.
+    if (! bytes.isEmpty())
+    {
+        ASSERT_TRUE (out.write (bytes.getData(), bytes.getSize()));
+    }
 }
 
 juce::StringArray fileNamesIn (const juce::File& folder)

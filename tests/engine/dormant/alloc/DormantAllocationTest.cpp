@@ -18,7 +18,16 @@
 //==============================================================================
 // The dormant modules allocate through the C heap (aligned buffers) as well as
 // through operator new, so both are counted: operator new always, the C heap by
-// replacing glibc's entry points (not under AddressSanitizer, which owns them).
+// replacing glibc's entry points (not under AddressSanitizer, which owns them: gcc
+// says so with __SANITIZE_ADDRESS__, clang through __has_feature).
+#if defined (__SANITIZE_ADDRESS__)
+ #define SORVANE_UNDER_ASAN 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define SORVANE_UNDER_ASAN 1
+ #endif
+#endif
+
 namespace
 {
     std::atomic<bool> counting { false };
@@ -31,7 +40,7 @@ namespace
     }
 }
 
-#if ! defined (__SANITIZE_ADDRESS__)
+#if ! SORVANE_UNDER_ASAN
 extern "C"
 {
     void* __libc_malloc (size_t);
