@@ -33,6 +33,18 @@ click_editor() {
     pause 0.4
 }
 
+# The top row of the text column's bright pixels, screenshot after screenshot, until the
+# condition on it (a test of $v) holds or a deadline passes (a slow build paints late).
+poll_toprow() {
+    local name="$1" condition="$2" v
+    for _ in $(seq $((40 * TIME_SCALE))); do
+        v="$("$PROBE" toprow "$(screenshot "$name")" $TEXT_AREA 200)"
+        if eval "$condition"; then break; fi
+        sleep 0.25
+    done
+    echo "$v"
+}
+
 start_xvfb
 start_app
 read -r W H X Y < <(window_geometry)
@@ -67,21 +79,19 @@ echo "== about panel"
 # The bright pixels the reverb panel itself shows there, before the credits cover it.
 before="$("$PROBE" toprow "$(screenshot before-about)" $TEXT_AREA 200)"
 click_editor "$ABOUT_X" "$ABOUT_Y"
-pause 1.5
-first="$("$PROBE" toprow "$(screenshot about-1)" $TEXT_AREA 200)"
+first="$(poll_toprow about-1 '[ "$v" -ge 0 ] && [ "$v" != "$before" ]')"
 pause 1
-second="$("$PROBE" toprow "$(screenshot about-2)" $TEXT_AREA 200)"
-[ "$first" -ge 0 ] && pass "credits visible (top at $first)" || fail "no credits on screen"
+second="$(poll_toprow about-2 '[ "$v" -lt "$first" ]')"
+[ "$first" -ge 0 ] && [ "$first" != "$before" ] && pass "credits visible (top at $first)" || fail "no credits on screen"
 [ "$second" -ge 0 ] && [ "$second" -lt "$first" ] && pass "credits moved up ($first -> $second)" \
     || fail "credits did not move up ($first -> $second)"
 
 click_editor "$ABOUT_X" "$ABOUT_Y"        # "Hide" sits over "About"
-hidden="$("$PROBE" toprow "$(screenshot hidden)" $TEXT_AREA 200)"
+hidden="$(poll_toprow hidden '[ "$v" = "$before" ]')"
 expect_eq "$hidden" "$before" "no credits once hidden (the panel as before)"
 
 click_editor "$ABOUT_X" "$ABOUT_Y"
-pause 1.5
-again="$("$PROBE" toprow "$(screenshot about-again)" $TEXT_AREA 200)"
+again="$(poll_toprow about-again '[ "$v" -ge 0 ] && [ "$v" != "$before" ]')"
 [ "$again" -gt "$second" ] && pass "reopened from the start ($again below $second)" \
     || fail "reopening did not start from the top ($again, was $second)"
 
