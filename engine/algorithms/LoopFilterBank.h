@@ -67,16 +67,15 @@ namespace LoopLanes
 
     /** Runs one filter per loop from the loops' inputs (blocks of 32 samples; an
         input may be its loop's own block) into the loops' blocks, four loops as the
-        lanes of one vector step; before filtering, adds gain times every loop's input
-        to out, loop 0 first (as addScaledBlock per loop would), unless out is null.
-        The blocks are turned into lanes four samples at a time in registers.
+        lanes of one vector step. The blocks are turned into lanes four samples at a
+        time in registers.
 
         makeGroup (group) gives the filter of loops group .. group + 3 (lanes past
         numLoops carry silence and are dropped): an object with
         `Float4 step (Float4 x)` for one sample of its four loops and
         `finish()` to store its state. Audio thread; nothing allocates. */
     template <typename MakeGroup>
-    inline void run (const float* const* inputs, AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
+    inline void run (const float* const* inputs, AudioBlock* loops, int32_t numLoops, MakeGroup&& makeGroup) noexcept
     {
         static constexpr AudioBlock silence {};
         alignas (16) float discard[kBlockSize];     // where lanes past numLoops go
@@ -99,16 +98,6 @@ namespace LoopLanes
             {
                 Float4 v0 = FloatLanes::load (in[0] + n), v1 = FloatLanes::load (in[1] + n),
                        v2 = FloatLanes::load (in[2] + n), v3 = FloatLanes::load (in[3] + n);
-
-                // tap the loops' outputs
-                if (out != nullptr)
-                {
-                    Float4 sum = FloatLanes::load (out + n) + v0 * gain;
-                    if (used > 1)   sum = sum + v1 * gain;
-                    if (used > 2)   sum = sum + v2 * gain;
-                    if (used > 3)   sum = sum + v3 * gain;
-                    FloatLanes::store (out + n, sum);
-                }
 
                 // filter sample n, n + 1, n + 2, n + 3 of every loop, a loop per lane
                 FloatLanes::transpose (v0, v1, v2, v3);

@@ -120,7 +120,19 @@ private:
 
     Biquad inputFilter;
     LoopNetwork network { diffuserCapacity, loopCapacity };
-    FirstOrderFilter loopFilters[2][numLoops];
+
+    /** The loops' damping filters of a side, four loops as the lanes of one vector:
+        loop 4 g + k in lane k of group g (the lane past the last loop runs on silence).
+        Every loop has the coefficients of loopDamping and a state of its own. */
+    struct DampingGroup
+    {
+        Float4 b0 {}, b1 {}, a1 {}, x1 {}, y1 {};
+    };
+
+    static constexpr int32_t numDampingGroups = (numLoops + 3) / 4;
+
+    FirstOrderFilter loopDamping;       // the design every loop runs
+    DampingGroup damping[2][numDampingGroups];
 
     // scratch
     AudioBlock networkInput, sourceBlocks[2], sourceScratch;
