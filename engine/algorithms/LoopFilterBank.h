@@ -242,11 +242,6 @@ private:
         }
     };
 
-    typedef double Double4 __attribute__ ((vector_size (32)));
-
-    static Double2 low (Double4 v) noexcept     { return Double2 { v[0], v[1] }; }
-    static Double2 high (Double4 v) noexcept    { return Double2 { v[2], v[3] }; }
-
     /** Runs both sections over one block of loops a and b. */
     static void filterPair (PairState& state, const DirectForm& s, const DirectForm& t,
                             const float* a, const float* b, float* outA, float* outB) noexcept;

@@ -211,16 +211,6 @@ void SourceReverb::updateDecay() noexcept
 
     // a low-pass whose DC gain is the loop gain
     loopDamping.design (0.0f, g * w, 1.0f, w);
-
-    for (auto& side : damping)
-    {
-        for (auto& group : side)
-        {
-            group.b0 = Float4 { loopDamping.b0, loopDamping.b0, loopDamping.b0, loopDamping.b0 };
-            group.b1 = Float4 { loopDamping.b1, loopDamping.b1, loopDamping.b1, loopDamping.b1 };
-            group.a1 = Float4 { loopDamping.a1, loopDamping.a1, loopDamping.a1, loopDamping.a1 };
-        }
-    }
 }
 
 void SourceReverb::updateInputFilter() noexcept
@@ -252,13 +242,8 @@ void SourceReverb::resetNetwork() noexcept
     network.reset();
 
     for (auto& side : damping)
-    {
-        for (auto& group : side)
-        {
-            group.x1 = Float4 {};
-            group.y1 = Float4 {};
-        }
-    }
+        for (auto& state : side)
+            state = DampingState();
 }
 
 //==============================================================================
@@ -318,12 +303,15 @@ namespace
 {
 
 /** A group of damping filters in registers: the arithmetic of FirstOrderFilter::process,
-    a loop per lane. */
-template <typename Group>
+    a loop per lane, every lane with the design's coefficients. */
+template <typename State>
 struct DampingLanes
 {
-    explicit DampingLanes (Group& g) noexcept
-        : stored (g), x1 (g.x1), y1 (g.y1), b0 (g.b0), b1 (g.b1), a1 (g.a1) {}
+    DampingLanes (State& state, const FirstOrderFilter& design) noexcept
+        : stored (state), x1 (state.x1), y1 (state.y1),
+          b0 (Float4 { design.b0, design.b0, design.b0, design.b0 }),
+          b1 (Float4 { design.b1, design.b1, design.b1, design.b1 }),
+          a1 (Float4 { design.a1, design.a1, design.a1, design.a1 }) {}
 
     Float4 step (Float4 x) noexcept
     {
@@ -339,7 +327,7 @@ struct DampingLanes
         stored.y1 = y1;
     }
 
-    Group& stored;
+    State& stored;
     Float4 x1, y1, b0, b1, a1;
 };
 
@@ -347,10 +335,11 @@ struct DampingLanes
 
 void SourceReverb::tapAndDampLoops (int32_t side, float* out, float gain) noexcept
 {
-    DampingGroup* const groups = damping[side];
+    DampingState* const states = damping[side];
+    const FirstOrderFilter& design = loopDamping;
     const float* const* outputs = network.getLoopOutputs (side);
 
     LoopLanes::addScaledInputs (out, outputs, numLoops, gain);
     LoopLanes::run (outputs, network.getLoopBlocks (side), numLoops,
-                    [groups] (int32_t group) { return DampingLanes (groups[group / 4]); });
+                    [states, &design] (int32_t group) { return DampingLanes (states[group / 4], design); });
 }
