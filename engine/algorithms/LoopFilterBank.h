@@ -42,18 +42,40 @@ struct DcSection
 
 namespace LoopLanes
 {
+    /** out[i] = out[i] + inputs[k][i] x gain for k = 0 .. count - 1 in turn (as one
+        addScaledBlock per input would), the sums of the whole block held in registers
+        across the inputs. Audio thread. */
+    inline void addScaledInputs (float* out, const float* const* inputs, int32_t count, float gain) noexcept
+    {
+        constexpr int32_t steps = kBlockSize / 4;
+        Float4 sum[steps];
+
+        for (int32_t n = 0; n < steps; ++n)
+            sum[n] = FloatLanes::load (out + 4 * n);
+
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const float* in = inputs[k];
+
+            for (int32_t n = 0; n < steps; ++n)
+                sum[n] = sum[n] + FloatLanes::load (in + 4 * n) * gain;
+        }
+
+        for (int32_t n = 0; n < steps; ++n)
+            FloatLanes::store (out + 4 * n, sum[n]);
+    }
+
     /** Runs one filter per loop from the loops' inputs (blocks of 32 samples; an
         input may be its loop's own block) into the loops' blocks, four loops as the
-        lanes of one vector step; before filtering, adds gain times every loop's input
-        to out, loop 0 first (as addScaledBlock per loop would), unless out is null.
-        The blocks are turned into lanes four samples at a time in registers.
+        lanes of one vector step. The blocks are turned into lanes four samples at a
+        time in registers.
 
         makeGroup (group) gives the filter of loops group .. group + 3 (lanes past
         numLoops carry silence and are dropped): an object with
         `Float4 step (Float4 x)` for one sample of its four loops and
         `finish()` to store its state. Audio thread; nothing allocates. */
     template <typename MakeGroup>
-    inline void run (const float* const* inputs, AudioBlock* loops, int32_t numLoops, float* out, float gain, MakeGroup&& makeGroup) noexcept
+    inline void run (const float* const* inputs, AudioBlock* loops, int32_t numLoops, MakeGroup&& makeGroup) noexcept
     {
         static constexpr AudioBlock silence {};
         alignas (16) float discard[kBlockSize];     // where lanes past numLoops go
@@ -77,16 +99,6 @@ namespace LoopLanes
                 Float4 v0 = FloatLanes::load (in[0] + n), v1 = FloatLanes::load (in[1] + n),
                        v2 = FloatLanes::load (in[2] + n), v3 = FloatLanes::load (in[3] + n);
 
-                // tap the loops' outputs
-                if (out != nullptr)
-                {
-                    Float4 sum = FloatLanes::load (out + n) + v0 * gain;
-                    if (used > 1)   sum = sum + v1 * gain;
-                    if (used > 2)   sum = sum + v2 * gain;
-                    if (used > 3)   sum = sum + v3 * gain;
-                    FloatLanes::store (out + n, sum);
-                }
-
                 // filter sample n, n + 1, n + 2, n + 3 of every loop, a loop per lane
                 FloatLanes::transpose (v0, v1, v2, v3);
                 v0 = filter.step (v0);
@@ -106,20 +118,20 @@ namespace LoopLanes
     }
 }
 
-/** The decay filters of up to eight recirculating loops that share one design: two
-    cascaded DcSections per loop, the same coefficients in every loop, each loop with
-    its own state. The sections run in double precision (see DcSection); the loop
-    blocks stay float.
+/** The decay filters of up to fourteen recirculating loops (both sides of a network
+    of seven loops per side) that share one design: two cascaded DcSections per loop,
+    the same coefficients in every loop, each loop with its own state. The sections
+    run in double precision (see DcSection); the loop blocks stay float.
 
-    The loops run side by side through LoopLanes::run, four loops per float vector and
-    two per double vector step, so the recursions of different loops overlap instead of
-    waiting on each other; every loop gives exactly what it would alone. The states are
-    kept in lane layout. Audio thread; nothing allocates.
+    Loops 2k and 2k + 1 run side by side as the lanes of one double vector, so the
+    recursions of two loops share every vector step; every loop gives exactly what it
+    would alone. The second section's input history is the first section's output
+    history, kept once. Audio thread; nothing allocates.
 */
 class LoopFilterBank
 {
 public:
-    static constexpr int32_t maxLoops = 8;
+    static constexpr int32_t maxLoops = 14;
 
     /** Takes the coefficients of the two sections; the states stay. */
     void setCoefficients (const DcSection& first, const DcSection& second) noexcept
@@ -131,20 +143,23 @@ public:
     /** Zeroes every loop's state. */
     void resetState() noexcept
     {
-        for (auto& pair : states)
-            for (auto& s : pair)
-                s = LaneState();
+        for (auto& s : states)
+            s = PairState();
     }
 
     /** Filters one block of each of numLoops loops in place, section 0 then section 1. */
     void process (AudioBlock* loops, int32_t numLoops) noexcept
     {
         const float* inputs[maxLoops] = {};
+        float* outputs[maxLoops] = {};
 
         for (int32_t i = 0; i < numLoops && i < maxLoops; ++i)
+        {
             inputs[i] = loops[i].data();
+            outputs[i] = loops[i].data();
+        }
 
-        addAndProcess (nullptr, 0.0f, inputs, loops, numLoops);
+        filter (inputs, outputs, numLoops);
     }
 
     /** Adds gain times every loop's input block to out (loop 0 first), then filters
@@ -152,17 +167,44 @@ public:
     void addAndProcess (float* out, float gain, const float* const* inputs, AudioBlock* loops, int32_t numLoops) noexcept
     {
         numLoops = numLoops < 0 ? 0 : (numLoops > maxLoops ? maxLoops : numLoops);
-        const DirectForm first (coefficients[0]), second (coefficients[1]);
+        float* outputs[maxLoops] = {};
 
-        LoopLanes::run (inputs, loops, numLoops, out, gain, [this, &first, &second] (int32_t group)
+        for (int32_t i = 0; i < numLoops; ++i)
+            outputs[i] = loops[i].data();
+
+        if (out != nullptr)
+            LoopLanes::addScaledInputs (out, inputs, numLoops, gain);
+
+        filter (inputs, outputs, numLoops);
+    }
+
+    /** Filters the blocks inputs[i] into outputs[i] for numLoops loops (an input may
+        be its own output), loop i with state i. */
+    void filter (const float* const* inputs, float* const* outputs, int32_t numLoops) noexcept
+    {
+        numLoops = numLoops < 0 ? 0 : (numLoops > maxLoops ? maxLoops : numLoops);
+        const DirectForm first (coefficients[0]), second (coefficients[1]);
+        alignas (16) float discard[kBlockSize];     // where the lane past an odd count goes
+
+        for (int32_t loop = 0; loop < numLoops; loop += 2)
         {
-            return Group (states + group / pairSize, first, second);
-        });
+            if (loop + 1 < numLoops)
+            {
+                filterPair (states[loop / 2], first, second, inputs[loop], inputs[loop + 1], outputs[loop], outputs[loop + 1]);
+            }
+            else
+            {
+                // the pair's second lane runs on silence and keeps its state
+                PairState state = states[loop / 2];
+                filterPair (state, first, second, inputs[loop], silence.data(), outputs[loop], discard);
+                states[loop / 2].keepFirstLane (state);
+            }
+        }
     }
 
 private:
-    /** Loops per double vector step: two doubles fill one SSE register. */
-    static constexpr int32_t pairSize = 2;
+    static constexpr int32_t maxPairs = (maxLoops + 1) / 2;
+    static constexpr AudioBlock silence {};
 
     /** Two lanes of doubles; every operation works lane by lane with the scalar IEEE
         result (GCC and Clang map it to one SSE register). */
@@ -186,51 +228,24 @@ private:
         static Double2 both (double v) noexcept    { return Double2 { v, v }; }
     };
 
-    /** One section's state for two loops. */
-    struct LaneState
+    /** Both sections' states for two loops: x the loops' inputs, y the first
+        section's outputs (the second section's inputs), z the second's. */
+    struct PairState
     {
-        Double2 x1 {}, x2 {}, y1 {}, y2 {};
+        Double2 x1 {}, x2 {}, y1 {}, y2 {}, z1 {}, z2 {};
 
-        Double2 step (const DirectForm& c, Double2 x) noexcept
+        void keepFirstLane (const PairState& s) noexcept
         {
-            const Double2 y = (c.n0 * x + c.n1 * x1 + c.n2 * x2) + (c.m1 * y1 + c.m2 * y2);
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
+            x1[0] = s.x1[0]; x2[0] = s.x2[0];
+            y1[0] = s.y1[0]; y2[0] = s.y2[0];
+            z1[0] = s.z1[0]; z2[0] = s.z2[0];
         }
     };
 
-    /** Both sections of four loops (two pairs), the states held in registers. */
-    struct Group
-    {
-        Group (LaneState (*pairStates)[2], const DirectForm& first, const DirectForm& second) noexcept
-            : stored (pairStates), s (first), t (second),
-              low0 (pairStates[0][0]), low1 (pairStates[0][1]), high0 (pairStates[1][0]), high1 (pairStates[1][1]) {}
-
-        /** One sample of the four loops: widened, both sections in double, rounded back. */
-        Float4 step (Float4 x) noexcept
-        {
-            const Double2 low = low1.step (t, low0.step (s, Double2 { (double) x[0], (double) x[1] }));
-            const Double2 high = high1.step (t, high0.step (s, Double2 { (double) x[2], (double) x[3] }));
-            return Float4 { (float) low[0], (float) low[1], (float) high[0], (float) high[1] };
-        }
-
-        void finish() noexcept
-        {
-            stored[0][0] = low0;
-            stored[0][1] = low1;
-            stored[1][0] = high0;
-            stored[1][1] = high1;
-        }
-
-        LaneState (*stored)[2];
-        const DirectForm& s;
-        const DirectForm& t;
-        LaneState low0, low1, high0, high1;
-    };
+    /** Runs both sections over one block of loops a and b. */
+    static void filterPair (PairState& state, const DirectForm& s, const DirectForm& t,
+                            const float* a, const float* b, float* outA, float* outB) noexcept;
 
     DcSection coefficients[2];
-    LaneState states[maxLoops / pairSize][2];     // [pair of loops][section]
+    PairState states[maxPairs];     // loops 2k and 2k + 1 in the lanes of pair k
 };

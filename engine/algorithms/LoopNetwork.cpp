@@ -124,6 +124,29 @@ void LoopNetwork::reset() noexcept
     }
 }
 
+inline float* LoopNetwork::LoopDelay::directWriteTarget() const noexcept
+{
+    const int32_t start = readIndex;
+    const int32_t distance = (writeIndex - start) & mask;
+
+    // writeAndRead's in-place case, with the block written in one run too
+    if (distance >= kBlockSize && distance <= size - kBlockSize && start <= size - kBlockSize && distance <= validBehind
+        && writeIndex <= size - kBlockSize)
+        return buffer + writeIndex;
+
+    return nullptr;
+}
+
+inline const float* LoopNetwork::LoopDelay::finishDirectWrite() noexcept
+{
+    // what writeBlock does after storing the block
+    const int32_t start = readIndex;
+    noteBlockWritten();
+    writeIndex = (writeIndex + kBlockSize) & mask;
+    readIndex = (start + kBlockSize) & mask;
+    return buffer + start;
+}
+
 void LoopNetwork::processSide (int32_t side, const float* input) noexcept
 {
     auto& x = diffusers[side];
@@ -140,12 +163,18 @@ void LoopNetwork::processSide (int32_t side, const float* input) noexcept
 
         FloatLanes::addBlock (loop, diffusedA.data());
 
-        if (isModulatedLoop (i))
-            loopAllpasses[side][i].process (diffusedB.data(), loop);
-        else
-            loopAllpasses[side][i].processAllpass (diffusedB.data(), loop);
+        // the all-pass writes straight into the delay where it can
+        auto& delay = loopDelays[side][i];
+        float* const direct = delay.directWriteTarget();
+        float* const allpassOut = direct != nullptr ? direct : diffusedB.data();
 
-        loopOutputs[side][i] = loopDelays[side][i].writeAndRead (diffusedB.data(), loop);
+        if (isModulatedLoop (i))
+            loopAllpasses[side][i].process (allpassOut, loop);
+        else
+            loopAllpasses[side][i].processAllpass (allpassOut, loop);
+
+        loopOutputs[side][i] = direct != nullptr ? delay.finishDirectWrite()
+                                                 : delay.writeAndRead (diffusedB.data(), loop);
     }
 }
 

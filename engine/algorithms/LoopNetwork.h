@@ -84,6 +84,16 @@ private:
             write leaves alone, it is not copied: returns where the output lies (valid
             until the next write), fallback or the buffer. */
         const float* writeAndRead (const float* in, float* fallback) noexcept;
+
+        /** Where the next block can be stored straight into the buffer, with the block
+            read then taken where it lies (as writeAndRead's in-place case): the buffer
+            at the write index, or nullptr. A caller that stores the block there calls
+            finishDirectWrite next, before anything else touches the line. */
+        float* directWriteTarget() const noexcept;
+
+        /** Advances past the block stored at directWriteTarget() and returns where the
+            block read lies (valid until the next write). */
+        const float* finishDirectWrite() noexcept;
     };
 
     ModulatedAllpass diffusers[2][diffusersPerSide];

@@ -141,9 +141,7 @@ void SourceReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
 
         inputFilter.sampleRate = sampleRate;
 
-        for (auto& side : loopFilters)
-            for (auto& filter : side)
-                filter.sampleRate = sampleRate;
+        loopDamping.sampleRate = sampleRate;
 
         updateDelayLengths();
         updatePredelay();
@@ -212,13 +210,7 @@ void SourceReverb::updateDecay() noexcept
     const auto w = 6.283f * load (softenHz);
 
     // a low-pass whose DC gain is the loop gain
-    auto& first = loopFilters[0][0];
-    first.design (0.0f, g * w, 1.0f, w);
-
-    for (auto& side : loopFilters)
-        for (auto& filter : side)
-            if (&filter != &first)
-                filter.copyCoefficients (first);
+    loopDamping.design (0.0f, g * w, 1.0f, w);
 }
 
 void SourceReverb::updateInputFilter() noexcept
@@ -249,9 +241,9 @@ void SourceReverb::resetNetwork() noexcept
 {
     network.reset();
 
-    for (auto& side : loopFilters)
-        for (auto& filter : side)
-            filter.resetState();
+    for (auto& side : damping)
+        for (auto& state : side)
+            state = DampingState();
 }
 
 //==============================================================================
@@ -310,30 +302,16 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 namespace
 {
 
-/** The damping filters of four loops as lanes: the arithmetic of
-    FirstOrderFilter::process, each loop with its own coefficients and state. */
+/** A group of damping filters in registers: the arithmetic of FirstOrderFilter::process,
+    a loop per lane, every lane with the design's coefficients. */
+template <typename State>
 struct DampingLanes
 {
-    DampingLanes (FirstOrderFilter* groupFilters, int32_t count) noexcept
-        : filters (groupFilters), used (count < 4 ? count : 4)
-    {
-        alignas (16) float x[4] = {}, y[4] = {}, c0[4] = {}, c1[4] = {}, d1[4] = {};
-
-        for (int32_t k = 0; k < used; ++k)
-        {
-            x[k] = filters[k].x1;
-            y[k] = filters[k].y1;
-            c0[k] = filters[k].b0;
-            c1[k] = filters[k].b1;
-            d1[k] = filters[k].a1;
-        }
-
-        x1 = FloatLanes::load (x);
-        y1 = FloatLanes::load (y);
-        b0 = FloatLanes::load (c0);
-        b1 = FloatLanes::load (c1);
-        a1 = FloatLanes::load (d1);
-    }
+    DampingLanes (State& state, const FirstOrderFilter& design) noexcept
+        : stored (state), x1 (state.x1), y1 (state.y1),
+          b0 (Float4 { design.b0, design.b0, design.b0, design.b0 }),
+          b1 (Float4 { design.b1, design.b1, design.b1, design.b1 }),
+          a1 (Float4 { design.a1, design.a1, design.a1, design.a1 }) {}
 
     Float4 step (Float4 x) noexcept
     {
@@ -345,19 +323,11 @@ struct DampingLanes
 
     void finish() noexcept
     {
-        alignas (16) float x[4], y[4];
-        FloatLanes::store (x, x1);
-        FloatLanes::store (y, y1);
-
-        for (int32_t k = 0; k < used; ++k)
-        {
-            filters[k].x1 = x[k];
-            filters[k].y1 = y[k];
-        }
+        stored.x1 = x1;
+        stored.y1 = y1;
     }
 
-    FirstOrderFilter* filters;
-    int32_t used;
+    State& stored;
     Float4 x1, y1, b0, b1, a1;
 };
 
@@ -365,8 +335,11 @@ struct DampingLanes
 
 void SourceReverb::tapAndDampLoops (int32_t side, float* out, float gain) noexcept
 {
-    FirstOrderFilter* const filters = loopFilters[side];
+    DampingState* const states = damping[side];
+    const FirstOrderFilter& design = loopDamping;
+    const float* const* outputs = network.getLoopOutputs (side);
 
-    LoopLanes::run (network.getLoopOutputs (side), network.getLoopBlocks (side), numLoops, out, gain,
-                    [filters] (int32_t group) { return DampingLanes (filters + group, numLoops - group); });
+    LoopLanes::addScaledInputs (out, outputs, numLoops, gain);
+    LoopLanes::run (outputs, network.getLoopBlocks (side), numLoops,
+                    [states, &design] (int32_t group) { return DampingLanes (states[group / 4], design); });
 }

@@ -5,6 +5,7 @@
 #include "engine/FirstOrderFilter.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/FloatLanes.h"
 #include "engine/algorithms/LoopFilterBank.h"
 #include "engine/algorithms/LoopNetwork.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
@@ -120,7 +121,19 @@ private:
 
     Biquad inputFilter;
     LoopNetwork network { diffuserCapacity, loopCapacity };
-    FirstOrderFilter loopFilters[2][numLoops];
+
+    /** The states of a side's damping filters, four loops as the lanes of one vector:
+        loop 4 g + k in lane k of group g (the lane past the last loop runs on silence).
+        Every loop runs the coefficients of loopDamping. */
+    struct DampingState
+    {
+        Float4 x1 {}, y1 {};
+    };
+
+    static constexpr int32_t numDampingGroups = (numLoops + 3) / 4;
+
+    FirstOrderFilter loopDamping;       // the design every loop runs
+    DampingState damping[2][numDampingGroups];
 
     // scratch
     AudioBlock networkInput, sourceBlocks[2], sourceScratch;

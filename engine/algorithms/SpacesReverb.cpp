@@ -298,11 +298,10 @@ void SpacesReverb::reset() noexcept
     predelayLine.clear();
     network.reset();
 
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        earlyColour[side].resetState();
-        decayFilters[side].resetState();
-    }
+    for (auto& f : earlyColour)
+        f.resetState();
+
+    decayFilters.resetState();
 
     inputFilter.resetState();
 }
@@ -480,8 +479,7 @@ void SpacesReverb::updateDecayFilters() noexcept
         }
     }
 
-    for (auto& bank : decayFilters)
-        bank.setCoefficients (first, second);
+    decayFilters.setCoefficients (first, second);
 }
 
 
@@ -539,12 +537,24 @@ void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
     predelayLine.readBlock (reverbInput.data(), reverbOffsetSamples);
     inputFilter.processInPlace (reverbInput.data());
 
+    // Diffusers and loops; the loops' outputs are tapped, then their decay filters
+    // run on the loop blocks for the next block, the loops of both sides together.
+    const float* loopOutputs[2 * loopsPerSide];
+    float* loopBlocks[2 * loopsPerSide];
+
     for (int32_t side = 0; side < numSides; ++side)
     {
-        // Diffusers and loops; the loops' outputs are tapped, then their decay filters
-        // run on the loop blocks for the next block.
         network.processSide (side, reverbInput.data());
-        decayFilters[side].addAndProcess (outputs[side].data(), v, network.getLoopOutputs (side),
-                                          network.getLoopBlocks (side), loopsPerSide);
+        const float* const* sideOutputs = network.getLoopOutputs (side);
+        AudioBlock* sideBlocks = network.getLoopBlocks (side);
+        LoopLanes::addScaledInputs (outputs[side].data(), sideOutputs, loopsPerSide, v);
+
+        for (int32_t i = 0; i < loopsPerSide; ++i)
+        {
+            loopOutputs[side * loopsPerSide + i] = sideOutputs[i];
+            loopBlocks[side * loopsPerSide + i] = sideBlocks[i].data();
+        }
     }
+
+    decayFilters.filter (loopOutputs, loopBlocks, numSides * loopsPerSide);
 }

@@ -147,7 +147,7 @@ private:
 
     LoopNetwork network;
     DcSection decayDesign[2];           // the two decay sections every loop runs
-    LoopFilterBank decayFilters[2];     // per side, the loops' decay filter states
+    LoopFilterBank decayFilters;        // the loops' decay filter states, left loops then right
 
     SmoothedValue earlyGain[2];
     SmoothedValue reverbLevel { 1.0f, 1.0f };

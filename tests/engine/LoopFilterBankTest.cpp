@@ -204,3 +204,42 @@ TEST (LoopFilterBank, LanesGiveEachLoopsScalarResultBitForBit)
         }
     }
 }
+
+TEST (LoopFilterBank, ALoopLeftOutKeepsItsState)
+{
+    // Spaces with one output filters only the left loops: an odd count leaves the
+    // second lane of the last pair out. That loop must continue later exactly as if
+    // the blocks in between had not happened, and the loops filtered must not notice.
+    DcSection first, second;
+    first.design (makeSection (0.0, 0.0, 4.0e6, 1.0, 2.8e3, 4.0e6), 48000.0);
+    second.design (makeSection (0.2, 1.0, 2.0e4, 0.0, 1.0, 4.0e3), 48000.0);
+
+    std::mt19937 rng (88u);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+    // the reference: loops 0..6 in one bank, loop 7 in another that runs only when it is filtered
+    LoopFilterBank bank, alone, last;
+
+    for (auto* b : { &bank, &alone, &last })
+        b->setCoefficients (first, second);
+
+    for (int32_t block = 0; block < 30; ++block)
+    {
+        const int32_t numLoops = (block / 5) % 2 == 0 ? 8 : 7;
+        AudioBlock loops[8], expected[8];
+
+        for (int32_t loop = 0; loop < 8; ++loop)
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                loops[loop][i] = expected[loop][i] = sample (rng);
+
+        bank.process (loops, numLoops);
+        alone.process (expected, 7);
+
+        if (numLoops == 8)
+            last.process (expected + 7, 1);
+
+        for (int32_t loop = 0; loop < numLoops; ++loop)
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                ASSERT_EQ (loops[loop][i], expected[loop][i]) << "block " << block << " loop " << loop << " sample " << i;
+    }
+}
