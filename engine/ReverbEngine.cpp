@@ -34,6 +34,47 @@ namespace
     // Delay memory cleared ahead per block, in samples (8 KB: well under a microsecond).
     constexpr int32_t kClearAheadSamplesPerBlock = 2048;
 
+    // Cache lines of a newly selected algorithm prefetched per block while the heard one
+    // fades out (3 KB; the largest algorithm needs about 750 KB, against a fade-out of
+    // 206 blocks at 44.1 kHz).
+    constexpr int32_t kWarmCacheLinesPerBlock = 48;
+    constexpr int32_t kFloatsPerCacheLine = 16;
+    constexpr int32_t kBytesPerCacheLine = 64;
+    // A line's first blocks after a reset read up to its length behind the write index
+    // (interpolated and modulated reads a little beyond) and write just ahead of it.
+    constexpr int32_t kWarmMarginSamples = 2 * kBlockSize;
+    constexpr int32_t kWarmAheadSamples = 4 * kBlockSize;
+    // Cache lines prefetched again at a line's read and write positions.
+    constexpr int32_t kWarmPositionLines = 6;
+
+    inline void prefetch (const void* address) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        __builtin_prefetch (address, 0, 3);
+       #else
+        (void) address;
+       #endif
+    }
+
+    /** The circular stretch of a line that its first blocks after a reset can reach:
+        start (masked) and count (at most the size) in samples. */
+    struct LineWindow
+    {
+        int32_t start, count;
+    };
+
+    LineWindow windowOf (const DelayLine& line) noexcept
+    {
+        const int32_t size = line.getSize();
+        const int32_t behind = std::min (size, line.getLength() + kWarmMarginSamples);
+        return { (line.getWriteIndex() - behind) & (size - 1), std::min (size, behind + kWarmAheadSamples) };
+    }
+
+    int32_t cacheLinesOf (int32_t samples) noexcept
+    {
+        return (samples + kFloatsPerCacheLine - 1) / kFloatsPerCacheLine;
+    }
+
     // Meter peaks below this read as "no signal".
     constexpr float kMeterFloor = 1.0e-4f;
     constexpr float kMeterSilenceDb = -10000.0f;
@@ -51,7 +92,7 @@ namespace
 
     /** A classic algorithm as the engine runs it: wet alone, the engine mixes the dry. */
     template <typename Algorithm>
-    std::unique_ptr<DspModule> makeWetOnly()
+    std::unique_ptr<Algorithm> makeWetOnly()
     {
         auto algorithm = std::make_unique<Algorithm> (0);
         algorithm->setParameter (Algorithm::mixRows.wet, 100.0f, 0);
@@ -71,7 +112,9 @@ ReverbEngine::ReverbEngine()
     {
         AlgorithmSlot& slot = slots[(size_t) type];
         DelayLine::Registration registration (slot.lines);
-        slot.module = make();
+        auto module = make();
+        slot.moduleBytes = sizeof (*module);
+        slot.module = std::move (module);
         slot.numRows = numRows;
     };
 
@@ -234,7 +277,102 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     // (not in the block that first runs the new algorithm, the costliest of a switch)
     if (! switched)
+    {
+        warmStep();
         clearAheadStep();
+    }
+}
+
+void ReverbEngine::beginWarming (const AlgorithmSlot& slot) noexcept
+{
+    warming = WarmingPass();
+    warming.slot = &slot;
+    warming.phase = WarmingPass::windows;
+
+    for (const DelayLine* line : slot.lines)
+        warming.remaining += cacheLinesOf (windowOf (*line).count) + kWarmPositionLines;
+
+    warming.remaining += (int32_t) ((slot.moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
+}
+
+void ReverbEngine::warmStep() noexcept
+{
+    if (warming.phase == WarmingPass::done)
+        return;
+
+    if (crossfade.getState() != ResizeFade::fadingOut || warming.slot->module.get() == currentAlgorithm)
+    {
+        warming.phase = WarmingPass::done;
+        return;
+    }
+
+    // As late as the fade allows, so that little is evicted again before the midpoint:
+    // nothing until the blocks left (this one and those before the midpoint) at the full
+    // rate just hold what remains.
+    const auto blocksLeft = (int32_t) (crossfade.getGain() / crossfade.getStep()) + 1;
+    int32_t budget = std::clamp (warming.remaining - (blocksLeft - 1) * kWarmCacheLinesPerBlock,
+                                 0, kWarmCacheLinesPerBlock);
+    const auto& lines = warming.slot->lines;
+
+    while (budget > 0 && warming.phase != WarmingPass::done)
+    {
+        if (warming.phase == WarmingPass::object)
+        {
+            const auto* base = reinterpret_cast<const char*> (warming.slot->module.get());
+            const auto count = (int32_t) ((warming.slot->moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
+
+            for (; budget > 0 && warming.offset < count; --budget, --warming.remaining)
+                prefetch (base + (size_t) warming.offset++ * kBytesPerCacheLine);
+
+            if (warming.offset >= count)
+                warming.phase = WarmingPass::done;
+
+            continue;
+        }
+
+        if (warming.line >= lines.size())
+        {
+            ++warming.phase;
+            warming.line = 0;
+            warming.offset = 0;
+            continue;
+        }
+
+        const DelayLine& line = *lines[warming.line];
+        const float* buffer = line.getBuffer();
+        const int32_t mask = line.getSize() - 1;
+        int32_t count = 0;
+
+        if (warming.phase == WarmingPass::windows)
+        {
+            const LineWindow window = windowOf (line);
+            count = cacheLinesOf (window.count);
+
+            for (; budget > 0 && warming.offset < count; --budget, --warming.remaining)
+                prefetch (buffer + ((window.start + warming.offset++ * kFloatsPerCacheLine) & mask));
+        }
+        else
+        {
+            // the block read at the length behind the write index, and the writes ahead of it
+            const int32_t write = line.getWriteIndex();
+            const int32_t read = write - line.getLength() - kBlockSize;
+            count = kWarmPositionLines;
+
+            for (; budget > 0 && warming.offset < count; --budget, --warming.remaining)
+            {
+                const int32_t k = warming.offset++;
+                const int32_t at = k < count / 2 ? read + k * kFloatsPerCacheLine
+                                                 : write + (k - count / 2) * kFloatsPerCacheLine;
+                prefetch (buffer + (at & mask));
+            }
+        }
+
+        if (warming.offset >= count)
+        {
+            ++warming.line;
+            warming.offset = 0;
+        }
+    }
 }
 
 void ReverbEngine::switchToTarget() noexcept
@@ -375,9 +513,15 @@ void ReverbEngine::applyPendingChanges() noexcept
     if (targetAlgorithm != currentAlgorithm)
     {
         // Lines already cleared ahead are not cleared again.
+        AlgorithmSlot& slot = slots[(size_t) typeOf (targetAlgorithm)];
         targetAlgorithm->reset();
-        slots[(size_t) typeOf (targetAlgorithm)].stale = false;
+        slot.stale = false;
         crossfade.begin();
+        beginWarming (slot);
+    }
+    else
+    {
+        warming.phase = WarmingPass::done;
     }
 }
 

@@ -140,11 +140,31 @@ private:
     struct AlgorithmSlot
     {
         std::unique_ptr<DspModule> module;
+        size_t moduleBytes = 0;     // the module object itself (its lines' buffers lie apart)
         int32_t numRows = 0;
         std::vector<DelayLine*> lines;
         bool stale = false;         // processed since its last reset, and no longer heard
         size_t nextLine = 0;        // where the clearing ahead has got to
     };
+
+    /** The prefetching of the memory a newly selected algorithm touches first, a few
+        cache lines per block while the one heard fades out, so that its first block
+        does not wait on cache and TLB misses: the stretch of every line its first
+        blocks can reach, then again the read and write positions, then the module
+        object. */
+    struct WarmingPass
+    {
+        enum Phase : int32_t { windows, positions, object, done };
+
+        const AlgorithmSlot* slot = nullptr;
+        int32_t phase = done;
+        size_t line = 0;            // the line being prefetched
+        int32_t offset = 0;         // cache lines into it (or into the object)
+        int32_t remaining = 0;      // cache lines still to prefetch, as counted at the start
+    };
+
+    void beginWarming (const AlgorithmSlot& slot) noexcept;
+    void warmStep() noexcept;
 
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
     int32_t typeOf (const DspModule* algorithm) const noexcept;
@@ -169,6 +189,7 @@ private:
     DspModule* currentAlgorithm = nullptr;
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
+    WarmingPass warming;                                // of the selected algorithm, while the heard one fades out
 
     EngineControls controls;
     ReverbGate gate;
