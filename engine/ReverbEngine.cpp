@@ -325,6 +325,7 @@ void ReverbEngine::switchToTarget() noexcept
     }
 
     currentAlgorithm = targetAlgorithm;
+    heardSlot = &slots[(size_t) typeOf (currentAlgorithm)];
 }
 
 void ReverbEngine::clearAheadStep() noexcept
@@ -372,25 +373,30 @@ void ReverbEngine::beginWarming (const AlgorithmSlot& slot, const ResizeFade& fa
 
 void ReverbEngine::warmStep() noexcept
 {
+    // Most blocks: no pass, and the heard algorithm not fading out for a resize.
+    if (warming.phase == WarmingPass::done
+        && (heardSlot == nullptr || heardSlot->resizeFade == nullptr
+            || heardSlot->resizeFade->getState() != ResizeFade::fadingOut))
+    {
+        resizeWarmed = nullptr;
+        return;
+    }
+
+    continueWarming();
+}
+
+void ReverbEngine::continueWarming() noexcept
+{
     if (warming.phase == WarmingPass::done)
     {
         // The heard algorithm's own resize, outside a switch: once per fade-out.
-        if (crossfade.getState() != ResizeFade::idle || currentAlgorithm == nullptr)
+        const ResizeFade& resizeFade = *heardSlot->resizeFade;
+
+        if (crossfade.getState() != ResizeFade::idle || resizeWarmed == &resizeFade)
             return;
 
-        const AlgorithmSlot& heard = slots[(size_t) typeOf (currentAlgorithm)];
-
-        if (heard.resizeFade == nullptr || heard.resizeFade->getState() != ResizeFade::fadingOut)
-        {
-            resizeWarmed = nullptr;
-            return;
-        }
-
-        if (resizeWarmed == heard.resizeFade)
-            return;
-
-        resizeWarmed = heard.resizeFade;
-        beginWarming (heard, *heard.resizeFade, decimation.getFactor(), true);
+        resizeWarmed = &resizeFade;
+        beginWarming (*heardSlot, resizeFade, decimation.getFactor(), true);
     }
 
     // A switch given up for another (or back to the algorithm heard), or a midpoint
@@ -408,7 +414,8 @@ void ReverbEngine::warmStep() noexcept
     // As late as the fade allows, so that little is evicted again before the midpoint:
     // nothing until the blocks left (this one and those before the midpoint) at the
     // full rate just hold what remains.
-    const auto blocksLeft = 1 + (int64_t) (fade.getGain() / fade.getStep()) * warming.blocksPerStep;
+    const float stepsLeft = fade.getStep() > 0.0f ? std::min (fade.getGain() / fade.getStep(), 1.0e6f) : 0.0f;
+    const auto blocksLeft = 1 + (int64_t) stepsLeft * warming.blocksPerStep;
     auto budget = (int32_t) std::clamp ((int64_t) warming.remaining - (blocksLeft - 1) * kWarmCacheLinesPerBlock,
                                         (int64_t) 0, (int64_t) kWarmCacheLinesPerBlock);
 
@@ -579,16 +586,25 @@ void ReverbEngine::applyPendingChanges() noexcept
 {
     const int32_t selected = controls.applyPending (gate, wetFilters);
 
-    if (selected < 0)
-        return;
+    if (selected >= 0)
+        selectTarget (selected);
+}
 
+void ReverbEngine::selectTarget (int32_t selected) noexcept
+{
     // The new algorithm starts from silence; the one being heard fades out first.
     targetAlgorithm = slots[(size_t) std::clamp (selected, 0, kNumAlgorithms - 1)].module.get();
 
     if (targetAlgorithm != currentAlgorithm)
     {
-        // Lines already cleared ahead are not cleared again.
+        // Lines already cleared ahead are not cleared again. The reset writes all over
+        // a module object last touched long ago: its cache lines are asked for at once,
+        // rather than one miss after another.
         AlgorithmSlot& slot = slots[(size_t) typeOf (targetAlgorithm)];
+
+        for (size_t offset = 0; offset < slot.moduleBytes; offset += kBytesPerCacheLine)
+            prefetch (reinterpret_cast<const char*> (targetAlgorithm) + offset);
+
         targetAlgorithm->reset();
         slot.stale = false;
         crossfade.begin();

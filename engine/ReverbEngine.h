@@ -174,11 +174,14 @@ private:
 
     void beginWarming (const AlgorithmSlot& slot, const ResizeFade& fade, int32_t blocksPerStep, bool resize) noexcept;
     void warmStep() noexcept;
+    __attribute__ ((noinline)) void continueWarming() noexcept;
     bool prefetchNext (int32_t& budget) noexcept;
 
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
     int32_t typeOf (const DspModule* algorithm) const noexcept;
     void applyPendingChanges() noexcept;
+    /** Resets a newly selected algorithm and starts the fade to it. */
+    __attribute__ ((noinline)) void selectTarget (int32_t selected) noexcept;
     void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
     /** One block from host channels (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
@@ -197,6 +200,7 @@ private:
     std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type: Hall, Plate, Room, Inverse, Spaces small, Spaces large, Source
     SourceReverb* source = nullptr;                     // slot 6, which places the dry signal itself
     DspModule* currentAlgorithm = nullptr;
+    const AlgorithmSlot* heardSlot = nullptr;           // the slot of currentAlgorithm
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
     WarmingPass warming;                                // before the midpoint of a switch or a resize
