@@ -117,13 +117,31 @@ BENCHMARK (engineProcess)->Name ("EngineProcess")->Apply (engineArguments);
 //                192 kHz  ratio  7.3-7.9 -> 4.7-5.2   max  176-232 us -> 19-28 us
 //   Size changes  48 kHz  ratio   41-49  -> 3.5-4.0   max  116-133 us ->  9-11 us
 //                192 kHz  ratio   32-38  -> 3.2-4.1   max  127-160 us ->  9-12 us
-// Neither a selection nor a resize zeroes memory in the block any more (a cleared
-// line reads its old samples as zeros until the writes cover them). The worst
-// call is now the first block of a newly heard or resized algorithm: in
-// instructions (callgrind, bench/callgrind-cost --worst) 1.0-1.7 times a steady
-// block of that algorithm at 48 kHz (before: up to 100-280 times); in time 3-6
-// times the median call, the rest being cache misses on the memory it touches
-// first and the heavier algorithms (Spaces, Source) against a median of all seven.
+// A selection no longer zeroes memory in the block (a cleared line reads its old
+// samples as zeros until the writes cover them). The worst call is now the first
+// block of a newly heard or resized algorithm: after a switch, in instructions
+// (callgrind, bench/callgrind-cost --worst) 1.1-1.3 times a steady block of that
+// algorithm at 48 kHz (before: up to 100-280 times). After a Size change callgrind
+// counts 3-40 times: that block's reads zero what the resize's clear left between
+// each line's read and write positions (Hall at Size 0.8: 80657 samples, 315 KB),
+// and a string store counts once per byte.
+//
+// Since then the engine prefetches the memory that first block touches while the
+// fade goes out (ReverbEngine's warming pass: the selected algorithm's lines and
+// module object before a switch, the start of the heard one's lines before its own
+// resize midpoint). Same benchmark before and after, 5 runs each, load 12-15:
+//   switches      48 kHz  ratio  5.8-6.5 -> 2.9-3.3   max  17-25 us -> 6-9 us
+//                192 kHz  ratio  4.9-5.7 -> 2.6-3.0   max  19-35 us -> 7-9 us
+//   Size changes  48 kHz  ratio  4.5-6.0 -> 3.8-4.4   max  11-17 us -> 8-10 us
+//                192 kHz  ratio  4.0-5.1 -> 3.3-3.8   max  12-17 us -> 8-12 us
+// What remains after a switch is mostly the new algorithm's code, cold in the
+// instruction cache and the branch predictors (in an experiment, touching all its
+// memory and running a second instance once just before the midpoint brought the
+// first block to 1.0-1.5 times the next; touching the memory alone, to about 2-3
+// times). After a Size change, the zeroing above (about 4 us for Hall at 0.8 even
+// with its memory in the cache), and something other than the lines' memory:
+// touching all of it just before the midpoint still left Plate's first block at
+// 6-7 us against about 2 us steady, most likely the cold code of the relayout.
 namespace
 {
     double median (std::vector<double> v)

@@ -81,6 +81,10 @@ public:
     int32_t getReadIndex() const noexcept   { return readIndex; }
     bool isCleared() const noexcept         { return cleared != 0; }
 
+    /** The first of the getSize() samples of the buffer, for an owner that prefetches
+        the memory a line is about to use; never written through. */
+    const float* getBuffer() const noexcept { return buffer; }
+
     /** Stores 32 samples at the write index; both indices advance by 32. */
     void writeBlock (const float* block) noexcept;
 

@@ -49,9 +49,82 @@ namespace
        #endif
     };
 
+    // Cache lines prefetched per block while a fade goes out towards a midpoint after
+    // which an algorithm touches memory it has not touched for long: 8 KB, which starts
+    // the largest (about 750 KB before a switch) some 90 blocks before the midpoint.
+    // Fewer lines per block start earlier, and more of them are evicted again.
+    constexpr int32_t kWarmCacheLinesPerBlock = 128;
+    constexpr int32_t kFloatsPerCacheLine = 16;
+    constexpr int32_t kBytesPerCacheLine = 64;
+    // A line's first blocks after a reset read up to its length behind the write index
+    // (interpolated and modulated reads a little beyond) and write just ahead of it.
+    constexpr int32_t kWarmMarginSamples = 2 * kBlockSize;
+    constexpr int32_t kWarmAheadSamples = 4 * kBlockSize;
+    // A resize relays the lines from their start with lengths not known before the
+    // midpoint: this much of the present length is warmed (Size from 0.5 to 0.8
+    // scales Hall's lengths by 1.5; a longer stretch after a larger step is zeroed
+    // from cold memory), in rounds, so that every line gets its start first.
+    constexpr int32_t kResizeReachPercent = 150;
+    constexpr int32_t kWarmRounds = 4;
+    // Cache lines prefetched again at a line's read and write positions.
+    constexpr int32_t kWarmPositionLines = 6;
+
+    inline void prefetch (const void* address) noexcept
+    {
+       #if defined (__GNUC__) || defined (__clang__)
+        __builtin_prefetch (address, 0, 3);
+       #else
+        (void) address;
+       #endif
+    }
+
+    /** The circular stretch of a line that its first blocks after the midpoint can
+        reach, and where it writes then: start (masked) and count (at most the size)
+        in samples. */
+    struct LineWindow
+    {
+        int32_t start, count, write;
+    };
+
+    LineWindow windowOf (const DelayLine& line, bool resize) noexcept
+    {
+        // (a reset puts the write index at the length and the read index at 0)
+        const int64_t size = line.getSize();
+        const int64_t length = line.getLength();
+        const int64_t write = resize ? length : line.getWriteIndex();
+        const int64_t reach = resize ? length * kResizeReachPercent / 100 : length;
+        const int64_t count = std::min (size, reach + kWarmMarginSamples + kWarmAheadSamples);
+        return { (int32_t) ((write - length - kWarmMarginSamples) & (size - 1)), (int32_t) count, (int32_t) write };
+    }
+
+    int32_t cacheLinesOf (int64_t samples) noexcept
+    {
+        return (int32_t) ((samples + kFloatsPerCacheLine - 1) / kFloatsPerCacheLine);
+    }
+
+    /** Cache lines [first, end) of part `round` of a run of `count` cache lines. */
+    void roundPart (int32_t count, int32_t round, int32_t& first, int32_t& end) noexcept
+    {
+        first = (int32_t) ((int64_t) count * round / kWarmRounds);
+        end = (int32_t) ((int64_t) count * (round + 1) / kWarmRounds);
+    }
+
+    /** The resize fade of an algorithm that shows one (getResizeFade), else null. */
+    template <typename Module>
+    auto resizeFadeOf (const Module& module, int) noexcept -> decltype (&module.getResizeFade())
+    {
+        return &module.getResizeFade();
+    }
+
+    template <typename Module>
+    const ResizeFade* resizeFadeOf (const Module&, long) noexcept
+    {
+        return nullptr;
+    }
+
     /** A classic algorithm as the engine runs it: wet alone, the engine mixes the dry. */
     template <typename Algorithm>
-    std::unique_ptr<DspModule> makeWetOnly()
+    std::unique_ptr<Algorithm> makeWetOnly()
     {
         auto algorithm = std::make_unique<Algorithm> (0);
         algorithm->setParameter (Algorithm::mixRows.wet, 100.0f, 0);
@@ -71,7 +144,10 @@ ReverbEngine::ReverbEngine()
     {
         AlgorithmSlot& slot = slots[(size_t) type];
         DelayLine::Registration registration (slot.lines);
-        slot.module = make();
+        auto module = make();
+        slot.moduleBytes = sizeof (*module);
+        slot.resizeFade = resizeFadeOf (*module, 0);
+        slot.module = std::move (module);
         slot.numRows = numRows;
     };
 
@@ -234,7 +310,10 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     // (not in the block that first runs the new algorithm, the costliest of a switch)
     if (! switched)
+    {
+        warmStep();
         clearAheadStep();
+    }
 }
 
 void ReverbEngine::switchToTarget() noexcept
@@ -247,6 +326,7 @@ void ReverbEngine::switchToTarget() noexcept
     }
 
     currentAlgorithm = targetAlgorithm;
+    heardSlot = &slots[(size_t) typeOf (currentAlgorithm)];
 }
 
 void ReverbEngine::clearAheadStep() noexcept
@@ -272,6 +352,147 @@ void ReverbEngine::clearAheadStep() noexcept
         slot.stale = slot.nextLine < slot.lines.size();
         return;
     }
+}
+
+void ReverbEngine::beginWarming (const AlgorithmSlot& slot, const ResizeFade& fade, int32_t blocksPerStep,
+                                 bool resize) noexcept
+{
+    warming = WarmingPass();
+    warming.slot = &slot;
+    warming.fade = &fade;
+    warming.blocksPerStep = blocksPerStep;
+    warming.resize = resize;
+    warming.phase = WarmingPass::windows;
+
+    for (const DelayLine* line : slot.lines)
+        warming.remaining += cacheLinesOf (windowOf (*line, resize).count) + kWarmPositionLines;
+
+    // (the module object of a heard algorithm is in the cache already)
+    if (! resize)
+        warming.remaining += (int32_t) ((slot.moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
+}
+
+void ReverbEngine::warmStep() noexcept
+{
+    // Most blocks: no pass, and the heard algorithm not fading out for a resize.
+    if (warming.phase == WarmingPass::done
+        && (heardSlot == nullptr || heardSlot->resizeFade == nullptr
+            || heardSlot->resizeFade->getState() != ResizeFade::fadingOut))
+    {
+        resizeWarmed = nullptr;
+        return;
+    }
+
+    continueWarming();
+}
+
+void ReverbEngine::continueWarming() noexcept
+{
+    if (warming.phase == WarmingPass::done)
+    {
+        // The heard algorithm's own resize, outside a switch: once per fade-out.
+        const ResizeFade& resizeFade = *heardSlot->resizeFade;
+
+        if (crossfade.getState() != ResizeFade::idle || resizeWarmed == &resizeFade)
+            return;
+
+        resizeWarmed = &resizeFade;
+        beginWarming (*heardSlot, resizeFade, decimation.getFactor(), true);
+    }
+
+    // A switch given up for another (or back to the algorithm heard), or a midpoint
+    // come earlier than counted, ends the pass.
+    const ResizeFade& fade = *warming.fade;
+
+    if (fade.getState() != ResizeFade::fadingOut
+        || (! warming.resize && warming.slot->module.get() != targetAlgorithm)
+        || (warming.resize && warming.slot->module.get() != currentAlgorithm))
+    {
+        warming.phase = WarmingPass::done;
+        return;
+    }
+
+    // As late as the fade allows, so that little is evicted again before the midpoint:
+    // nothing until the blocks left (this one and those before the midpoint) at the
+    // full rate just hold what remains.
+    const float stepsLeft = fade.getStep() > 0.0f ? std::min (fade.getGain() / fade.getStep(), 1.0e6f) : 0.0f;
+    const auto blocksLeft = 1 + (int64_t) stepsLeft * warming.blocksPerStep;
+    auto budget = (int32_t) std::clamp ((int64_t) warming.remaining - (blocksLeft - 1) * kWarmCacheLinesPerBlock,
+                                        (int64_t) 0, (int64_t) kWarmCacheLinesPerBlock);
+
+    while (budget > 0 && prefetchNext (budget))
+    {
+    }
+}
+
+bool ReverbEngine::prefetchNext (int32_t& budget) noexcept
+{
+    // Prefetches what it can of the present part within the budget; false once done.
+    const auto& lines = warming.slot->lines;
+
+    if (warming.phase == WarmingPass::object)
+    {
+        const auto* base = reinterpret_cast<const char*> (warming.slot->module.get());
+        const auto count = (int32_t) ((warming.slot->moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
+
+        for (; budget > 0 && warming.offset < count; --budget, --warming.remaining)
+            prefetch (base + (size_t) warming.offset++ * kBytesPerCacheLine);
+
+        if (warming.offset >= count)
+            warming.phase = WarmingPass::done;
+
+        return warming.phase != WarmingPass::done;
+    }
+
+    if (warming.line >= lines.size())
+    {
+        warming.line = 0;
+        warming.offset = 0;
+
+        if (warming.phase == WarmingPass::windows && ++warming.round < kWarmRounds)
+            return true;
+
+        ++warming.phase;
+
+        if (warming.phase == WarmingPass::object && warming.resize)
+            warming.phase = WarmingPass::done;
+
+        return warming.phase != WarmingPass::done;
+    }
+
+    const DelayLine& line = *lines[warming.line];
+    const float* buffer = line.getBuffer();
+    const int32_t mask = line.getSize() - 1;
+    const LineWindow window = windowOf (line, warming.resize);
+    int32_t first = 0, end = kWarmPositionLines;
+
+    if (warming.phase == WarmingPass::windows)
+    {
+        roundPart (cacheLinesOf (window.count), warming.round, first, end);
+
+        for (; budget > 0 && first + warming.offset < end; --budget, --warming.remaining)
+            prefetch (buffer + ((window.start + (first + warming.offset++) * kFloatsPerCacheLine) & mask));
+    }
+    else
+    {
+        // the block read at the length behind the write index, and the writes ahead of it
+        const int32_t read = window.write - line.getLength() - kBlockSize;
+
+        for (; budget > 0 && warming.offset < end; --budget, --warming.remaining)
+        {
+            const int32_t k = warming.offset++;
+            const int32_t at = k < end / 2 ? read + k * kFloatsPerCacheLine : window.write + (k - end / 2) * kFloatsPerCacheLine;
+            prefetch (buffer + (at & mask));
+        }
+    }
+
+    if (first + warming.offset >= end)
+    {
+        ++warming.line;
+        warming.offset = 0;
+    }
+
+    return true;
 }
 
 void ReverbEngine::processWet() noexcept
@@ -366,18 +587,29 @@ void ReverbEngine::applyPendingChanges() noexcept
 {
     const int32_t selected = controls.applyPending (gate, wetFilters);
 
-    if (selected < 0)
-        return;
+    if (selected >= 0)
+        selectTarget (selected);
+}
 
+void ReverbEngine::selectTarget (int32_t selected) noexcept
+{
     // The new algorithm starts from silence; the one being heard fades out first.
     targetAlgorithm = slots[(size_t) std::clamp (selected, 0, kNumAlgorithms - 1)].module.get();
 
     if (targetAlgorithm != currentAlgorithm)
     {
-        // Lines already cleared ahead are not cleared again.
+        // Lines already cleared ahead are not cleared again. The reset writes all over
+        // a module object last touched long ago: its cache lines are asked for at once,
+        // rather than one miss after another.
+        AlgorithmSlot& slot = slots[(size_t) typeOf (targetAlgorithm)];
+
+        for (size_t offset = 0; offset < slot.moduleBytes; offset += kBytesPerCacheLine)
+            prefetch (reinterpret_cast<const char*> (targetAlgorithm) + offset);
+
         targetAlgorithm->reset();
-        slots[(size_t) typeOf (targetAlgorithm)].stale = false;
+        slot.stale = false;
         crossfade.begin();
+        beginWarming (slot, crossfade, 1, false);
     }
 }
 

@@ -140,15 +140,48 @@ private:
     struct AlgorithmSlot
     {
         std::unique_ptr<DspModule> module;
+        size_t moduleBytes = 0;     // the module object itself (its lines' buffers lie apart)
+        const ResizeFade* resizeFade = nullptr;     // the algorithm's own, if it has one
         int32_t numRows = 0;
         std::vector<DelayLine*> lines;
         bool stale = false;         // processed since its last reset, and no longer heard
         size_t nextLine = 0;        // where the clearing ahead has got to
     };
 
+    /** The prefetching of the memory an algorithm touches first after the midpoint of
+        a fade, a few cache lines per block while the fade goes out, so that its first
+        block does not wait on cache and TLB misses for memory last touched seconds
+        ago. Before a switch's midpoint, for the selected algorithm: the stretch of
+        every line its first blocks can reach (its length behind the write index and
+        a few blocks ahead), then again the read and write positions, then the module
+        object. Before the midpoint of the heard algorithm's own resize fade, which
+        resets its lines with new lengths: the start of every line, up to somewhat
+        more than its present length. Only prefetches: nothing is read or written. */
+    struct WarmingPass
+    {
+        enum Phase : int32_t { windows, positions, object, done };
+
+        const AlgorithmSlot* slot = nullptr;
+        const ResizeFade* fade = nullptr;   // whose midpoint the pass runs up to
+        int32_t blocksPerStep = 1;          // blocks per step of that fade
+        bool resize = false;                // the lines are laid out anew at the midpoint
+        int32_t phase = done;
+        int32_t round = 0;                  // the windows go in rounds, a part of every line each
+        size_t line = 0;                    // the line being prefetched
+        int32_t offset = 0;                 // cache lines into its part (or into the object)
+        int32_t remaining = 0;              // cache lines still to prefetch, as counted at the start
+    };
+
+    void beginWarming (const AlgorithmSlot& slot, const ResizeFade& fade, int32_t blocksPerStep, bool resize) noexcept;
+    void warmStep() noexcept;
+    __attribute__ ((noinline)) void continueWarming() noexcept;
+    bool prefetchNext (int32_t& budget) noexcept;
+
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
     int32_t typeOf (const DspModule* algorithm) const noexcept;
     void applyPendingChanges() noexcept;
+    /** Resets a newly selected algorithm and starts the fade to it. */
+    __attribute__ ((noinline)) void selectTarget (int32_t selected) noexcept;
     void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
     /** One block from host channels (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
@@ -167,8 +200,11 @@ private:
     std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type: Hall, Plate, Room, Inverse, Spaces small, Spaces large, Source
     SourceReverb* source = nullptr;                     // slot 6, which places the dry signal itself
     DspModule* currentAlgorithm = nullptr;
+    const AlgorithmSlot* heardSlot = nullptr;           // the slot of currentAlgorithm
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
+    WarmingPass warming;                                // before the midpoint of a switch or a resize
+    const ResizeFade* resizeWarmed = nullptr;           // the resize fade-out warmed for already
 
     EngineControls controls;
     ReverbGate gate;

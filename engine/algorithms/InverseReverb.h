@@ -69,6 +69,9 @@ public:
         15382 x 4 samples) plus a block: no read wraps within its line. */
     static constexpr int32_t longLineCapacity = 65536;
 
+    /** The resize fade (for inspection between blocks). */
+    const ResizeFade& getResizeFade() const noexcept    { return fade; }
+
 private:
     friend class ReverbAlgorithm<InverseReverb>;
 

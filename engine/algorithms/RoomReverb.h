@@ -71,6 +71,9 @@ public:
     /** The early half (predelay, all-passes, early lines and taps), for inspection. */
     const EarlyReflectionNetwork& getEarlyNetwork() const noexcept  { return early; }
 
+    /** The resize fade (for inspection between blocks). */
+    const ResizeFade& getResizeFade() const noexcept    { return fade; }
+
     int32_t getLateLineLength() const noexcept      { return late[0].getLength(); }
     int32_t getLateTapDelay (int32_t table, int32_t tap) const noexcept { return lateTapDelays[table][tap]; }
 

@@ -68,6 +68,9 @@ public:
     /** Loops per side. */
     static constexpr int numLoops = LoopNetwork::loopsPerSide;
 
+    /** The resize fade (for inspection between blocks). */
+    const ResizeFade& getResizeFade() const noexcept    { return fade; }
+
 private:
     friend class ReverbAlgorithm<SourceReverb>;
 
