@@ -115,6 +115,18 @@ void DelayLine::addClearedScaled (float* block, int32_t start, bool allOlder, fl
         block[i] += delayed[i] * gain;
 }
 
+const float* DelayLine::readRunApart (int32_t delaySamples, float* scratch) const noexcept
+{
+    const int32_t start = (writeIndex - (delaySamples + kBlockSize)) & mask;
+    prepareRead (delaySamples + kBlockSize);
+
+    if (start <= size - kBlockSize)
+        return buffer + start;
+
+    copyFromBuffer (scratch, start);
+    return scratch;
+}
+
 void DelayLine::zeroBehind (int32_t reach) const noexcept
 {
     // Zero the samples from reach back to the valid stretch, oldest first, in at

@@ -94,28 +94,59 @@ public:
     /** Adds gain times the readBlock samples to the block. */
     void readAddScaled (float* block, int32_t delaySamples, float gain) const noexcept;
 
-    /** The samples readBlock would copy, where they can be read: in the buffer when
-        they lie in one run, else copied into scratch (a block). Valid until the next
-        write. Lets a caller sum many taps in one pass (sumScaledRuns). */
-    const float* readRun (int32_t delaySamples, float* scratch) const noexcept
-    {
-        return readRunWithin (limitBlockDelay (delaySamples, size), scratch);
-    }
+    /** The samples readBlock would copy (a delay limited as it limits it), where they
+        lie: in the buffer, or copied into scratch (a block). Valid until the next write. */
+    const float* readRun (int32_t delaySamples, float* scratch) const noexcept;
 
-    /** readRun of a delay already limited to 0 .. size - 32 (limitBlockDelay). */
-    const float* readRunWithin (int32_t delaySamples, float* scratch) const noexcept
+    /** The line's block reads as they stand after this block's write, for summing
+        many taps in one pass (MultiTap::sumRuns): the indices are taken once, and
+        each run lies in place in the buffer or, where it wraps or reaches what the
+        last clear left, is made in a scratch block. Valid until the line is next
+        written; not while another owner writes it. */
+    class RunReader
     {
-        const int32_t r = (writeIndex - (delaySamples + kBlockSize)) & mask;
-
-        if (r <= size - kBlockSize)
+    public:
+        explicit RunReader (const DelayLine& tapped) noexcept
+            : line (&tapped), samples (tapped.buffer), newest (tapped.writeIndex + tapped.size - kBlockSize),
+              mask (tapped.mask), lastWholeRun (tapped.size - kBlockSize), valid (tapped.validBehind),
+              // (the valid samples never exceed the size, so the bound never exceeds lastWholeRun + 1)
+              inPlaceBound (tapped.validBehind >= kBlockSize ? tapped.validBehind - (kBlockSize - 1) : 0)
         {
-            prepareRead (delaySamples + kBlockSize);
-            return buffer + r;
         }
 
-        copyFromBuffer (scratch, r);
-        return scratch;
-    }
+        /** The samples readBlock (delaySamples) copies, the delay limited as it limits
+            it: in the buffer, or copied into scratch. */
+        const float* run (int32_t delaySamples, float* scratch) const noexcept
+        {
+            // (the run in place is the common case, laid out as the straight path)
+            const int32_t r = (newest - delaySamples) & mask;
+
+            if (__builtin_expect ((uint32_t) delaySamples < (uint32_t) inPlaceBound && r <= lastWholeRun, 1))
+                return samples + r;
+
+            return line->readRunApart (limitBlockDelay (delaySamples, line->size), scratch);
+        }
+
+        /** run of a delay already limited to 0 .. size - 32 (limitBlockDelay). */
+        const float* runWithin (int32_t delaySamples, float* scratch) const noexcept
+        {
+            const int32_t r = (newest - delaySamples) & mask;
+
+            if (__builtin_expect (delaySamples + kBlockSize <= valid && r <= lastWholeRun, 1))
+                return samples + r;
+
+            return line->readRunApart (delaySamples, scratch);
+        }
+
+    private:
+        const DelayLine* line;
+        const float* samples;
+        int32_t newest;         // the start of the run of delay 0, unmasked
+        int32_t mask;
+        int32_t lastWholeRun;   // the last start of a run that does not wrap
+        int32_t valid;          // samples behind the write valid since the last clear
+        int32_t inPlaceBound;   // delays below this are limited already and read only samples valid since the last clear
+    };
 
     /** A block read's delay limited to 0 .. lineSize - 32, as readBlock limits it. Pure. */
     static int32_t limitBlockDelay (int32_t delaySamples, int32_t lineSize) noexcept
@@ -244,6 +275,11 @@ protected:
 private:
     void zeroBehind (int32_t reach) const noexcept;
 
+    /** RunReader::run of a limited delay whose run wraps or reaches what the last
+        clear left (or of a line shorter than a block): zeroes those samples, or
+        copies the run, and returns where it lies. */
+    __attribute__ ((noinline)) const float* readRunApart (int32_t delaySamples, float* scratch) const noexcept;
+
     /** readAddScaled from circular index start of a block that reaches samples
         older than the last clear (allOlder: nothing but those). */
     __attribute__ ((noinline)) void addClearedScaled (float* block, int32_t start, bool allOlder, float gain) const noexcept;
@@ -251,6 +287,11 @@ private:
     AlignedFloatArray storage;
     float fallbackSample = 0.0f;    // the buffer of a line whose allocation failed
 };
+
+inline const float* DelayLine::readRun (int32_t delaySamples, float* scratch) const noexcept
+{
+    return RunReader (*this).run (delaySamples, scratch);
+}
 
 inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "engine/BlockOps.h"
 #include "engine/EngineStatics.h"
+#include "engine/algorithms/MultiTapLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,10 +465,13 @@ namespace
     // block = block x c + c x 3.2 x (the line's tap), in one pass.
     void addInputTap (float* block, const DelayLine& line, int32_t tapSamples, float c) noexcept
     {
-        float scratch[kBlockSize];
-        const float* runs[2] = { block, line.readRun (tapSamples, scratch) };
-        const float gains[2] = { c, inputLine2TapGain * c };
-        sumScaledRuns (block, runs, gains, 2);
+        const DelayLine::RunReader reader (line);
+
+        MultiTap::sumRuns<MultiTap::Start::firstRun> (block, 2, [&] (int32_t k, float* scratch)
+        {
+            return k == 0 ? MultiTap::Run { block, c }
+                          : MultiTap::Run { reader.run (tapSamples, scratch), inputLine2TapGain * c };
+        });
     }
 }
 
