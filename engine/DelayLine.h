@@ -159,6 +159,34 @@ public:
         Lengths below one block read the samples just written. */
     void readWriteBlock (float* out, const float* in) noexcept;
 
+    /** A block pass made straight in the buffer: the block read at the length and
+        the block stored, each one run of the buffer. */
+    struct StraightRuns
+    {
+        const float* read;
+        float* store;
+    };
+
+    /** True when this block's read and store are each one run with the read a block
+        or more behind the store (hasWholeRuns): the case in which readWriteBlock,
+        the all-pass and the combs work straight in the buffer, sample group by
+        group. Lets an owner run several lines in one loop. */
+    __attribute__ ((always_inline)) bool hasStraightRuns() const noexcept   { return hasWholeRuns (readIndex, writeIndex); }
+
+    /** Only after hasStraightRuns: readies this block's runs (zeroing what the last
+        clear left behind the read, counting the store) and advances both indices,
+        as the pass of a block does. The caller then reads every group of `read`
+        before it stores the same group of `store`. */
+    __attribute__ ((always_inline)) StraightRuns takeStraightRuns() noexcept
+    {
+        const int32_t r = readIndex, w = writeIndex;
+        prepareRead ((w - r) & mask);
+        noteBlockWritten();
+        readIndex = (r + kBlockSize) & mask;
+        writeIndex = (w + kBlockSize) & mask;
+        return { buffer + r, buffer + w };
+    }
+
     /** The all-pass (z^-length - g) / (1 - g z^-length), g = coefficient; out may be in. */
     void processAllpass (float* out, const float* in) noexcept;
 
@@ -192,12 +220,13 @@ public:
     }
 
     /** The Catmull-Rom value t of the way from p1 towards p2 (p0 newest, p3 oldest);
-        the one formula of every cubic read. Pure. */
-    static float interpolateCubic (float p0, float p1, float p2, float p3, float t) noexcept
+        the one formula of every cubic read, on floats or lanes of them. Pure. */
+    template <typename Sample>
+    static Sample interpolateCubic (Sample p0, Sample p1, Sample p2, Sample p3, Sample t) noexcept
     {
-        const float c1 = (p2 - p0) * 0.5f;
-        const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-        const float c3 = (p3 - p0) * 0.5f + 1.5f * (p1 - p2);
+        const Sample c1 = (p2 - p0) * 0.5f;
+        const Sample c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+        const Sample c3 = (p3 - p0) * 0.5f + 1.5f * (p1 - p2);
         return ((c3 * t + c2) * t + c1) * t + p1;
     }
 

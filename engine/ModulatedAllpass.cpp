@@ -1,6 +1,7 @@
 #include "engine/ModulatedAllpass.h"
 
 #include "engine/AudioBlock.h"
+#include "engine/algorithms/FloatLanes.h"
 
 #include <cstring>
 
@@ -103,6 +104,35 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
         const int32_t oldest = r - (longest - distance) - 2;
         const int32_t newest = r + (kBlockSize - 1) - (shortest - distance) + 1;
         const bool contiguous = oldest >= 0 && newest < size;
+
+        if (contiguous && shortest == longest && ! reachesCleared && w <= size - kBlockSize)
+        {
+            // a whole number of samples that stays put across the block, and a store
+            // in one run: the four points of every sample are plain runs of the
+            // buffer, and the block is filtered straight into it (a point a sample
+            // reads is never one an earlier sample of the block has stored: the
+            // delay is more than a block, and the longest reaches at most the slot
+            // of the sample itself or of a later one, read before they store)
+            const float* p = buffer + (r - (offset >> 16));
+            float* s = buffer + w;
+            noteBlockWritten();
+
+            for (int i = 0; i < kBlockSize; i += 4)
+            {
+                using FloatLanes::load;
+                const Float4 x = load (in + i);
+                const Float4 v = interpolateCubic (load (p + i + 1), load (p + i), load (p + i - 1), load (p + i - 2),
+                                                   load (t + i)) - g * x;
+                FloatLanes::store (s + i, x + v * g);
+                FloatLanes::store (out + i, v);
+            }
+
+            readIndex = (r + kBlockSize) & m;
+            writeIndex = (w + kBlockSize) & m;
+            currentOffset = position;
+            offsetIncrement = step;
+            return;
+        }
 
         float y[kBlockSize], stored[kBlockSize];
 
