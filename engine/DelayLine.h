@@ -107,7 +107,7 @@ public:
     {
     public:
         explicit RunReader (const DelayLine& tapped) noexcept
-            : line (&tapped), samples (tapped.buffer), newest (tapped.writeIndex + tapped.size - kBlockSize),
+            : line (&tapped), samples (tapped.buffer), newest (tapped.writeIndex - kBlockSize),
               mask (tapped.mask), lastWholeRun (tapped.size - kBlockSize), valid (tapped.validBehind),
               // (the valid samples never exceed the size, so the bound never exceeds lastWholeRun + 1)
               inPlaceBound (tapped.validBehind >= kBlockSize ? tapped.validBehind - (kBlockSize - 1) : 0)
@@ -141,7 +141,7 @@ public:
     private:
         const DelayLine* line;
         const float* samples;
-        int32_t newest;         // the start of the run of delay 0, unmasked
+        int32_t newest;         // the start of the run of delay 0, unmasked (a power-of-two mask wraps it)
         int32_t mask;
         int32_t lastWholeRun;   // the last start of a run that does not wrap
         int32_t valid;          // samples behind the write valid since the last clear

@@ -91,16 +91,7 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
 
     if (shortest > kBlockSize && longest <= size - 2)
     {
-        // per-sample fractions, a vectorisable pass (sample i's position is offset + i step)
-        float t[kBlockSize];
-        int32_t position = offset;
-
-        for (int i = 0; i < kBlockSize; ++i)
-        {
-            t[i] = (float) (position & 0xffff) / 65536.0f;
-            position += step;
-        }
-
+        // (sample i's position is offset + i step; the block ends at offset + 32 step)
         const int32_t oldest = r - (longest - distance) - 2;
         const int32_t newest = r + (kBlockSize - 1) - (shortest - distance) + 1;
         const bool contiguous = oldest >= 0 && newest < size;
@@ -117,21 +108,37 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
             float* s = buffer + w;
             noteBlockWritten();
 
+            // the positions of four samples at a time, and their fractions
+            typedef int32_t Int4 __attribute__ ((vector_size (16)));
+            Int4 position4 = { offset, offset + step, offset + 2 * step, offset + 3 * step };
+
             for (int i = 0; i < kBlockSize; i += 4)
             {
                 using FloatLanes::load;
+                const Float4 t = __builtin_convertvector (position4 & 0xffff, Float4) / 65536.0f;
+                position4 += 4 * step;
                 const Float4 x = load (in + i);
-                const Float4 v = interpolateCubic (load (p + i + 1), load (p + i), load (p + i - 1), load (p + i - 2),
-                                                   load (t + i)) - g * x;
+                const Float4 v = interpolateCubic (load (p + i + 1), load (p + i), load (p + i - 1), load (p + i - 2), t)
+                                 - g * x;
                 FloatLanes::store (s + i, x + v * g);
                 FloatLanes::store (out + i, v);
             }
 
             readIndex = (r + kBlockSize) & m;
             writeIndex = (w + kBlockSize) & m;
-            currentOffset = position;
+            currentOffset = offset + kBlockSize * step;
             offsetIncrement = step;
             return;
+        }
+
+        // per-sample fractions, a vectorisable pass
+        float t[kBlockSize];
+        int32_t position = offset;
+
+        for (int i = 0; i < kBlockSize; ++i)
+        {
+            t[i] = (float) (position & 0xffff) / 65536.0f;
+            position += step;
         }
 
         float y[kBlockSize], stored[kBlockSize];
