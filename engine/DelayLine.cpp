@@ -46,6 +46,7 @@ DelayLine::DelayLine (int32_t maximumLength) noexcept
     clearedAhead = size;
     validBehind = size;
     mask = size - 1;
+    lastWholeRun = size - kBlockSize;
     setLength (size / 2);
     writeIndex = length;
     readIndex = 0;

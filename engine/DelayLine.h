@@ -108,7 +108,7 @@ public:
     public:
         explicit RunReader (const DelayLine& tapped) noexcept
             : line (&tapped), samples (tapped.buffer), newest (tapped.writeIndex - kBlockSize),
-              mask (tapped.mask), lastWholeRun (tapped.size - kBlockSize), valid (tapped.validBehind),
+              mask (tapped.mask), lastWholeRun (tapped.lastWholeRun), valid (tapped.validBehind),
               // (the valid samples never exceed the size, so the bound never exceeds lastWholeRun + 1)
               inPlaceBound (tapped.validBehind >= kBlockSize ? tapped.validBehind - (kBlockSize - 1) : 0)
         {
@@ -127,15 +127,16 @@ public:
             return line->readRunApart (limitBlockDelay (delaySamples, line->size), scratch);
         }
 
-        /** run of a delay already limited to 0 .. size - 32 (limitBlockDelay). */
-        const float* runWithin (int32_t delaySamples, float* scratch) const noexcept
+        /** run of a delay already limited to 0 .. size - 32, given as the reach of
+            its run: the delay + 32 samples behind the write index. */
+        const float* runReaching (int32_t reach, float* scratch) const noexcept
         {
-            const int32_t r = (newest - delaySamples) & mask;
+            const int32_t r = (newest + kBlockSize - reach) & mask;
 
-            if (__builtin_expect (delaySamples + kBlockSize <= valid && r <= lastWholeRun, 1))
+            if (__builtin_expect (reach <= valid && r <= lastWholeRun, 1))
                 return samples + r;
 
-            return line->readRunApart (delaySamples, scratch);
+            return line->readRunApart (reach - kBlockSize, scratch);
         }
 
     private:
@@ -255,7 +256,7 @@ protected:
         the store reaches it). */
     bool hasWholeRuns (int32_t r, int32_t w) const noexcept
     {
-        return r <= size - kBlockSize && w <= size - kBlockSize && ((w - r) & mask) >= kBlockSize;
+        return r <= lastWholeRun && w <= lastWholeRun && ((w - r) & mask) >= kBlockSize;
     }
 
     /** copyFromBuffer of a line cleared since the writes last covered it: when the
@@ -291,6 +292,7 @@ protected:
     float* buffer = nullptr;
     int32_t size = 1;
     int32_t mask = 0;
+    int32_t lastWholeRun = 1 - kBlockSize;  // size - 32: the last start of a run that does not wrap
     int32_t length = 0;
     int32_t writeIndex = 0;
     int32_t readIndex = 0;

@@ -431,20 +431,21 @@ inline void mixWetAndDryPair (float* outLeft, float* outRight, const float* wetL
 
 /** One output tap: a line (or an all-pass's internal line), the tap's delay in
     samples and its gain. The delay is held within what a block read of the line
-    can reach (0 .. size - 32), as DelayLine::readBlock limits it. */
+    can reach (0 .. size - 32), as DelayLine::readBlock limits it, and kept as the
+    reach of the tap's run (the delay + 32). */
 struct OutputTap
 {
     OutputTap() = default;
 
     OutputTap (const DelayLine* tappedLine, int32_t tapDelaySamples, float tapGain) noexcept
         : line (tappedLine),
-          delaySamples (DelayLine::limitBlockDelay (tapDelaySamples, tappedLine->getSize())),
+          reach (DelayLine::limitBlockDelay (tapDelaySamples, tappedLine->getSize()) + kBlockSize),
           gain (tapGain)
     {
     }
 
     const DelayLine* line = nullptr;
-    int32_t delaySamples = 0;
+    int32_t reach = kBlockSize;
     float gain = 0.0f;
 };
 
@@ -456,7 +457,7 @@ inline void sumOutputTaps (float* out, const OutputTap* taps, int32_t numTaps) n
     MultiTap::sumRuns<MultiTap::Start::firstRun> (out, numTaps, [taps] (int32_t k, float* scratch)
     {
         const OutputTap& tap = taps[k];
-        return MultiTap::Run { DelayLine::RunReader (*tap.line).runWithin (tap.delaySamples, scratch), tap.gain };
+        return MultiTap::Run { DelayLine::RunReader (*tap.line).runReaching (tap.reach, scratch), tap.gain };
     });
 }
 

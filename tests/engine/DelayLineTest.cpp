@@ -502,7 +502,7 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
                         const int32_t delays[3] = { delay, delay / 2, DelayLine::limitBlockDelay (capacity - delay, line.getSize()) };
                         MultiTap::sumRuns<MultiTap::Start::sum> (o, 3, [&] (int32_t j, float* scratch)
                         {
-                            return MultiTap::Run { j < 2 ? reader.run (delays[j], scratch) : reader.runWithin (delays[j], scratch),
+                            return MultiTap::Run { j < 2 ? reader.run (delays[j], scratch) : reader.runReaching (delays[j] + kBlockSize, scratch),
                                                    0.4f - 0.3f * (float) j };
                         });
                         break;
