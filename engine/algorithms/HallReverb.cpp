@@ -478,8 +478,8 @@ namespace
 
     // comb.processScaledComb (out, in, gain), first.processAllpass (out, out),
     // second.processAllpass (out, out)
-    __attribute__ ((always_inline)) inline bool diffuseInput (DelayLine& comb, DelayLine& first, DelayLine& second, float* out, const float* in,
-                       float gain) noexcept
+    __attribute__ ((always_inline)) inline bool diffuseInput (DelayLine& comb, DelayLine& first, DelayLine& second,
+                                                              float* out, const float* in, float gain) noexcept
     {
         if (! (comb.hasStraightRuns() && first.hasStraightRuns() && second.hasStraightRuns()))
             return false;
@@ -506,8 +506,8 @@ namespace
 
     // addScaledSubtractBlock (block, tap, tapGain, carried), allpass.processAllpass (block, block),
     // delay.readWriteBlock (carried, block); block is left as it was
-    __attribute__ ((always_inline)) inline bool runSectionOne (DelayLine& allpass, DelayLine& delay, const float* block, const float* tap, float tapGain,
-                        float* carried) noexcept
+    __attribute__ ((always_inline)) inline bool runSectionOne (DelayLine& allpass, DelayLine& delay, const float* block,
+                                                               const float* tap, float tapGain, float* carried) noexcept
     {
         if (! (allpass.hasStraightRuns() && isStraightDelay (delay)))
             return false;
@@ -558,8 +558,9 @@ namespace
     // first.readWriteBlock (carried, block), mixBlock (carried, noise, carried, gain),
     // allpass.processAllpass (block, carried), second.readWriteBlock (carried, block);
     // block is left as it was
-    __attribute__ ((always_inline)) inline bool runSectionEnd (DelayLine& first, DelayLine& allpass, DelayLine& second, const float* block,
-                        const float* noise, float gain, float* carried) noexcept
+    __attribute__ ((always_inline)) inline bool runSectionEnd (DelayLine& first, DelayLine& allpass, DelayLine& second,
+                                                               const float* block, const float* noise, float gain,
+                                                               float* carried) noexcept
     {
         if (! (isStraightDelay (first) && allpass.hasStraightRuns() && isStraightDelay (second)))
             return false;
