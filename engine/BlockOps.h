@@ -118,30 +118,6 @@ inline void sumBlocks (float* destination, const float* a, const float* b) noexc
     }
 }
 
-/** destination[i] = runs[0][i] x gains[0] + runs[1][i] x gains[1] + ... over count >= 1
-    blocks, summed in that order (as a scaled copy of the first and one addScaledBlock
-    per further block would sum them). The sums of 16 samples stay in registers across
-    all the blocks; destination may be one of the runs. */
-inline void sumScaledRuns (float* destination, const float* const* runs, const float* gains, int32_t count) noexcept
-{
-    constexpr int width = 16;
-
-    for (int i = 0; i < kBlockSize; i += width)
-    {
-        float sum[width];
-        for (int j = 0; j < width; ++j) sum[j] = runs[0][i + j] * gains[0];
-
-        for (int32_t k = 1; k < count; ++k)
-        {
-            const float* run = runs[k] + i;
-            const float gain = gains[k];
-            for (int j = 0; j < width; ++j) sum[j] += run[j] * gain;
-        }
-
-        for (int j = 0; j < width; ++j) destination[i + j] = sum[j];
-    }
-}
-
 /** destination[i] = source[i] */
 inline void copyBlock (float* destination, const float* source) noexcept
 {

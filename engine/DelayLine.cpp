@@ -46,6 +46,7 @@ DelayLine::DelayLine (int32_t maximumLength) noexcept
     clearedAhead = size;
     validBehind = size;
     mask = size - 1;
+    lastWholeRun = size - kBlockSize;
     setLength (size / 2);
     writeIndex = length;
     readIndex = 0;
@@ -113,6 +114,18 @@ void DelayLine::addClearedScaled (float* block, int32_t start, bool allOlder, fl
 
     for (int i = 0; i < kBlockSize; ++i)
         block[i] += delayed[i] * gain;
+}
+
+const float* DelayLine::readRunApart (int32_t delaySamples, float* scratch) const noexcept
+{
+    const int32_t start = (writeIndex - (delaySamples + kBlockSize)) & mask;
+    prepareRead (delaySamples + kBlockSize);
+
+    if (start <= size - kBlockSize)
+        return buffer + start;
+
+    copyFromBuffer (scratch, start);
+    return scratch;
 }
 
 void DelayLine::zeroBehind (int32_t reach) const noexcept

@@ -98,28 +98,60 @@ public:
     /** Adds gain times the readBlock samples to the block. */
     void readAddScaled (float* block, int32_t delaySamples, float gain) const noexcept;
 
-    /** The samples readBlock would copy, where they can be read: in the buffer when
-        they lie in one run, else copied into scratch (a block). Valid until the next
-        write. Lets a caller sum many taps in one pass (sumScaledRuns). */
-    const float* readRun (int32_t delaySamples, float* scratch) const noexcept
-    {
-        return readRunWithin (limitBlockDelay (delaySamples, size), scratch);
-    }
+    /** The samples readBlock would copy (a delay limited as it limits it), where they
+        lie: in the buffer, or copied into scratch (a block). Valid until the next write. */
+    const float* readRun (int32_t delaySamples, float* scratch) const noexcept;
 
-    /** readRun of a delay already limited to 0 .. size - 32 (limitBlockDelay). */
-    const float* readRunWithin (int32_t delaySamples, float* scratch) const noexcept
+    /** The line's block reads as they stand after this block's write, for summing
+        many taps in one pass (MultiTap::sumRuns): the indices are taken once, and
+        each run lies in place in the buffer or, where it wraps or reaches what the
+        last clear left, is made in a scratch block. Valid until the line is next
+        written; not while another owner writes it. */
+    class RunReader
     {
-        const int32_t r = (writeIndex - (delaySamples + kBlockSize)) & mask;
-
-        if (r <= size - kBlockSize)
+    public:
+        explicit RunReader (const DelayLine& tapped) noexcept
+            : line (&tapped), samples (tapped.buffer), newest (tapped.writeIndex - kBlockSize),
+              mask (tapped.mask), lastWholeRun (tapped.lastWholeRun), valid (tapped.validBehind),
+              // (the valid samples never exceed the size, so the bound never exceeds lastWholeRun + 1)
+              inPlaceBound (tapped.validBehind >= kBlockSize ? tapped.validBehind - (kBlockSize - 1) : 0)
         {
-            prepareRead (delaySamples + kBlockSize);
-            return buffer + r;
         }
 
-        copyFromBuffer (scratch, r);
-        return scratch;
-    }
+        /** The samples readBlock (delaySamples) copies, the delay limited as it limits
+            it: in the buffer, or copied into scratch. */
+        const float* run (int32_t delaySamples, float* scratch) const noexcept
+        {
+            // (the run in place is the common case, laid out as the straight path)
+            const int32_t r = (newest - delaySamples) & mask;
+
+            if (__builtin_expect ((uint32_t) delaySamples < (uint32_t) inPlaceBound && r <= lastWholeRun, 1))
+                return samples + r;
+
+            return line->readRunApart (limitBlockDelay (delaySamples, line->size), scratch);
+        }
+
+        /** run of a delay already limited to 0 .. size - 32, given as the reach of
+            its run: the delay + 32 samples behind the write index. */
+        const float* runReaching (int32_t reach, float* scratch) const noexcept
+        {
+            const int32_t r = (newest + kBlockSize - reach) & mask;
+
+            if (__builtin_expect (reach <= valid && r <= lastWholeRun, 1))
+                return samples + r;
+
+            return line->readRunApart (reach - kBlockSize, scratch);
+        }
+
+    private:
+        const DelayLine* line;
+        const float* samples;
+        int32_t newest;         // the start of the run of delay 0, unmasked (a power-of-two mask wraps it)
+        int32_t mask;
+        int32_t lastWholeRun;   // the last start of a run that does not wrap
+        int32_t valid;          // samples behind the write valid since the last clear
+        int32_t inPlaceBound;   // delays below this are limited already and read only samples valid since the last clear
+    };
 
     /** A block read's delay limited to 0 .. lineSize - 32, as readBlock limits it. Pure. */
     static int32_t limitBlockDelay (int32_t delaySamples, int32_t lineSize) noexcept
@@ -131,6 +163,34 @@ public:
     /** Reads 32 samples delayed by length and stores the input block; out may be in.
         Lengths below one block read the samples just written. */
     void readWriteBlock (float* out, const float* in) noexcept;
+
+    /** A block pass made straight in the buffer: the block read at the length and
+        the block stored, each one run of the buffer. */
+    struct StraightRuns
+    {
+        const float* read;
+        float* store;
+    };
+
+    /** True when this block's read and store are each one run with the read a block
+        or more behind the store (hasWholeRuns): the case in which readWriteBlock,
+        the all-pass and the combs work straight in the buffer, sample group by
+        group. Lets an owner run several lines in one loop. */
+    __attribute__ ((always_inline)) bool hasStraightRuns() const noexcept   { return hasWholeRuns (readIndex, writeIndex); }
+
+    /** Only after hasStraightRuns: readies this block's runs (zeroing what the last
+        clear left behind the read, counting the store) and advances both indices,
+        as the pass of a block does. The caller then reads every group of `read`
+        before it stores the same group of `store`. */
+    __attribute__ ((always_inline)) StraightRuns takeStraightRuns() noexcept
+    {
+        const int32_t r = readIndex, w = writeIndex;
+        prepareRead ((w - r) & mask);
+        noteBlockWritten();
+        readIndex = (r + kBlockSize) & mask;
+        writeIndex = (w + kBlockSize) & mask;
+        return { buffer + r, buffer + w };
+    }
 
     /** The all-pass (z^-length - g) / (1 - g z^-length), g = coefficient; out may be in. */
     void processAllpass (float* out, const float* in) noexcept;
@@ -165,12 +225,13 @@ public:
     }
 
     /** The Catmull-Rom value t of the way from p1 towards p2 (p0 newest, p3 oldest);
-        the one formula of every cubic read. Pure. */
-    static float interpolateCubic (float p0, float p1, float p2, float p3, float t) noexcept
+        the one formula of every cubic read, on floats or lanes of them. Pure. */
+    template <typename Sample>
+    static Sample interpolateCubic (Sample p0, Sample p1, Sample p2, Sample p3, Sample t) noexcept
     {
-        const float c1 = (p2 - p0) * 0.5f;
-        const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
-        const float c3 = (p3 - p0) * 0.5f + 1.5f * (p1 - p2);
+        const Sample c1 = (p2 - p0) * 0.5f;
+        const Sample c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+        const Sample c3 = (p3 - p0) * 0.5f + 1.5f * (p1 - p2);
         return ((c3 * t + c2) * t + c1) * t + p1;
     }
 
@@ -199,7 +260,7 @@ protected:
         the store reaches it). */
     bool hasWholeRuns (int32_t r, int32_t w) const noexcept
     {
-        return r <= size - kBlockSize && w <= size - kBlockSize && ((w - r) & mask) >= kBlockSize;
+        return r <= lastWholeRun && w <= lastWholeRun && ((w - r) & mask) >= kBlockSize;
     }
 
     /** copyFromBuffer of a line cleared since the writes last covered it: when the
@@ -235,6 +296,7 @@ protected:
     float* buffer = nullptr;
     int32_t size = 1;
     int32_t mask = 0;
+    int32_t lastWholeRun = 1 - kBlockSize;  // size - 32: the last start of a run that does not wrap
     int32_t length = 0;
     int32_t writeIndex = 0;
     int32_t readIndex = 0;
@@ -248,6 +310,11 @@ protected:
 private:
     void zeroBehind (int32_t reach) const noexcept;
 
+    /** RunReader::run of a limited delay whose run wraps or reaches what the last
+        clear left (or of a line shorter than a block): zeroes those samples, or
+        copies the run, and returns where it lies. */
+    __attribute__ ((noinline)) const float* readRunApart (int32_t delaySamples, float* scratch) const noexcept;
+
     /** readAddScaled from circular index start of a block that reaches samples
         older than the last clear (allOlder: nothing but those). */
     __attribute__ ((noinline)) void addClearedScaled (float* block, int32_t start, bool allOlder, float gain) const noexcept;
@@ -255,6 +322,11 @@ private:
     AlignedFloatArray storage;
     float fallbackSample = 0.0f;    // the buffer of a line whose allocation failed
 };
+
+inline const float* DelayLine::readRun (int32_t delaySamples, float* scratch) const noexcept
+{
+    return RunReader (*this).run (delaySamples, scratch);
+}
 
 inline void DelayLine::copyFromBuffer (float* out, int32_t start) const noexcept
 {

@@ -1,6 +1,7 @@
 #include "engine/ModulatedAllpass.h"
 
 #include "engine/AudioBlock.h"
+#include "engine/algorithms/FloatLanes.h"
 
 #include <cstring>
 
@@ -90,7 +91,47 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
 
     if (shortest > kBlockSize && longest <= size - 2)
     {
-        // per-sample fractions, a vectorisable pass (sample i's position is offset + i step)
+        // (sample i's position is offset + i step; the block ends at offset + 32 step)
+        const int32_t oldest = r - (longest - distance) - 2;
+        const int32_t newest = r + (kBlockSize - 1) - (shortest - distance) + 1;
+        const bool contiguous = oldest >= 0 && newest < size;
+
+        if (contiguous && shortest == longest && ! reachesCleared && w <= size - kBlockSize)
+        {
+            // a whole number of samples that stays put across the block, and a store
+            // in one run: the four points of every sample are plain runs of the
+            // buffer, and the block is filtered straight into it (a point a sample
+            // reads is never one an earlier sample of the block has stored: the
+            // delay is more than a block, and the longest reaches at most the slot
+            // of the sample itself or of a later one, read before they store)
+            const float* p = buffer + (r - (offset >> 16));
+            float* s = buffer + w;
+            noteBlockWritten();
+
+            // the positions of four samples at a time, and their fractions
+            typedef int32_t Int4 __attribute__ ((vector_size (16)));
+            Int4 position4 = { offset, offset + step, offset + 2 * step, offset + 3 * step };
+
+            for (int i = 0; i < kBlockSize; i += 4)
+            {
+                using FloatLanes::load;
+                const Float4 t = __builtin_convertvector (position4 & 0xffff, Float4) / 65536.0f;
+                position4 += 4 * step;
+                const Float4 x = load (in + i);
+                const Float4 v = interpolateCubic (load (p + i + 1), load (p + i), load (p + i - 1), load (p + i - 2), t)
+                                 - g * x;
+                FloatLanes::store (s + i, x + v * g);
+                FloatLanes::store (out + i, v);
+            }
+
+            readIndex = (r + kBlockSize) & m;
+            writeIndex = (w + kBlockSize) & m;
+            currentOffset = offset + kBlockSize * step;
+            offsetIncrement = step;
+            return;
+        }
+
+        // per-sample fractions, a vectorisable pass
         float t[kBlockSize];
         int32_t position = offset;
 
@@ -99,10 +140,6 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
             t[i] = (float) (position & 0xffff) / 65536.0f;
             position += step;
         }
-
-        const int32_t oldest = r - (longest - distance) - 2;
-        const int32_t newest = r + (kBlockSize - 1) - (shortest - distance) + 1;
-        const bool contiguous = oldest >= 0 && newest < size;
 
         float y[kBlockSize], stored[kBlockSize];
 

@@ -6,6 +6,7 @@
 #include "engine/NoteLengths.h"
 #include "engine/ParameterDescriptor.h"
 #include "engine/SmoothedValue.h"
+#include "engine/algorithms/MultiTapLine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -430,53 +431,34 @@ inline void mixWetAndDryPair (float* outLeft, float* outRight, const float* wetL
 
 /** One output tap: a line (or an all-pass's internal line), the tap's delay in
     samples and its gain. The delay is held within what a block read of the line
-    can reach (0 .. size - 32), as DelayLine::readBlock limits it. */
+    can reach (0 .. size - 32), as DelayLine::readBlock limits it, and kept as the
+    reach of the tap's run (the delay + 32). */
 struct OutputTap
 {
     OutputTap() = default;
 
     OutputTap (const DelayLine* tappedLine, int32_t tapDelaySamples, float tapGain) noexcept
         : line (tappedLine),
-          delaySamples (DelayLine::limitBlockDelay (tapDelaySamples, tappedLine->getSize())),
+          reach (DelayLine::limitBlockDelay (tapDelaySamples, tappedLine->getSize()) + kBlockSize),
           gain (tapGain)
     {
     }
 
     const DelayLine* line = nullptr;
-    int32_t delaySamples = 0;
+    int32_t reach = kBlockSize;
     float gain = 0.0f;
 };
 
-/** Taps summed in one pass by sumOutputTaps (more are summed in further passes). */
-constexpr int32_t outputTapGroup = 16;
-
 /** out = the sum of the taps' gained reads, added in table order (the first one
-    starts the block). Call after every tapped line has been written this block. */
+    starts the block), in one pass (MultiTap::sumRuns); numTaps >= 1. Call after
+    every tapped line has been written this block. */
 inline void sumOutputTaps (float* out, const OutputTap* taps, int32_t numTaps) noexcept
 {
-    float scratch[outputTapGroup][kBlockSize];
-    const float* runs[outputTapGroup];
-    float gains[outputTapGroup];
-
-    // Each pass after the first continues the sum so far, as its first run.
-    int32_t first = 0, next = 0;
-
-    while (next < numTaps)
+    MultiTap::sumRuns<MultiTap::Start::firstRun> (out, numTaps, [taps] (int32_t k, float* scratch)
     {
-        const int32_t count = std::min (numTaps - next, outputTapGroup - first);
-
-        for (int32_t k = 0; k < count; ++k)
-        {
-            runs[first + k] = taps[next + k].line->readRunWithin (taps[next + k].delaySamples, scratch[k]);
-            gains[first + k] = taps[next + k].gain;
-        }
-
-        sumScaledRuns (out, runs, gains, first + count);
-        next += count;
-        runs[0] = out;
-        gains[0] = 1.0f;
-        first = 1;
-    }
+        const OutputTap& tap = taps[k];
+        return MultiTap::Run { DelayLine::RunReader (*tap.line).runReaching (tap.reach, scratch), tap.gain };
+    });
 }
 
 //==============================================================================

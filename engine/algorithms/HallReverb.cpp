@@ -2,6 +2,8 @@
 
 #include "engine/BlockOps.h"
 #include "engine/EngineStatics.h"
+#include "engine/algorithms/FloatLanes.h"
+#include "engine/algorithms/MultiTapLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -461,13 +463,138 @@ void HallReverb::updateFeedback() noexcept
 //==============================================================================
 namespace
 {
+    using FloatLanes::load;
+    using FloatLanes::store;
+
+    // readWriteBlock works straight in the buffer
+    bool isStraightDelay (const DelayLine& line) noexcept
+    {
+        return line.getLength() >= kBlockSize && line.hasStraightRuns();
+    }
+
+    // The passes below run several lines in one loop, with the per-sample formulas
+    // of the line operations they stand for, when every line works straight in its
+    // buffer (otherwise they return false and change nothing).
+
+    // comb.processScaledComb (out, in, gain), first.processAllpass (out, out),
+    // second.processAllpass (out, out)
+    __attribute__ ((always_inline)) inline bool diffuseInput (DelayLine& comb, DelayLine& first, DelayLine& second,
+                                                              float* out, const float* in, float gain) noexcept
+    {
+        if (! (comb.hasStraightRuns() && first.hasStraightRuns() && second.hasStraightRuns()))
+            return false;
+
+        const float gc = comb.coefficient, g1 = first.coefficient, g2 = second.coefficient;
+        const auto c = comb.takeStraightRuns();
+        const auto a = first.takeStraightRuns();
+        const auto b = second.takeStraightRuns();
+
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            const Float4 x = load (in + i) * gain;
+            const Float4 y0 = load (c.read + i);
+            store (c.store + i, x + gc * y0);
+            const Float4 y1 = load (a.read + i) - g1 * y0;
+            store (a.store + i, y0 + g1 * y1);
+            const Float4 y2 = load (b.read + i) - g2 * y1;
+            store (b.store + i, y1 + g2 * y2);
+            store (out + i, y2);
+        }
+
+        return true;
+    }
+
+    // addScaledSubtractBlock (block, tap, tapGain, carried), allpass.processAllpass (block, block),
+    // delay.readWriteBlock (carried, block); block is left as it was
+    __attribute__ ((always_inline)) inline bool runSectionOne (DelayLine& allpass, DelayLine& delay, const float* block,
+                                                               const float* tap, float tapGain, float* carried) noexcept
+    {
+        if (! (allpass.hasStraightRuns() && isStraightDelay (delay)))
+            return false;
+
+        const float g = allpass.coefficient;
+        const auto a = allpass.takeStraightRuns();
+        const auto d = delay.takeStraightRuns();
+
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            const Float4 t = (load (block + i) + load (tap + i) * tapGain) - load (carried + i);
+            const Float4 y = load (a.read + i) - g * t;
+            store (a.store + i, t + g * y);
+            const Float4 next = load (d.read + i);
+            store (d.store + i, y);
+            store (carried + i, next);
+        }
+
+        return true;
+    }
+
+    // line.readWriteBlock (block, in), addInputTap (block, line, tapSamples, c),
+    // addScaledBlock (block, carried, carriedGain), for a tap a block or more back
+    // (so that it reads nothing this block stores)
+    __attribute__ ((always_inline)) inline bool runSectionTwoInput (DelayLine& line, float* block, const float* in,
+                                                                    int32_t tapSamples, float c, const float* carried,
+                                                                    float carriedGain) noexcept
+    {
+        if (tapSamples < kBlockSize || ! isStraightDelay (line))
+            return false;
+
+        const auto runs = line.takeStraightRuns();
+        float scratch[kBlockSize];
+        const float* tap = DelayLine::RunReader (line).run (tapSamples, scratch);
+        const float tapGain = inputLine2TapGain * c;
+
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            const Float4 x = load (in + i);
+            const Float4 d = load (runs.read + i);
+            store (runs.store + i, x);
+            store (block + i, (d * c + load (tap + i) * tapGain) + load (carried + i) * carriedGain);
+        }
+
+        return true;
+    }
+
+    // first.readWriteBlock (carried, block), mixBlock (carried, noise, carried, gain),
+    // allpass.processAllpass (block, carried), second.readWriteBlock (carried, block);
+    // block is left as it was
+    __attribute__ ((always_inline)) inline bool runSectionEnd (DelayLine& first, DelayLine& allpass, DelayLine& second,
+                                                               const float* block, const float* noise, float gain,
+                                                               float* carried) noexcept
+    {
+        if (! (isStraightDelay (first) && allpass.hasStraightRuns() && isStraightDelay (second)))
+            return false;
+
+        const float g = allpass.coefficient;
+        const auto d1 = first.takeStraightRuns();
+        const auto a = allpass.takeStraightRuns();
+        const auto d2 = second.takeStraightRuns();
+
+        for (int i = 0; i < kBlockSize; i += 4)
+        {
+            const Float4 m = load (block + i);
+            const Float4 e = load (noise + i) + load (d1.read + i) * gain;
+            store (d1.store + i, m);
+            const Float4 y = load (a.read + i) - g * e;
+            store (a.store + i, e + g * y);
+            const Float4 next = load (d2.read + i);
+            store (d2.store + i, y);
+            store (carried + i, next);
+        }
+
+        return true;
+    }
+
     // block = block x c + c x 3.2 x (the line's tap), in one pass.
     void addInputTap (float* block, const DelayLine& line, int32_t tapSamples, float c) noexcept
     {
-        float scratch[kBlockSize];
-        const float* runs[2] = { block, line.readRun (tapSamples, scratch) };
-        const float gains[2] = { c, inputLine2TapGain * c };
-        sumScaledRuns (block, runs, gains, 2);
+        const DelayLine::RunReader reader (line);
+
+        MultiTap::sumRuns<MultiTap::Start::firstRun> (block, 2, [&] (int32_t k, float* scratch)
+        {
+            return k == 0 ? MultiTap::Run { block, c }
+                          : MultiTap::Run { reader.run (tapSamples, scratch), inputLine2TapGain * c };
+        });
     }
 }
 
@@ -498,49 +625,82 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     float scratch[kBlockSize];
 
     // inputs: predelay comb, two diffusers per side
-    predelayLeft.processScaledComb (t1, inL, fadeGain);
-    inputAllpassL1.processAllpass (t1, t1);
-    inputAllpassL2.processAllpass (tl, t1);
+    if (! diffuseInput (predelayLeft, inputAllpassL1, inputAllpassL2, tl, inL, fadeGain))
+    {
+        predelayLeft.processScaledComb (t1, inL, fadeGain);
+        inputAllpassL1.processAllpass (t1, t1);
+        inputAllpassL2.processAllpass (tl, t1);
+    }
 
-    predelayRight.processScaledComb (t1, inR, fadeGain);
-    inputAllpassR1.processAllpass (t1, t1);
-    inputAllpassR2.processAllpass (tr, t1);
+    if (! diffuseInput (predelayRight, inputAllpassR1, inputAllpassR2, tr, inR, fadeGain))
+    {
+        predelayRight.processScaledComb (t1, inR, fadeGain);
+        inputAllpassR1.processAllpass (t1, t1);
+        inputAllpassR2.processAllpass (tr, t1);
+    }
 
     // left section 1
     inputLineL1.readWriteBlock (t1, tl);
-    addScaledSubtractBlock (t1, tl, inputLine1TapGain, c);
-    allpassA1.processAllpass (t2, t1);
-    delayD1.readWriteBlock (c, t2);
 
-    // left section 2
-    inputLineL2.readWriteBlock (t1, tl);
-    addInputTap (t1, inputLineL2, layout.inputTapL2Samples, decay.inputGain);
+    if (! runSectionOne (allpassA1, delayD1, t1, tl, inputLine1TapGain, c))
+    {
+        addScaledSubtractBlock (t1, tl, inputLine1TapGain, c);
+        allpassA1.processAllpass (t2, t1);
+        delayD1.readWriteBlock (c, t2);
+    }
+
+    // left section 2 (the shelf filters C alone, so it may run first)
     processSkippingUnity (shelfLeft, c, c);
-    addScaledBlock (t1, c, decay.g1);
+
+    if (! runSectionTwoInput (inputLineL2, t1, tl, layout.inputTapL2Samples, decay.inputGain, c, decay.g1))
+    {
+        inputLineL2.readWriteBlock (t1, tl);
+        addInputTap (t1, inputLineL2, layout.inputTapL2Samples, decay.inputGain);
+        addScaledBlock (t1, c, decay.g1);
+    }
+
     processSkippingUnity (dampingLeft, t1);
     modulatedM1.process (t2, t1);
-    delayD2.readWriteBlock (c, t2);
-    mixBlock (c, noise, c, decay.g2);
-    allpassA2.processAllpass (t2, c);
-    delayD3.readWriteBlock (c, t2);
+
+    if (! runSectionEnd (delayD2, allpassA2, delayD3, t2, noise, decay.g2, c))
+    {
+        delayD2.readWriteBlock (c, t2);
+        mixBlock (c, noise, c, decay.g2);
+        allpassA2.processAllpass (t2, c);
+        delayD3.readWriteBlock (c, t2);
+    }
 
     // right section 1
     inputLineR1.readWriteBlock (t1, tr);
-    addScaledSubtractBlock (t1, inputLineR1.readRun (layout.inputTapR1Samples, scratch), inputLine1TapGain, c);
-    allpassA3.processAllpass (t2, t1);
-    delayD4.readWriteBlock (c, t2);
+    const float* tapR1 = inputLineR1.readRun (layout.inputTapR1Samples, scratch);
+
+    if (! runSectionOne (allpassA3, delayD4, t1, tapR1, inputLine1TapGain, c))
+    {
+        addScaledSubtractBlock (t1, tapR1, inputLine1TapGain, c);
+        allpassA3.processAllpass (t2, t1);
+        delayD4.readWriteBlock (c, t2);
+    }
 
     // right section 2, closing the loop into C
-    inputLineR2.readWriteBlock (t1, tr);
-    addInputTap (t1, inputLineR2, layout.inputTapR2Samples, decay.inputGain);
     processSkippingUnity (shelfRight, c, c);
-    addScaledBlock (t1, c, decay.g1);
+
+    if (! runSectionTwoInput (inputLineR2, t1, tr, layout.inputTapR2Samples, decay.inputGain, c, decay.g1))
+    {
+        inputLineR2.readWriteBlock (t1, tr);
+        addInputTap (t1, inputLineR2, layout.inputTapR2Samples, decay.inputGain);
+        addScaledBlock (t1, c, decay.g1);
+    }
+
     processSkippingUnity (dampingRight, t1);
     modulatedM2.process (t2, t1);
-    delayD5.readWriteBlock (c, t2);
-    mixBlock (c, noise, c, decay.g2);
-    allpassA4.processAllpass (t2, c);
-    delayD6.readWriteBlock (c, t2);
+
+    if (! runSectionEnd (delayD5, allpassA4, delayD6, t2, noise, decay.g2, c))
+    {
+        delayD5.readWriteBlock (c, t2);
+        mixBlock (c, noise, c, decay.g2);
+        allpassA4.processAllpass (t2, c);
+        delayD6.readWriteBlock (c, t2);
+    }
 
     // output taps, in the order the sections produce them
     float* sumL = sumLeft.data();

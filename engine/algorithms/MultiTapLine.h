@@ -5,44 +5,40 @@
 
 #include <cstdint>
 
-/** A delay line read by many taps at once: the sums of a block stay in registers
-    across the taps instead of being loaded and stored for each one. Audio thread
-    (or the owner while audio does not run); only construction allocates.
+/*  The one multi-tap read of the engine: blocks of 32 samples, each times a gain,
+    summed in one pass with the 32 sums kept in registers across all the blocks
+    (instead of each block being added to a sum in memory). The blocks are tap
+    runs of delay lines (DelayLine::RunReader) or any other blocks. Audio thread.
 */
-class MultiTapLine : public DelayLine
+namespace MultiTap
 {
-public:
-    using DelayLine::DelayLine;
-
-    struct Tap
+    /** What a sum starts from. */
+    enum class Start
     {
-        int32_t delaySamples;
+        sum,        // the block it is written to: sum[i] + run 0 ... (one readAddScaled per run)
+        silence,    // zero: 0 + run 0 ... (a cleared block, then one readAddScaled per run)
+        firstRun    // run 0 x gain 0 itself: a scaled copy of run 0, then one addScaledBlock per further run
+    };
+
+    /** One block of a sum and its gain. */
+    struct Run
+    {
+        const float* samples;
         float gain;
     };
 
-    /** sum[i] += gain x sample i of readBlock (delaySamples) for the taps
-        tapAt (0) .. tapAt (count - 1), added in that order: the result of
-        readAddScaled tap by tap. Call after writeBlock. */
-    template <typename TapAt>
-    void addTaps (float* sum, int32_t count, TapAt&& tapAt) const noexcept
+    /** sum = (start) + runAt (0) + ... + runAt (count - 1), added in that order, where
+        runAt (k, scratch) returns run k: its samples may be made in scratch (a block,
+        read before the next run is asked for) and may be the sum's own block. With
+        Start::firstRun, count is at least 1. */
+    template <Start start, typename RunAt>
+    inline void sumRuns (float* sum, int32_t count, RunAt&& runAt) noexcept
     {
-        sumTaps<true> (sum, count, tapAt);
-    }
-
-    /** sum = the taps' sum from silence: clearing the block, then addTaps. */
-    template <typename TapAt>
-    void writeTaps (float* sum, int32_t count, TapAt&& tapAt) const noexcept
-    {
-        sumTaps<false> (sum, count, tapAt);
-    }
-
-private:
-    template <bool addToSum, typename TapAt>
-    void sumTaps (float* sum, int32_t count, TapAt& tapAt) const noexcept
-    {
+        float scratch[kBlockSize];
         Float4 s0 {}, s1 {}, s2 {}, s3 {}, s4 {}, s5 {}, s6 {}, s7 {};
+        int32_t k = 0;
 
-        if (addToSum)
+        if (start == Start::sum)
         {
             s0 = FloatLanes::load (sum);
             s1 = FloatLanes::load (sum + 4);
@@ -53,27 +49,28 @@ private:
             s6 = FloatLanes::load (sum + 24);
             s7 = FloatLanes::load (sum + 28);
         }
-
-        const int32_t lastWholeRun = size - kBlockSize;               // the last start of a run that does not wrap
-        const int32_t longest = lastWholeRun > 0 ? lastWholeRun : 0;   // delays are limited to this
-        const int32_t newest = writeIndex + lastWholeRun;              // the start of readBlock (0)
-        const int32_t m = mask;
-        const float* const samples = buffer;
-        float wrapped[kBlockSize];
-        const bool inPlace = validBehind >= size;      // (after a clear, copies read the older samples as zeros)
-
-        for (int32_t k = 0; k < count; ++k)
+        else if (start == Start::firstRun)
         {
-            const Tap tap = tapAt (k);
-            int32_t d = tap.delaySamples;
+            const Run run = runAt (0, scratch);
+            const float* p = run.samples;
+            const float g = run.gain;
 
-            if ((uint32_t) d > (uint32_t) longest)
-                d = d < 0 ? 0 : longest;
+            s0 = FloatLanes::load (p) * g;
+            s1 = FloatLanes::load (p + 4) * g;
+            s2 = FloatLanes::load (p + 8) * g;
+            s3 = FloatLanes::load (p + 12) * g;
+            s4 = FloatLanes::load (p + 16) * g;
+            s5 = FloatLanes::load (p + 20) * g;
+            s6 = FloatLanes::load (p + 24) * g;
+            s7 = FloatLanes::load (p + 28) * g;
+            k = 1;
+        }
 
-            // the run in place, or copied where it wraps
-            const int32_t r = (newest - d) & m;
-            const float* p = r <= lastWholeRun && inPlace ? samples + r : copyWrapped (wrapped, r);
-            const float g = tap.gain;
+        for (; k < count; ++k)
+        {
+            const Run run = runAt (k, scratch);
+            const float* p = run.samples;
+            const float g = run.gain;
 
             s0 = s0 + FloatLanes::load (p) * g;
             s1 = s1 + FloatLanes::load (p + 4) * g;
@@ -94,11 +91,48 @@ private:
         FloatLanes::store (sum + 24, s6);
         FloatLanes::store (sum + 28, s7);
     }
+}
 
-    /** The 32 samples from circular index start on, copied into scratch. */
-    __attribute__ ((noinline)) const float* copyWrapped (float* scratch, int32_t start) const noexcept
+/** A delay line read by many taps at once (MultiTap::sumRuns over its runs). Audio
+    thread (or the owner while audio does not run); only construction allocates.
+*/
+class MultiTapLine : public DelayLine
+{
+public:
+    using DelayLine::DelayLine;
+
+    struct Tap
     {
-        copyFromBuffer (scratch, start);
-        return scratch;
+        int32_t delaySamples;
+        float gain;
+    };
+
+    /** sum[i] += gain x sample i of readBlock (delaySamples) for the taps
+        tapAt (0) .. tapAt (count - 1), added in that order: the result of
+        readAddScaled tap by tap. Call after writeBlock. */
+    template <typename TapAt>
+    void addTaps (float* sum, int32_t count, TapAt&& tapAt) const noexcept
+    {
+        sumTaps<MultiTap::Start::sum> (sum, count, tapAt);
+    }
+
+    /** sum = the taps' sum from silence: clearing the block, then addTaps. */
+    template <typename TapAt>
+    void writeTaps (float* sum, int32_t count, TapAt&& tapAt) const noexcept
+    {
+        sumTaps<MultiTap::Start::silence> (sum, count, tapAt);
+    }
+
+private:
+    template <MultiTap::Start start, typename TapAt>
+    void sumTaps (float* sum, int32_t count, TapAt& tapAt) const noexcept
+    {
+        const RunReader reader (*this);
+
+        MultiTap::sumRuns<start> (sum, count, [&] (int32_t k, float* scratch)
+        {
+            const Tap tap = tapAt (k);
+            return MultiTap::Run { reader.run (tap.delaySamples, scratch), tap.gain };
+        });
     }
 };

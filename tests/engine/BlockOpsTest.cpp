@@ -55,9 +55,6 @@ TEST (BlockOps, EveryOperationEqualsItsScalarFormulaAlsoInPlace)
         { "sumInPlace", [] (AudioBlock& d, const AudioBlock&, const AudioBlock& b) { sumBlocks (d.data(), d.data(), b.data()); },      [] (float a, float b) { return a + b; } },
         { "addScaledSubtract", [] (AudioBlock& d, const AudioBlock& a, const AudioBlock& b) { addScaledSubtractBlock (d.data(), b.data(), gain, a.data()); },
                                [] (float a, float b) { return (a + b * gain) - a; } },
-        { "sumTwoRunsInPlace", [] (AudioBlock& d, const AudioBlock&, const AudioBlock& b)
-                               { const float* runs[] = { d.data(), b.data() }; const float g[] = { 0.6f, gain }; sumScaledRuns (d.data(), runs, g, 2); },
-                               [] (float a, float b) { return a * 0.6f + b * gain; } },
     };
 
     std::mt19937 rng (7);
@@ -71,38 +68,6 @@ TEST (BlockOps, EveryOperationEqualsItsScalarFormulaAlsoInPlace)
 
         for (int i = 0; i < kBlockSize; ++i)
             EXPECT_EQ (d[i], c.scalar (a[i], b[i])) << c.name << " sample " << i;
-    }
-}
-
-TEST (BlockOps, ScaledRunsSumInTableOrderLikeOneAddScaledBlockPerRun)
-{
-    std::mt19937 rng (9);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int32_t count : { 1, 2, 7, 16, 25 })
-    {
-        std::vector<AudioBlock> runs;
-        std::vector<const float*> pointers;
-        std::vector<float> gains;
-
-        for (int32_t k = 0; k < count; ++k)
-        {
-            runs.push_back (randomBlock (rng));
-            gains.push_back (dist (rng));
-        }
-
-        for (const auto& run : runs)
-            pointers.push_back (run.data());
-
-        AudioBlock expected;
-        copyScaledBlock (expected.data(), runs[0].data(), gains[0]);
-
-        for (int32_t k = 1; k < count; ++k)
-            addScaledBlock (expected.data(), runs[(size_t) k].data(), gains[(size_t) k]);
-
-        AudioBlock sum;
-        sumScaledRuns (sum.data(), pointers.data(), gains.data(), count);
-        EXPECT_EQ (std::memcmp (sum.data(), expected.data(), sizeof (sum.samples)), 0) << count << " runs";
     }
 }
 

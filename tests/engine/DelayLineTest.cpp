@@ -413,9 +413,9 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
     // A clear leaves the old audio in the buffer and has the reads take it as zeros
     // until the writes cover it, so a line that held loud audio must behave, bit for
     // bit, like a freshly allocated one through any mix of operations: reads of any
-    // delay (also beyond what was written since), modulated reads and all-passes
-    // gliding across that border, lines shorter than a block, longer lengths, and
-    // clears again part of the way.
+    // delay (also beyond what was written since), the runs of a multi-tap sum,
+    // modulated reads and all-passes gliding across that border, lines shorter than
+    // a block, longer lengths, and clears again part of the way.
     const unsigned seed = 20261216;
     SCOPED_TRACE (testing::Message() << "seed " << seed);
     std::mt19937 random (seed);
@@ -494,6 +494,19 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
                     case 5:  line.processComb (o, in.data()); break;
                     case 6:  line.process (o, in.data()); break;
                     case 7:
+                    {
+                        // runs of a multi-tap sum, limited by the reader and already limited
+                        line.writeBlock (in.data());
+                        std::copy (in.begin(), in.end(), o);
+                        const DelayLine::RunReader reader (line);
+                        const int32_t delays[3] = { delay, delay / 2, DelayLine::limitBlockDelay (capacity - delay, line.getSize()) };
+                        MultiTap::sumRuns<MultiTap::Start::sum> (o, 3, [&] (int32_t j, float* scratch)
+                        {
+                            return MultiTap::Run { j < 2 ? reader.run (delays[j], scratch) : reader.runReaching (delays[j] + kBlockSize, scratch),
+                                                   0.4f - 0.3f * (float) j };
+                        });
+                        break;
+                    }
                     case 8:
                     default: line.writeBlock (in.data()); positions[k] = line.readModulatedAdd (o, positions[k], target, 0.9f); break;
                 }
@@ -502,6 +515,68 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
             ASSERT_EQ (0, std::memcmp (out[0], out[1], sizeof (out[0])))
                 << "step " << step << ", operation " << operation << ", delay " << delay << ", target " << target
                 << ", length " << used.getLength() << ", valid " << used.getValidSamples();
+        }
+    }
+}
+
+TEST (MultiTap, RunSumsAddInOrderFromEachStart)
+{
+    // Against the scalar sums, bit for bit: counts of one run up to well past the
+    // register sums, the sum's own block among the runs, and zeros times negative
+    // gains, where the three starts differ in the sign of a zero sum.
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    using MultiTap::Start;
+
+    for (Start start : { Start::sum, Start::silence, Start::firstRun })
+    {
+        for (int32_t count : { 1, 2, 7, 16, 25 })
+        {
+            std::vector<AudioBlock> runs ((size_t) count);
+            std::vector<float> gains;
+            AudioBlock sum;
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                sum[i] = i % 4 == 0 ? 0.0f : dist (rng);
+
+            for (int32_t k = 0; k < count; ++k)
+            {
+                for (int32_t i = 0; i < kBlockSize; ++i)
+                    runs[(size_t) k][i] = i % 4 == 0 ? 0.0f : dist (rng);
+
+                gains.push_back (k % 3 == 0 ? -dist (rng) * dist (rng) - 0.01f : dist (rng));
+            }
+
+            // run 1 (or the only run) is the sum's block as it was before the call
+            const size_t own = count > 1 ? 1 : 0;
+            runs[own] = sum;
+
+            AudioBlock expected;
+
+            for (int32_t i = 0; i < kBlockSize; ++i)
+            {
+                float e = start == Start::sum ? sum[i] : 0.0f;
+
+                for (int32_t k = 0; k < count; ++k)
+                {
+                    const float term = runs[(size_t) k][i] * gains[(size_t) k];
+                    e = k == 0 && start == Start::firstRun ? term : e + term;
+                }
+
+                expected[i] = e;
+            }
+
+            auto runAt = [&] (int32_t k, float*) { return MultiTap::Run { (size_t) k == own ? sum.data() : runs[(size_t) k].data(), gains[(size_t) k] }; };
+
+            switch (start)
+            {
+                case Start::sum:      MultiTap::sumRuns<Start::sum> (sum.data(), count, runAt); break;
+                case Start::silence:  MultiTap::sumRuns<Start::silence> (sum.data(), count, runAt); break;
+                case Start::firstRun: MultiTap::sumRuns<Start::firstRun> (sum.data(), count, runAt); break;
+            }
+
+            EXPECT_EQ (std::memcmp (sum.data(), expected.data(), sizeof (sum.samples)), 0)
+                << "start " << (int) start << ", " << count << " runs";
         }
     }
 }
