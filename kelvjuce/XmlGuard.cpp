@@ -1,6 +1,5 @@
 #include "kelvjuce/XmlGuard.h"
 
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -461,21 +460,29 @@ std::unique_ptr<juce::XmlElement> parseOutsideFile (const juce::File& file, juce
     }
 
     // Read at most one byte beyond the limit: a device or a growing file cannot make this endless.
+    // The block at least doubles when it grows: grown by each chunk read, it would be copied
+    // once per chunk (a thousand copies of up to 64 MB for a file at the record limit).
+    constexpr size_t chunkSize = 65536;
+    const auto mostToRead = limits.maxBytes + 1;
     juce::MemoryBlock bytes;
-    std::array<char, 65536> chunk;
+    size_t numBytes = 0;
 
-    while (! in.isExhausted() && bytes.getSize() <= limits.maxBytes)
+    while (! in.isExhausted() && numBytes < mostToRead)
     {
-        const auto wanted = (int) juce::jmin (chunk.size(), limits.maxBytes + 1 - bytes.getSize());
-        const auto numRead = in.read (chunk.data(), wanted);
+        const auto wanted = juce::jmin (chunkSize, mostToRead - numBytes);
+
+        if (bytes.getSize() < numBytes + wanted)
+            bytes.setSize (juce::jmin (mostToRead, juce::jmax (numBytes + wanted, 2 * bytes.getSize())));
+
+        const auto numRead = in.read (static_cast<char*> (bytes.getData()) + numBytes, (int) wanted);
 
         if (numRead <= 0)
             break;
 
-        bytes.append (chunk.data(), (size_t) numRead);
+        numBytes += (size_t) numRead;
     }
 
-    return parseOutsideText (bytes.getData(), bytes.getSize(), error, limits);
+    return parseOutsideText (bytes.getData(), numBytes, error, limits);
 }
 
 } // namespace kelvjuce::xml

@@ -111,8 +111,14 @@ click_panel 547 $((742 - 35 + 12))
 # Close the drawer: the window shrinks by the drawer's height.
 read -r _ openHeight _ _ < <(window_geometry)
 click_panel 74 406
+# A slow build may take the clicks above (the about panel's "Hide" among them) seconds
+# late, and this one after them: wait for the height to change, up to a deadline.
+for _ in $(seq $((40 * TIME_SCALE))); do
+    read -r _ closedHeight _ _ < <(window_geometry)
+    [ "$closedHeight" != "$openHeight" ] && break
+    sleep 0.25
+done
 pause 0.5
-read -r _ closedHeight _ _ < <(window_geometry)
 expect_eq "$((openHeight - closedHeight))" "$((742 - 509))" "window shrank with the drawer"
 locate_editor 509
 shot 08-drawer-closed

@@ -124,6 +124,38 @@ TEST (Catalog, ASecondParameterOfTheSameNameIsNotRead)
     EXPECT_TRUE (readBack->createXml()->isEquivalentTo (xml.get(), false));
 }
 
+TEST (Catalog, AParameterWhoseDefaultIsNoneOfItsPositionsIsNotRead)
+{
+    // a space selector that lost its positions (default 0 would be written, then refused)
+    // and one whose default is past its last position, beside one that is whole
+    const auto root = juce::parseXML (juce::String (R"(
+<catalog>
+  <entry id="TA_SMALL" label="Small">
+    <param type="engine_discrete" name="rev_space" label="Space" engine_index="30" default="0"/>
+    <param type="engine_discrete" name="ely_size" label="Early Size" engine_index="7" default="3">
+      <position label="Small"/><position label="Medium"/><position label="Large"/>
+    </param>
+    <param type="engine_discrete" name="ely_type" label="Early Type" engine_index="5" default="1">
+      <position label="Venue"/><position label="Studio"/>
+    </param>
+  </entry>
+</catalog>)"));
+    ASSERT_NE (root, nullptr);
+    const auto catalog = Catalog::fromXml (*root);
+    const auto effect = catalog->createEffect ("TA_SMALL");
+    ASSERT_NE (effect, nullptr);
+
+    ASSERT_EQ (effect->getNumParameters(), 1);
+    EXPECT_EQ (effect->getParameterByName ("rev_space"), nullptr);
+    EXPECT_EQ (effect->getParameterByName ("ely_size"), nullptr);
+    ASSERT_NE (effect->getParameterByName ("ely_type"), nullptr);
+
+    const auto xml = effect->createXml();
+    const auto readBack = Effect::fromPresetXml (*xml, *catalog);
+    ASSERT_NE (readBack, nullptr);
+    EXPECT_TRUE (readBack->createXml()->isEquivalentTo (xml.get(), false));
+}
+
 TEST_F (CatalogFixture, GroupsListTheirParametersAndTheUnnamedGroupComesLast)
 {
     const auto& fx = *catalog->getEffect (0);

@@ -157,4 +157,40 @@ TEST (XmlGuard, ReadsFilesWithinTheLimit)
     EXPECT_TRUE (error.startsWith ("cannot read"));
 }
 
+TEST (XmlGuard, ReadsFilesOfManyChunksUpToTheLimitExactly)
+{
+    const testsupport::TemporaryFolder temporary;
+    xml::OutsideTextLimits limits;
+    limits.maxBytes = 300001;     // several of the reader's chunks, and not a whole number of them
+
+    // an element whose attribute fills the text to the given size, ending in a mark
+    const auto textOfSize = [] (int size)
+    {
+        const juce::String head ("<bank name=\""), tail ("end\"/>");
+        return head + juce::String::repeatedString ("b", size - head.length() - tail.length()) + tail;
+    };
+
+    const struct { int size; bool read; } cases[] = { { 300001, true }, { 300002, false }, { 131072, true }, { 65537, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto file = temporary.getChildFile ("bank-" + juce::String (c.size) + ".xml");
+        ASSERT_TRUE (file.replaceWithText (textOfSize (c.size)));
+        ASSERT_EQ (file.getSize(), c.size);
+
+        juce::String error;
+        const auto element = xml::parseOutsideFile (file, &error, limits);
+        ASSERT_EQ (element != nullptr, c.read) << c.size << ": " << error;
+
+        if (element != nullptr)
+        {
+            const auto name = element->getStringAttribute ("name");
+            EXPECT_EQ (name.length(), c.size - 15) << c.size;
+            EXPECT_TRUE (name.endsWith ("bend")) << c.size;
+        }
+        else
+            EXPECT_EQ (error, "refused XML: the text is too large");
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/SourcePositionComponent.h"
 
+#include "tests/core/SharedResFixture.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,10 @@ public:
     std::vector<Move> moves;
 };
 
-/** The display as the Source "early" page builds it: origin (108, 208), scale 196. */
-class SourcePositionComponentTest : public ::testing::Test
+/** The display as the Source "early" page builds it: origin (108, 208), scale 196. Its
+    markers and captions are painted in the product typeface from the shared resources,
+    which live in a temporary home here. */
+class SourcePositionComponentTest : public sharedrestest::SharedResFixture
 {
 protected:
     SourcePositionComponentTest()
@@ -45,7 +48,6 @@ protected:
         image = uitest::render (display);
     }
 
-    juce::ScopedJuceInitialiser_GUI juceInit;
     SourcePositionComponent display { "sourcePosition", 2, 7 };
     RecordingListener listener;
     juce::Image image;
