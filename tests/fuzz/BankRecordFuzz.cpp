@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    fuzzsupport::deliverMessagesNowAndThen();
+    const fuzzsupport::DeliverMessagesOnReturn deliverMessages;
 
     auto record = fuzzsupport::parseOutsideXml (data, size);
 

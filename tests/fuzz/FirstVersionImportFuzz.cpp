@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    fuzzsupport::deliverMessagesNowAndThen();
+    const fuzzsupport::DeliverMessagesOnReturn deliverMessages;
     importAndCheck (data, size);
     return 0;
 }

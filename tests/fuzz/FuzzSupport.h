@@ -45,14 +45,24 @@ inline void initialiseJuce()
     juce::ignoreUnused (initialised);
 }
 
-/** Delivers posted messages every few hundred inputs, so nothing piles up. */
-inline void deliverMessagesNowAndThen()
+/** Made at the start of an input: delivers the messages the input posted before it
+    returns. libFuzzer runs an input a second time under the leak checker whenever it
+    allocated more blocks than it freed, as a message still waiting in the queue is; with
+    the queue emptied, only a real leak costs that second run. A marker is posted behind
+    the input's messages, so the loop finds one waiting and returns without sleeping (the
+    tests' deliverPostedMessages waits longer, for loaded machines, too long per input). */
+struct DeliverMessagesOnReturn
 {
-    static int count = 0;
+    DeliverMessagesOnReturn() = default;
 
-    if (++count % 256 == 0)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-}
+    ~DeliverMessagesOnReturn()
+    {
+        juce::MessageManager::callAsync ([] {});
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (DeliverMessagesOnReturn)
+};
 
 namespace detail
 {

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    fuzzsupport::deliverMessagesNowAndThen();
+    const fuzzsupport::DeliverMessagesOnReturn deliverMessages;
 
     auto& core = processor->getCore();
 
