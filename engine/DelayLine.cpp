@@ -152,9 +152,18 @@ void DelayLine::zeroBlockBehind (int32_t reach) const noexcept
     const int32_t near = std::max (validBehind + 1, reach - (kBlockSize - 1));
     const int32_t start = (writeIndex - far) & mask;
     const int32_t count = far - near + 1;
-    const int32_t first = std::min (count, size - start);
-    std::memset (buffer + start, 0, sizeof (float) * (size_t) first);
-    std::memset (buffer, 0, sizeof (float) * (size_t) (count - first));
+
+    if (count == kBlockSize && start <= size - kBlockSize)
+    {
+        // the common case, a whole block in one run (stores of a known size)
+        std::memset (buffer + start, 0, sizeof (float) * (size_t) kBlockSize);
+    }
+    else
+    {
+        const int32_t first = std::min (count, size - start);
+        std::memset (buffer + start, 0, sizeof (float) * (size_t) first);
+        std::memset (buffer, 0, sizeof (float) * (size_t) (count - first));
+    }
 
     if (near == validBehind + 1)
         validBehind = far;
