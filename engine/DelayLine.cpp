@@ -119,7 +119,7 @@ void DelayLine::addClearedScaled (float* block, int32_t start, bool allOlder, fl
 const float* DelayLine::readRunApart (int32_t delaySamples, float* scratch) const noexcept
 {
     const int32_t start = (writeIndex - (delaySamples + kBlockSize)) & mask;
-    prepareRead (delaySamples + kBlockSize);
+    prepareBlockRead (delaySamples + kBlockSize);
 
     if (start <= size - kBlockSize)
         return buffer + start;
@@ -139,6 +139,34 @@ void DelayLine::zeroBehind (int32_t reach) const noexcept
     std::memset (buffer + start, 0, sizeof (float) * (size_t) first);
     std::memset (buffer, 0, sizeof (float) * (size_t) (count - first));
     validBehind = r;
+}
+
+void DelayLine::zeroBlockBehind (int32_t reach) const noexcept
+{
+    // Zero only the block read: the samples from reach back to reach - 31 that lie
+    // beyond the valid stretch. Those between the stretch and the block stay as the
+    // clear left them (every other read masks them or zeroes what it reads), so the
+    // first block after a clear costs a block however long the delay. A block that
+    // adjoins the stretch extends it.
+    const int32_t far = reach < size ? reach : size;
+    const int32_t near = std::max (validBehind + 1, reach - (kBlockSize - 1));
+    const int32_t start = (writeIndex - far) & mask;
+    const int32_t count = far - near + 1;
+
+    if (count == kBlockSize && start <= size - kBlockSize)
+    {
+        // the common case, a whole block in one run (stores of a known size)
+        std::memset (buffer + start, 0, sizeof (float) * (size_t) kBlockSize);
+    }
+    else
+    {
+        const int32_t first = std::min (count, size - start);
+        std::memset (buffer + start, 0, sizeof (float) * (size_t) first);
+        std::memset (buffer, 0, sizeof (float) * (size_t) (count - first));
+    }
+
+    if (near == validBehind + 1)
+        validBehind = far;
 }
 
 int32_t DelayLine::clearAhead (int32_t maxSamples) noexcept

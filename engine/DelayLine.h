@@ -179,13 +179,13 @@ public:
     __attribute__ ((always_inline)) bool hasStraightRuns() const noexcept   { return hasWholeRuns (readIndex, writeIndex); }
 
     /** Only after hasStraightRuns: readies this block's runs (zeroing what the last
-        clear left behind the read, counting the store) and advances both indices,
+        clear left in the run read, counting the store) and advances both indices,
         as the pass of a block does. The caller then reads every group of `read`
         before it stores the same group of `store`. */
     __attribute__ ((always_inline)) StraightRuns takeStraightRuns() noexcept
     {
         const int32_t r = readIndex, w = writeIndex;
-        prepareRead ((w - r) & mask);
+        prepareBlockRead ((w - r) & mask);
         noteBlockWritten();
         readIndex = (r + kBlockSize) & mask;
         writeIndex = (w + kBlockSize) & mask;
@@ -277,6 +277,15 @@ protected:
             zeroBehind (reach);
     }
 
+    /** Call before reading the block of samples reach - 31 .. reach behind the write
+        index straight from the buffer: zeroes those of them older than the last clear
+        (at most a block, however far the read lies behind the write). */
+    void prepareBlockRead (int32_t reach) const noexcept
+    {
+        if (reach > validBehind)
+            zeroBlockBehind (reach);
+    }
+
     /** Call after storing a block at the write index (before it advances). */
     void noteBlockWritten() noexcept
     {
@@ -290,8 +299,9 @@ protected:
     int32_t clearedAhead = 0;       // samples from index 0 that clearAhead has zeroed
     // Samples behind the write index that hold silence or audio written since the
     // last clear; older ones may still hold audio from before it and read as zeros
-    // (masked by the block reads, zeroed by prepareRead). A read may zero them while
-    // the line is const, so this count is mutable.
+    // (masked by the block reads, zeroed by prepareRead and prepareBlockRead; a
+    // block zeroed apart from this stretch stays outside it). A read may zero them
+    // while the line is const, so this count is mutable.
     mutable int32_t validBehind = 0;
     float* buffer = nullptr;
     int32_t size = 1;
@@ -309,6 +319,7 @@ protected:
 
 private:
     void zeroBehind (int32_t reach) const noexcept;
+    void zeroBlockBehind (int32_t reach) const noexcept;
 
     /** RunReader::run of a limited delay whose run wraps or reaches what the last
         clear left (or of a line shorter than a block): zeroes those samples, or
@@ -389,7 +400,7 @@ inline void DelayLine::readWriteBlock (float* out, const float* in) noexcept
     // meets a sample this block has already stored)
     const float* source = buffer + r;
     float* stored = buffer + w;
-    prepareRead ((w - r) & mask);
+    prepareBlockRead ((w - r) & mask);
     noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)
@@ -419,7 +430,7 @@ inline void DelayLine::processAllpass (float* out, const float* in) noexcept
     const float g = coefficient;
     const float* source = buffer + r;
     float* stored = buffer + w;
-    prepareRead ((w - r) & mask);
+    prepareBlockRead ((w - r) & mask);
     noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)
@@ -462,7 +473,7 @@ inline void DelayLine::processCombOf (float* out, const float* in, float inputGa
     const float g = coefficient;
     const float* source = buffer + r;
     float* stored = buffer + w;
-    prepareRead ((w - r) & mask);
+    prepareBlockRead ((w - r) & mask);
     noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)

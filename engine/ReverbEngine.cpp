@@ -61,9 +61,10 @@ namespace
     constexpr int32_t kWarmMarginSamples = 2 * kBlockSize;
     constexpr int32_t kWarmAheadSamples = 4 * kBlockSize;
     // A resize relays the lines from their start with lengths not known before the
-    // midpoint: this much of the present length is warmed (Size from 0.5 to 0.8
-    // scales Hall's lengths by 1.5; a longer stretch after a larger step is zeroed
-    // from cold memory), in rounds, so that every line gets its start first.
+    // midpoint: this much of the present length is warmed, where the first blocks
+    // read (the start) and write (the new length: Size from 0.5 to 0.8 scales Hall's
+    // lengths by 1.5; after a larger step those writes meet cold memory), in rounds,
+    // so that every line gets its start first.
     constexpr int32_t kResizeReachPercent = 150;
     constexpr int32_t kWarmRounds = 4;
     // Cache lines prefetched again at a line's read and write positions.

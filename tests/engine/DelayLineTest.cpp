@@ -413,9 +413,9 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
     // A clear leaves the old audio in the buffer and has the reads take it as zeros
     // until the writes cover it, so a line that held loud audio must behave, bit for
     // bit, like a freshly allocated one through any mix of operations: reads of any
-    // delay (also beyond what was written since), the runs of a multi-tap sum,
-    // modulated reads and all-passes gliding across that border, lines shorter than
-    // a block, longer lengths, and clears again part of the way.
+    // delay (also beyond what was written since), the runs of a multi-tap sum and
+    // of a fused pass, modulated reads and all-passes gliding across that border,
+    // lines shorter than a block, longer lengths, and clears again part of the way.
     const unsigned seed = 20261216;
     SCOPED_TRACE (testing::Message() << "seed " << seed);
     std::mt19937 random (seed);
@@ -459,7 +459,7 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
         {
             const auto in = noise (32, (unsigned) (1000 + step));
             float out[2][32] = {};
-            const int operation = lengthBetween (0, 10);
+            const int operation = lengthBetween (0, 11);
             const int32_t delay = lengthBetween (0, capacity);
             const float target = std::uniform_real_distribution<float> (0.0f, (float) capacity) (random);
 
@@ -505,6 +505,20 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
                             return MultiTap::Run { j < 2 ? reader.run (delays[j], scratch) : reader.runReaching (delays[j] + kBlockSize, scratch),
                                                    0.4f - 0.3f * (float) j };
                         });
+                        break;
+                    }
+                    case 11:
+                    {
+                        // a fused pass's runs straight in the buffer, where the line has them
+                        if (! line.hasStraightRuns())
+                        {
+                            line.readWriteBlock (o, in.data());
+                            break;
+                        }
+
+                        const auto runs = line.takeStraightRuns();
+                        std::copy (runs.read, runs.read + kBlockSize, o);
+                        std::copy (in.begin(), in.end(), runs.store);
                         break;
                     }
                     case 8:
