@@ -60,6 +60,36 @@ drag_panel() {
 
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
 
+# The signature of the screen where the about panel's credits roll (the text column between
+# the panel's margins).
+about_area() {
+    import -window root png:- 2>/dev/null \
+        | convert - -crop "330x680+$((EX + 310))+$((EY + 12))" +repage -format '%#' info:- 2>/dev/null
+}
+
+# Waits, up to a deadline, until that area's signature compares (= or !=) with the given one.
+wait_about_area() {
+    local op="$1" reference="$2" now
+    for _ in $(seq $((40 * TIME_SCALE))); do
+        now="$(about_area)"
+        [ "$now" "$op" "$reference" ] && return 0
+        sleep 0.25
+    done
+}
+
+# Waits, up to a deadline, until that area shows the same twice in a row: the clicks
+# before have been taken and painted.
+settle() {
+    local previous now
+    previous="$(about_area)"
+    for _ in $(seq $((40 * TIME_SCALE))); do
+        sleep 0.3
+        now="$(about_area)"
+        [ "$now" = "$previous" ] && return 0
+        previous="$now"
+    done
+}
+
 # The red of the displays near a point of the screenshot (any pixel in a 9 x 9 box).
 red_near() {
     local file="$1" px="$2" py="$3"
@@ -99,14 +129,22 @@ shot 04-undo-redo
 drag_panel 3 309 178 285 345
 shot 05-linked
 
-# Preferences open and close, the manual opens, the about panel shows and hides.
+# Preferences open and close, the manual opens, the about panel shows and hides. A slow
+# build takes each click late: every step waits for the screen to show its result, so no
+# click lands on what the previous one has not yet opened or closed.
 click_panel 397 $((742 - 35 + 12))
+settle
 shot 06-preferences
 click_panel $((47 + 552)) $((75 + 17))
+settle
 click_panel 477 $((742 - 35 + 12))
+settle
+beforeAbout="$(about_area)"
 click_panel 547 $((742 - 35 + 12))
+wait_about_area != "$beforeAbout"          # the credits cover the panel
 shot 07-about
-click_panel 547 $((742 - 35 + 12))
+click_panel 547 $((742 - 35 + 12))          # "Hide" sits over "About"
+wait_about_area = "$beforeAbout"           # the panel as before
 
 # Close the drawer: the window shrinks by the drawer's height.
 read -r _ openHeight _ _ < <(window_geometry)
