@@ -78,8 +78,10 @@ void DelayLine::clear() noexcept
         validBehind = 0;
     }
 
-    writeIndex = length;
-    readIndex = 0;
+    // The line goes on from where it last wrote (only the distance between the
+    // indices is heard): the first blocks after a clear store where the last ones
+    // did, in memory the cache holds, and read nothing until they reach them.
+    readIndex = (writeIndex - length) & mask;
 }
 
 bool DelayLine::copyFromClearedBuffer (float* out, int32_t start) const noexcept
@@ -119,10 +121,10 @@ void DelayLine::addClearedScaled (float* block, int32_t start, bool allOlder, fl
 const float* DelayLine::readRunApart (int32_t delaySamples, float* scratch) const noexcept
 {
     const int32_t start = (writeIndex - (delaySamples + kBlockSize)) & mask;
-    prepareBlockRead (delaySamples + kBlockSize);
+    const float* source = blockReadSource (start, delaySamples + kBlockSize);
 
-    if (start <= size - kBlockSize)
-        return buffer + start;
+    if (source == zeroBlock || start <= size - kBlockSize)
+        return source;
 
     copyFromBuffer (scratch, start);
     return scratch;
@@ -428,6 +430,17 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
     const int32_t shortest = firstWhole > lastWhole ? lastWhole : firstWhole;
     const bool contiguous = base - longest - 2 >= 0 && base + (kBlockSize - 1) - shortest + 1 < size;
     const bool reachesCleared = kBlockSize + longest + 2 > validBehind;
+
+    if (shortest > validBehind)
+    {
+        // every point, even sample 31's newest (the shortest delay behind the write),
+        // lies older than the last clear and reads as zero: the tap adds a zero of
+        // its gain's sign, and the buffer is not touched
+        for (int j = 0; j < kBlockSize; ++j)
+            block[j] += gain * 0.0f;
+
+        return position;
+    }
 
     if (contiguous && firstWhole == lastWhole && ! reachesCleared)
     {

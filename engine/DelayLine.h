@@ -34,12 +34,14 @@ public:
     /** The smallest power of two >= n; 1 for n <= 1. */
     static int32_t nextPowerOfTwo (int32_t n) noexcept;
 
-    /** Silences the line and restarts the indices: write at length, read at 0.
+    /** Silences the line; the write index stays where it is and the read index is
+        set the length behind it (where in the buffer a line runs is never heard).
         Every read after it sees silence wherever nothing was written since, but the
         buffer is not zeroed: the reads take the samples older than the last clear
         as zeros until the writes have covered the buffer once, so a reset costs
         nothing however long the line (a read shorter than a block, or one whose
-        window the reads cannot mask cheaply, zeroes the few samples it needs). */
+        window the reads cannot mask cheaply, zeroes the few samples it needs), and
+        the first blocks after it touch only memory the last blocks wrote. */
     void clear() noexcept;
 
     /** Zeroes up to maxSamples more of the buffer from where the last call stopped,
@@ -185,11 +187,11 @@ public:
     __attribute__ ((always_inline)) StraightRuns takeStraightRuns() noexcept
     {
         const int32_t r = readIndex, w = writeIndex;
-        prepareBlockRead ((w - r) & mask);
+        const float* read = blockReadSource (r, (w - r) & mask);
         noteBlockWritten();
         readIndex = (r + kBlockSize) & mask;
         writeIndex = (w + kBlockSize) & mask;
-        return { buffer + r, buffer + w };
+        return { read, buffer + w };
     }
 
     /** The all-pass (z^-length - g) / (1 - g z^-length), g = coefficient; out may be in. */
@@ -277,14 +279,27 @@ protected:
             zeroBehind (reach);
     }
 
-    /** Call before reading the block of samples reach - 31 .. reach behind the write
-        index straight from the buffer: zeroes those of them older than the last clear
-        (at most a block, however far the read lies behind the write). */
-    void prepareBlockRead (int32_t reach) const noexcept
+    /** Where a straight read of the block of samples reach - 31 .. reach behind the
+        write index, starting at buffer index start, takes them from: the buffer, with
+        those of them older than the last clear zeroed (at most a block, however far
+        the read lies behind the write); or, when the whole block is older, a block of
+        zeros, the buffer left as it stands (the first blocks after a clear then touch
+        no memory behind the write). */
+    const float* blockReadSource (int32_t start, int32_t reach) const noexcept
     {
         if (reach > validBehind)
+        {
+            if (reach - (kBlockSize - 1) > validBehind)
+                return zeroBlock;
+
             zeroBlockBehind (reach);
+        }
+
+        return buffer + start;
     }
+
+    /** What a block read older than the last clear reads. */
+    alignas (16) static constexpr float zeroBlock[kBlockSize] = {};
 
     /** Call after storing a block at the write index (before it advances). */
     void noteBlockWritten() noexcept
@@ -299,7 +314,7 @@ protected:
     int32_t clearedAhead = 0;       // samples from index 0 that clearAhead has zeroed
     // Samples behind the write index that hold silence or audio written since the
     // last clear; older ones may still hold audio from before it and read as zeros
-    // (masked by the block reads, zeroed by prepareRead and prepareBlockRead; a
+    // (masked by the block reads, zeroed by prepareRead and blockReadSource; a
     // block zeroed apart from this stretch stays outside it). A read may zero them
     // while the line is const, so this count is mutable.
     mutable int32_t validBehind = 0;
@@ -322,8 +337,8 @@ private:
     void zeroBlockBehind (int32_t reach) const noexcept;
 
     /** RunReader::run of a limited delay whose run wraps or reaches what the last
-        clear left (or of a line shorter than a block): zeroes those samples, or
-        copies the run, and returns where it lies. */
+        clear left (or of a line shorter than a block): returns where the run lies,
+        in place (what the clear left in it zeroed), a block of zeros, or copied. */
     __attribute__ ((noinline)) const float* readRunApart (int32_t delaySamples, float* scratch) const noexcept;
 
     /** readAddScaled from circular index start of a block that reaches samples
@@ -398,9 +413,8 @@ inline void DelayLine::readWriteBlock (float* out, const float* in) noexcept
 
     // read and store in one pass, straight from and into the buffer (a read never
     // meets a sample this block has already stored)
-    const float* source = buffer + r;
+    const float* source = blockReadSource (r, (w - r) & mask);
     float* stored = buffer + w;
-    prepareBlockRead ((w - r) & mask);
     noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)
@@ -428,9 +442,8 @@ inline void DelayLine::processAllpass (float* out, const float* in) noexcept
     // The block reads only samples written before it, in one run, and stores one
     // run: filter straight from and into the buffer.
     const float g = coefficient;
-    const float* source = buffer + r;
+    const float* source = blockReadSource (r, (w - r) & mask);
     float* stored = buffer + w;
-    prepareBlockRead ((w - r) & mask);
     noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)
@@ -471,9 +484,8 @@ inline void DelayLine::processCombOf (float* out, const float* in, float inputGa
     }
 
     const float g = coefficient;
-    const float* source = buffer + r;
+    const float* source = blockReadSource (r, (w - r) & mask);
     float* stored = buffer + w;
-    prepareBlockRead ((w - r) & mask);
     noteBlockWritten();
 
     for (int i = 0; i < kBlockSize; i += 4)

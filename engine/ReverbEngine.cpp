@@ -60,12 +60,8 @@ namespace
     // (interpolated and modulated reads a little beyond) and write just ahead of it.
     constexpr int32_t kWarmMarginSamples = 2 * kBlockSize;
     constexpr int32_t kWarmAheadSamples = 4 * kBlockSize;
-    // A resize relays the lines from their start with lengths not known before the
-    // midpoint: this much of the present length is warmed, where the first blocks
-    // read (the start) and write (the new length: Size from 0.5 to 0.8 scales Hall's
-    // lengths by 1.5; after a larger step those writes meet cold memory), in rounds,
-    // so that every line gets its start first.
-    constexpr int32_t kResizeReachPercent = 150;
+    // The windows go in rounds, a quarter of every line each, so that no line is
+    // left wholly cold when the midpoint comes earlier than counted.
     constexpr int32_t kWarmRounds = 4;
     // Cache lines prefetched again at a line's read and write positions.
     constexpr int32_t kWarmPositionLines = 6;
@@ -87,14 +83,13 @@ namespace
         int32_t start, count, write;
     };
 
-    LineWindow windowOf (const DelayLine& line, bool resize) noexcept
+    LineWindow windowOf (const DelayLine& line) noexcept
     {
-        // (a reset puts the write index at the length and the read index at 0)
+        // (a reset keeps the write index where it stands)
         const int64_t size = line.getSize();
         const int64_t length = line.getLength();
-        const int64_t write = resize ? length : line.getWriteIndex();
-        const int64_t reach = resize ? length * kResizeReachPercent / 100 : length;
-        const int64_t count = std::min (size, reach + kWarmMarginSamples + kWarmAheadSamples);
+        const int64_t write = line.getWriteIndex();
+        const int64_t count = std::min (size, length + kWarmMarginSamples + kWarmAheadSamples);
         return { (int32_t) ((write - length - kWarmMarginSamples) & (size - 1)), (int32_t) count, (int32_t) write };
     }
 
@@ -108,19 +103,6 @@ namespace
     {
         first = (int32_t) ((int64_t) count * round / kWarmRounds);
         end = (int32_t) ((int64_t) count * (round + 1) / kWarmRounds);
-    }
-
-    /** The resize fade of an algorithm that shows one (getResizeFade), else null. */
-    template <typename Module>
-    auto resizeFadeOf (const Module& module, int) noexcept -> decltype (&module.getResizeFade())
-    {
-        return &module.getResizeFade();
-    }
-
-    template <typename Module>
-    const ResizeFade* resizeFadeOf (const Module&, long) noexcept
-    {
-        return nullptr;
     }
 
     /** A classic algorithm as the engine runs it: wet alone, the engine mixes the dry. */
@@ -147,7 +129,6 @@ ReverbEngine::ReverbEngine()
         DelayLine::Registration registration (slot.lines);
         auto module = make();
         slot.moduleBytes = sizeof (*module);
-        slot.resizeFade = resizeFadeOf (*module, 0);
         slot.module = std::move (module);
         slot.numRows = numRows;
     };
@@ -355,59 +336,30 @@ void ReverbEngine::clearAheadStep() noexcept
     }
 }
 
-void ReverbEngine::beginWarming (const AlgorithmSlot& slot, const ResizeFade& fade, int32_t blocksPerStep,
-                                 bool resize) noexcept
+void ReverbEngine::beginWarming (const AlgorithmSlot& slot) noexcept
 {
     warming = WarmingPass();
     warming.slot = &slot;
-    warming.fade = &fade;
-    warming.blocksPerStep = blocksPerStep;
-    warming.resize = resize;
     warming.phase = WarmingPass::windows;
 
     for (const DelayLine* line : slot.lines)
-        warming.remaining += cacheLinesOf (windowOf (*line, resize).count) + kWarmPositionLines;
+        warming.remaining += cacheLinesOf (windowOf (*line).count) + kWarmPositionLines;
 
-    // (the module object of a heard algorithm is in the cache already)
-    if (! resize)
-        warming.remaining += (int32_t) ((slot.moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
+    warming.remaining += (int32_t) ((slot.moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
 }
 
 void ReverbEngine::warmStep() noexcept
 {
-    // Most blocks: no pass, and the heard algorithm not fading out for a resize.
-    if (warming.phase == WarmingPass::done
-        && (heardSlot == nullptr || heardSlot->resizeFade == nullptr
-            || heardSlot->resizeFade->getState() != ResizeFade::fadingOut))
-    {
-        resizeWarmed = nullptr;
-        return;
-    }
-
-    continueWarming();
+    // Most blocks: no pass.
+    if (warming.phase != WarmingPass::done)
+        continueWarming();
 }
 
 void ReverbEngine::continueWarming() noexcept
 {
-    if (warming.phase == WarmingPass::done)
-    {
-        // The heard algorithm's own resize, outside a switch: once per fade-out.
-        const ResizeFade& resizeFade = *heardSlot->resizeFade;
-
-        if (crossfade.getState() != ResizeFade::idle || resizeWarmed == &resizeFade)
-            return;
-
-        resizeWarmed = &resizeFade;
-        beginWarming (*heardSlot, resizeFade, decimation.getFactor(), true);
-    }
-
     // A switch given up for another (or back to the algorithm heard), or a midpoint
     // come earlier than counted, ends the pass.
-    const ResizeFade& fade = *warming.fade;
-
-    if (fade.getState() != ResizeFade::fadingOut
-        || (! warming.resize && warming.slot->module.get() != targetAlgorithm)
-        || (warming.resize && warming.slot->module.get() != currentAlgorithm))
+    if (crossfade.getState() != ResizeFade::fadingOut || warming.slot->module.get() != targetAlgorithm)
     {
         warming.phase = WarmingPass::done;
         return;
@@ -416,8 +368,9 @@ void ReverbEngine::continueWarming() noexcept
     // As late as the fade allows, so that little is evicted again before the midpoint:
     // nothing until the blocks left (this one and those before the midpoint) at the
     // full rate just hold what remains.
-    const float stepsLeft = fade.getStep() > 0.0f ? std::min (fade.getGain() / fade.getStep(), 1.0e6f) : 0.0f;
-    const auto blocksLeft = 1 + (int64_t) stepsLeft * warming.blocksPerStep;
+    const float step = crossfade.getStep();
+    const float stepsLeft = step > 0.0f ? std::min (crossfade.getGain() / step, 1.0e6f) : 0.0f;
+    const auto blocksLeft = 1 + (int64_t) stepsLeft;
     auto budget = (int32_t) std::clamp ((int64_t) warming.remaining - (blocksLeft - 1) * kWarmCacheLinesPerBlock,
                                         (int64_t) 0, (int64_t) kWarmCacheLinesPerBlock);
 
@@ -454,17 +407,13 @@ bool ReverbEngine::prefetchNext (int32_t& budget) noexcept
             return true;
 
         ++warming.phase;
-
-        if (warming.phase == WarmingPass::object && warming.resize)
-            warming.phase = WarmingPass::done;
-
-        return warming.phase != WarmingPass::done;
+        return true;
     }
 
     const DelayLine& line = *lines[warming.line];
     const float* buffer = line.getBuffer();
     const int32_t mask = line.getSize() - 1;
-    const LineWindow window = windowOf (line, warming.resize);
+    const LineWindow window = windowOf (line);
     int32_t first = 0, end = kWarmPositionLines;
 
     if (warming.phase == WarmingPass::windows)
@@ -610,7 +559,7 @@ void ReverbEngine::selectTarget (int32_t selected) noexcept
         targetAlgorithm->reset();
         slot.stale = false;
         crossfade.begin();
-        beginWarming (slot, crossfade, 1, false);
+        beginWarming (slot);
     }
 }
 

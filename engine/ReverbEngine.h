@@ -141,7 +141,6 @@ private:
     {
         std::unique_ptr<DspModule> module;
         size_t moduleBytes = 0;     // the module object itself (its lines' buffers lie apart)
-        const ResizeFade* resizeFade = nullptr;     // the algorithm's own, if it has one
         int32_t numRows = 0;
         std::vector<DelayLine*> lines;
         bool stale = false;         // processed since its last reset, and no longer heard
@@ -154,17 +153,14 @@ private:
         ago. Before a switch's midpoint, for the selected algorithm: the stretch of
         every line its first blocks can reach (its length behind the write index and
         a few blocks ahead), then again the read and write positions, then the module
-        object. Before the midpoint of the heard algorithm's own resize fade, which
-        resets its lines with new lengths: the start of every line, up to somewhat
-        more than its present length. Only prefetches: nothing is read or written. */
+        object. (An algorithm's own resize needs none: its reset keeps every line
+        writing where it did, and reads nothing older until the writes reach it.)
+        Only prefetches: nothing is read or written. */
     struct WarmingPass
     {
         enum Phase : int32_t { windows, positions, object, done };
 
-        const AlgorithmSlot* slot = nullptr;
-        const ResizeFade* fade = nullptr;   // whose midpoint the pass runs up to
-        int32_t blocksPerStep = 1;          // blocks per step of that fade
-        bool resize = false;                // the lines are laid out anew at the midpoint
+        const AlgorithmSlot* slot = nullptr;    // the selected algorithm's, up to the crossfade's midpoint
         int32_t phase = done;
         int32_t round = 0;                  // the windows go in rounds, a part of every line each
         size_t line = 0;                    // the line being prefetched
@@ -172,7 +168,7 @@ private:
         int32_t remaining = 0;              // cache lines still to prefetch, as counted at the start
     };
 
-    void beginWarming (const AlgorithmSlot& slot, const ResizeFade& fade, int32_t blocksPerStep, bool resize) noexcept;
+    void beginWarming (const AlgorithmSlot& slot) noexcept;
     void warmStep() noexcept;
     __attribute__ ((noinline)) void continueWarming() noexcept;
     bool prefetchNext (int32_t& budget) noexcept;
@@ -203,8 +199,7 @@ private:
     const AlgorithmSlot* heardSlot = nullptr;           // the slot of currentAlgorithm
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
-    WarmingPass warming;                                // before the midpoint of a switch or a resize
-    const ResizeFade* resizeWarmed = nullptr;           // the resize fade-out warmed for already
+    WarmingPass warming;                                // before the midpoint of a switch
 
     EngineControls controls;
     ReverbGate gate;

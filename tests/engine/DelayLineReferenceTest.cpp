@@ -117,6 +117,22 @@ namespace
         }
     };
 
+    // A line whose write index a test places anywhere after a clear: a clear keeps
+    // the write where it stands and only block writes move it, so a line used
+    // normally stores whole blocks at block-aligned positions, while the block
+    // operations hold for any position (short lines, every wrap of the read).
+    template <typename Line>
+    struct PlacedLine : Line
+    {
+        using Line::Line;
+
+        void placeWriteAt (int32_t start)
+        {
+            this->writeIndex = start & this->mask;
+            this->readIndex = (this->writeIndex - this->length) & this->mask;
+        }
+    };
+
     void randomBlock (std::mt19937& rng, float* block)
     {
         std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
@@ -140,9 +156,10 @@ TEST (DelayLineReference, BlockOperationsEqualThePerSampleFormsAtEveryStartPosit
         {
             // delays below a block (in-block reads), at it, and up to the capacity
             const int32_t delay = (int32_t) (rng() % (unsigned) capacity);
-            DelayLine line (capacity);
+            PlacedLine<DelayLine> line (capacity);
             line.setLength (start);
             line.clear();
+            line.placeWriteAt (start);
             line.setLength (delay);
             ReferenceLine reference (capacity, start, line.getLength());
             ASSERT_EQ (line.getWriteIndex(), reference.writeIndex);
@@ -236,9 +253,10 @@ TEST (DelayLineReference, ModulatedReadEqualsPerSampleCubicReadsAtEveryStartPosi
 
     for (int32_t start = 0; start < capacity; ++start)
     {
-        DelayLine line (capacity);
+        PlacedLine<DelayLine> line (capacity);
         line.setLength (start);
         line.clear();
+        line.placeWriteAt (start);
         std::uniform_real_distribution<float> delay (1.0f, (float) (capacity - 35));
         int32_t position = (int32_t) (delay (rng) * 65536.0f);
 
@@ -277,12 +295,13 @@ TEST (DelayLineReference, ModulatedAllpassEqualsThePerSampleFormAtEveryStartPosi
         // sample) and depths from none to past the limit
         const int32_t length = (int32_t) (rng() % (unsigned) capacity);
         const int32_t depth = (int32_t) (rng() % 80);
-        ModulatedAllpass allpass (capacity);
+        PlacedLine<ModulatedAllpass> allpass (capacity);
         allpass.setSampleRate (8000.0f);
         allpass.setModulation (depth, start % 2 == 0 ? 0.3f : 40.0f);
         allpass.coefficient = 0.6f;
         allpass.setLength (start);
         allpass.reset ((float) (start % 7) / 7.0f);
+        allpass.placeWriteAt (start);
         allpass.setLength (length);
         ReferenceLine reference (capacity, start, length);
 

@@ -414,8 +414,9 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
     // until the writes cover it, so a line that held loud audio must behave, bit for
     // bit, like a freshly allocated one through any mix of operations: reads of any
     // delay (also beyond what was written since), the runs of a multi-tap sum and
-    // of a fused pass, modulated reads and all-passes gliding across that border,
-    // lines shorter than a block, longer lengths, and clears again part of the way.
+    // of a fused pass, modulated reads and all-passes gliding across that border or
+    // lying wholly beyond it, lines shorter than a block, longer lengths, and clears
+    // again part of the way.
     const unsigned seed = 20261216;
     SCOPED_TRACE (testing::Message() << "seed " << seed);
     std::mt19937 random (seed);
@@ -457,7 +458,8 @@ TEST (DelayLine, AClearedLineBehavesAsAFreshOneThroughEveryReadAndWrite)
 
         for (int step = 0; step < 3000; ++step)
         {
-            const auto in = noise (32, (unsigned) (1000 + step));
+            // (silent blocks too: what a zero reads as decides the sign of a zero out)
+            const auto in = step % 5 == 0 ? std::vector<float> (32, 0.0f) : noise (32, (unsigned) (1000 + step));
             float out[2][32] = {};
             const int operation = lengthBetween (0, 11);
             const int32_t delay = lengthBetween (0, capacity);
