@@ -431,17 +431,6 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
     const bool contiguous = base - longest - 2 >= 0 && base + (kBlockSize - 1) - shortest + 1 < size;
     const bool reachesCleared = kBlockSize + longest + 2 > validBehind;
 
-    if (shortest > validBehind)
-    {
-        // every point, even sample 31's newest (the shortest delay behind the write),
-        // lies older than the last clear and reads as zero: the tap adds a zero of
-        // its gain's sign, and the buffer is not touched
-        for (int j = 0; j < kBlockSize; ++j)
-            block[j] += gain * 0.0f;
-
-        return position;
-    }
-
     if (contiguous && firstWhole == lastWhole && ! reachesCleared)
     {
         // one whole-sample delay for the block: the four points are plain runs
@@ -449,6 +438,17 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
 
         for (int j = 0; j < kBlockSize; ++j)
             block[j] += gain * interpolateCubic (p[j + 1], p[j], p[j - 1], p[j - 2], t[j]);
+
+        return position;
+    }
+
+    if (reachesCleared && shortest > validBehind)
+    {
+        // every point, even sample 31's newest (the shortest delay behind the write),
+        // lies older than the last clear and reads as zero: the tap adds a zero of
+        // its gain's sign, and the buffer is not touched
+        for (int j = 0; j < kBlockSize; ++j)
+            block[j] += gain * 0.0f;
 
         return position;
     }

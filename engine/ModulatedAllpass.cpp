@@ -96,31 +96,6 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
         const int32_t newest = r + (kBlockSize - 1) - (shortest - distance) + 1;
         const bool contiguous = oldest >= 0 && newest < size;
 
-        if (shortest - kBlockSize > validBehind)
-        {
-            // every point, even the newest (a block and a sample short of the shortest
-            // delay at worst), lies older than the last clear and reads as zero: the
-            // delayed value is nothing, and the buffer behind the write is not touched
-            // (the first blocks after a clear or a resize)
-            float y[kBlockSize], stored[kBlockSize];
-
-            for (int i = 0; i < kBlockSize; ++i)
-            {
-                const float x = in[i];
-                const float v = 0.0f - g * x;
-                y[i] = v;
-                stored[i] = x + v * g;
-            }
-
-            copyToBuffer (w, stored);
-            std::memcpy (out, y, sizeof (y));
-            readIndex = (r + kBlockSize) & m;
-            writeIndex = (w + kBlockSize) & m;
-            currentOffset = offset + kBlockSize * step;
-            offsetIncrement = step;
-            return;
-        }
-
         if (contiguous && shortest == longest && ! reachesCleared && w <= size - kBlockSize)
         {
             // a whole number of samples that stays put across the block, and a store
@@ -149,6 +124,31 @@ void ModulatedAllpass::process (float* out, const float* in) noexcept
                 FloatLanes::store (out + i, v);
             }
 
+            readIndex = (r + kBlockSize) & m;
+            writeIndex = (w + kBlockSize) & m;
+            currentOffset = offset + kBlockSize * step;
+            offsetIncrement = step;
+            return;
+        }
+
+        if (reachesCleared && shortest - kBlockSize > validBehind)
+        {
+            // every point, even the newest (a block and a sample short of the shortest
+            // delay at worst), lies older than the last clear and reads as zero: the
+            // delayed value is nothing, and the buffer behind the write is not touched
+            // (the first blocks after a clear or a resize)
+            float y[kBlockSize], stored[kBlockSize];
+
+            for (int i = 0; i < kBlockSize; ++i)
+            {
+                const float x = in[i];
+                const float v = 0.0f - g * x;
+                y[i] = v;
+                stored[i] = x + v * g;
+            }
+
+            copyToBuffer (w, stored);
+            std::memcpy (out, y, sizeof (y));
             readIndex = (r + kBlockSize) & m;
             writeIndex = (w + kBlockSize) & m;
             currentOffset = offset + kBlockSize * step;
