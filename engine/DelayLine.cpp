@@ -495,10 +495,20 @@ void DelayLine::maskClearedPoints (float* p0, float* p1, float* p2, float* p3, c
     // Point k of sample j lies (newest - index[j]) + k - 1 samples behind the write
     // index (p0 is one sample newer than index[j]); those beyond the samples written
     // or zeroed since the last clear read as zeros.
-    float* const points[4] = { p0, p1, p2, p3 };
+    // (one pass per point, selects rather than branches, so that each vectorises)
+    int32_t behind[kBlockSize];
 
     for (int j = 0; j < kBlockSize; ++j)
-        for (int k = 0; k < 4; ++k)
-            if (newest - index[j] + k - 1 > validBehind)
-                points[k][j] = 0.0f;
+        behind[j] = newest - index[j] - 1;
+
+    auto zeroBeyond = [this, &behind] (float* points, int32_t k)
+    {
+        for (int j = 0; j < kBlockSize; ++j)
+            points[j] = behind[j] + k > validBehind ? 0.0f : points[j];
+    };
+
+    zeroBeyond (p0, 0);
+    zeroBeyond (p1, 1);
+    zeroBeyond (p2, 2);
+    zeroBeyond (p3, 3);
 }
