@@ -190,10 +190,10 @@ TEST (Biquad, ProcessAndInPlaceAgreeAndKeepStateAcrossBlocks)
     std::vector<float> input (32 * 8), reference (input.size());
     for (auto& s : input) s = dist (rng);
 
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     for (size_t i = 0; i < input.size(); ++i)
     {
-        const float y = a.b0 * input[i] + a.b1 * (float) x1 + a.b2 * (float) x2 + a.a1 * (float) y1 + a.a2 * (float) y2;
+        const float y = a.b0 * input[i] + a.b1 * x1 + a.b2 * x2 + a.a1 * y1 + a.a2 * y2;
         reference[i] = y;
         x2 = x1; x1 = input[i]; y2 = y1; y1 = y;
     }
@@ -413,7 +413,7 @@ TEST (FirstOrderFilter, DesignsAndNyquistMatching)
     for (const auto& p : prototypes)
     {
         f.design (p.a, p.b, p.c, p.d);
-        const double pa = p.a, pb = p.b, pc = p.c, pd = p.d;
+        const double pa = (double) p.a, pb = (double) p.b, pc = (double) p.c, pd = (double) p.d;
         const double nyquistGain = p.nyquistScale * std::sqrt ((pa * wN * pa * wN + pb * pb) / (pc * wN * pc * wN + pd * pd));
         EXPECT_NEAR (digitalGain (f, 0.0), pb / pd, 1.0e-4);
         EXPECT_NEAR (digitalGain (f, 22050.0), nyquistGain, 1.0e-4 * nyquistGain + 1.0e-6);

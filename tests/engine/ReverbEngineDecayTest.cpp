@@ -102,7 +102,7 @@ TEST (ReverbEngineDecay, MeasuredDecayTimesPerAlgorithmAndTime)
             auto impulse = silence (std::min (2.0 * (double) row.seconds[i] + 0.5, 9.0), rate);
             impulse[0] = 1.0f;
             const auto response = runEngine (engine, impulse);
-            const double t60 = reverbtest::schroederDecaySeconds (response, rate);
+            const double t60 = reverbtest::schroederDecaySeconds (response, (double) rate);
             std::printf ("type %d Time %g: T60 %.4f s\n", row.type, (double) row.seconds[i], t60);
             EXPECT_NEAR (t60, row.t60[i], 0.05 * row.t60[i]);
         }

@@ -321,7 +321,7 @@ TEST (ReverbEngineCrossfade, FadesOutForAndInFor150MillisecondsAtEveryRate)
         settle (engine, 1.0f, 1.0f);
 
         // Before the first switch the wet path carries the input.
-        const int half = blocksPerHalf (rate);
+        const int half = blocksPerHalf ((double) rate);
         const float step = 32.0f / (rate * 0.15f);
         const Stereo in = constantSignal (kBlockSize, 1.0f, 1.0f);
         Stereo out (kBlockSize);
@@ -589,11 +589,11 @@ TEST (ReverbEngineEq, BandsFollowTheirDesignsAtBothEndsOfQ)
 
             for (const double f : { 50.0, 200.0, 1000.0, 3000.0, 10000.0 })
             {
-                const double expected = toDb (designedMagnitude (c.shape, c.gainDb, c.frequencyHz, c.q, f, rate));
+                const double expected = toDb (designedMagnitude (c.shape, (double) c.gainDb, (double) c.frequencyHz, (double) c.q, f, (double) rate));
 
                 for (int channel = 0; channel < 2; ++channel)
                 {
-                    const double actual = toDb (std::abs (sectionResponse (engine.getEqSection (c.band, channel), f, rate)));
+                    const double actual = toDb (std::abs (sectionResponse (engine.getEqSection (c.band, channel), f, (double) rate)));
 
                     if (expected > -60.0)
                         EXPECT_NEAR (actual, expected, 0.1) << rate << " Hz, band " << c.band << ", Q " << c.q << ", at " << f << " Hz";

@@ -232,7 +232,7 @@ namespace reverbtest
     template <typename Design>
     double bandDecaySeconds (const StereoSignal& s, float rate, Design&& design)
     {
-        return schroederDecaySeconds (filtered (s.left, rate, design), filtered (s.right, rate, design), rate);
+        return schroederDecaySeconds (filtered (s.left, rate, design), filtered (s.right, rate, design), (double) rate);
     }
 
     /** Feeds the two inputs (missing samples are silence) and records numSamples of output. */

@@ -198,7 +198,7 @@ TEST (RoomReverb, BandPassIsUnityInThePassBandAndStableAtLowRates)
     {
         filter.sampleRate = rate;
         designRoomBandPass (filter, 720.0f, 18000.0f);
-        const std::complex<double> a1 = filter.a1, a2 = filter.a2;
+        const std::complex<double> a1 = (double) filter.a1, a2 = (double) filter.a2;
         const auto root = std::sqrt (a1 * a1 + 4.0 * a2);
         EXPECT_LT (std::abs ((a1 + root) / 2.0), 1.0) << rate;
         EXPECT_LT (std::abs ((a1 - root) / 2.0), 1.0) << rate;

@@ -455,7 +455,7 @@ TEST (SourceReverb, DecayTimeDoesNotFollowTheInternalRate)
     {
         SCOPED_TRACE (rate);
         Rig rig ({ { SourceReverb::earlyLevel, offDb }, { SourceReverb::decayTime, 1.0f }, { SourceReverb::highSoften, -50 } }, rate);
-        const auto t60 = schroederT60 (run (rig.reverb, (int) (rate * 4), impulse (1.0f, 1.0f)), rate);
+        const auto t60 = schroederT60 (run (rig.reverb, (int) (rate * 4), impulse (1.0f, 1.0f)), (double) rate);
 
         if (reference == 0.0)
             reference = t60;

@@ -172,7 +172,7 @@ TEST (SpacesDecayFilter, StaysBelowUnityAndFollowsItsBandsAtEverySetting)
 
     for (float rate : { 44100.0f, 48000.0f, 88200.0f })
     {
-        const auto grid = frequencyGrid (rate, 1500);
+        const auto grid = frequencyGrid ((double) rate, 1500);
 
         for (int32_t size : { 0, 1 })
         {
@@ -215,12 +215,12 @@ TEST (SpacesDecayFilter, StaysBelowUnityAndFollowsItsBandsAtEverySetting)
                 double designPeak = 0.0;
 
                 for (double hz : grid)
-                    designPeak = std::max (designPeak, design.gain (hz, rate));
+                    designPeak = std::max (designPeak, design.gain (hz, (double) rate));
 
                 const double designScale = std::min (1.0, allowed / designPeak);
 
                 for (double hz : grid)
-                    ASSERT_LE (realisedGain (reverb, hz, rate), allowed) << hz << " Hz";
+                    ASSERT_LE (realisedGain (reverb, hz, (double) rate), allowed) << hz << " Hz";
 
                 // DC, the middle of each inner band, and above the top crossover.
                 const double bandPoints[4] = { 0.0, std::sqrt (design.a * design.b) / twoPi,
@@ -229,8 +229,8 @@ TEST (SpacesDecayFilter, StaysBelowUnityAndFollowsItsBandsAtEverySetting)
 
                 for (double hz : bandPoints)
                 {
-                    const double expected = design.gain (hz, rate) * designScale;
-                    EXPECT_NEAR (realisedGain (reverb, hz, rate) / expected, 1.0, 0.01) << hz << " Hz";
+                    const double expected = design.gain (hz, (double) rate) * designScale;
+                    EXPECT_NEAR (realisedGain (reverb, hz, (double) rate) / expected, 1.0, 0.01) << hz << " Hz";
                 }
 
                 // The DC band sets the decay of everything below the first crossover:

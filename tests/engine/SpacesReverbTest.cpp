@@ -419,7 +419,7 @@ TEST (SpacesReverb, DecayTimeDoesNotDependOnTheRate)
             reverb->setParameter (Index::timeIndex, 2.0f, 0);
             reverb->setParameter (Index::earlyLevelIndex, -1000.0f, 0);
             settle (*reverb);
-            t60[i] = broadbandT60 (impulseResponse (*reverb, (size_t) (rates[i] * 4.0f)), rates[i]);
+            t60[i] = broadbandT60 (impulseResponse (*reverb, (size_t) (rates[i] * 4.0f)), (double) rates[i]);
         }
 
         EXPECT_NEAR (t60[1] / t60[0], 1.0, 0.03) << "size " << size;
@@ -497,7 +497,7 @@ TEST (SpacesReverb, FiniteAndDecayingAtExtremeSettings)
 
                 // The loop filter never amplifies.
                 for (double hz = 0.0; hz < 0.5 * (double) rate; hz += 0.5 * (double) rate / 400.0)
-                    ASSERT_LT (decayFilterGain (*reverb, hz, rate), 0.999) << hz << " Hz";
+                    ASSERT_LT (decayFilterGain (*reverb, hz, (double) rate), 0.999) << hz << " Hz";
 
                 std::vector<float> burst ((size_t) (0.05f * rate));
 
