@@ -296,7 +296,7 @@ void CoreEditor::buildLevelGroup (const juce::String& prefix, const juce::String
     slider->setSliderSnapsToMousePosition (false);
     slider->setRange (0.0, 1.0, levelSliderInterval);
     slider->setDragSensitivity (levelDragPixels);
-    slider->setResetValue (core.getParameterDefaultNormalValue (slotMaster, parameter));
+    slider->setResetValue ((double) core.getParameterDefaultNormalValue (slotMaster, parameter));
     slider->enableDragAndDrop (slider->getName(), nullptr);
     slider->setTooltip (tooltip);
 
@@ -311,7 +311,7 @@ void CoreEditor::buildLevelGroup (const juce::String& prefix, const juce::String
         pan->setSliderSnapsToMousePosition (false);
         pan->setDragSensitivity (panDragPixels);
         pan->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        pan->setResetValue (core.getParameterDefaultNormalValue (slotMaster, panParameter));
+        pan->setResetValue ((double) core.getParameterDefaultNormalValue (slotMaster, panParameter));
         pan->addSnapRange (0.5, panSnapLow, panSnapHigh);
         pan->setSnapBypassModifiers (snapBypassModifierAlt);
         pan->setTooltip (core.getParameterTooltip (slotMaster, panParameter));
@@ -418,7 +418,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
 
         auto* knob = addSlider ("paramSlider;" + name, { cx + 35, cy + 18, 36, 38 }, "parameter-knob",
                                 juce::Slider::RotaryVerticalDrag, pagePath);
-        knob->setResetValue (core.getParameterDefaultNormalValue (slot, name));
+        knob->setResetValue ((double) core.getParameterDefaultNormalValue (slot, name));
         knob->enableDragAndDrop (knob->getName(), nullptr);
         knob->setTooltip (tooltip);
 

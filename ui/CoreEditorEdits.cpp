@@ -495,7 +495,7 @@ void CoreEditor::refreshAll()
 void CoreEditor::setSliderFromParameter (juce::Slider* slider, int slot, const juce::String& name)
 {
     if (slider != nullptr)
-        slider->setValue (core.getParameterNormalValue (slot, name), juce::dontSendNotification);
+        slider->setValue ((double) core.getParameterNormalValue (slot, name), juce::dontSendNotification);
 }
 
 void CoreEditor::setDisplayText (juce::Label* label, int slot, const juce::String& name, bool withUnit)
@@ -596,7 +596,7 @@ void CoreEditor::updateSyncState (int slot, const juce::String& name)
     setSyncButtonFromParameter (getButton (pagePath + "/paramSyncButton;" + name), slot, name);
 
     if (auto* knob = getProSlider (pagePath + "/paramSlider;" + name))
-        knob->setResetValue (core.getParameterDefaultNormalValue (slot, name));
+        knob->setResetValue ((double) core.getParameterDefaultNormalValue (slot, name));
 
     updateSmartFadersLinkedTo (slot, name, true);
 }

@@ -97,7 +97,7 @@ void CoreEditor::updateSmartFader (int fader)
     label->setText (core.getParameterLabel (target.slot, target.name), juce::dontSendNotification);
     sync->setVisible (core.getParameterType (target.slot, target.name) == syncableType);
 
-    const auto resetValue = core.getParameterDefaultNormalValue (target.slot, target.name);
+    const auto resetValue = (double) core.getParameterDefaultNormalValue (target.slot, target.name);
     knob->setResetValue (resetValue);
     slider->setResetValue (resetValue);
 }
@@ -124,7 +124,7 @@ void CoreEditor::updateSmartFaderSync (int fader)
     setSyncButtonFromParameter (getButton (smartName ("smartSyncButton", fader)), target.slot, target.name);
 
     // The default depends on the sync flag.
-    const auto resetValue = core.getParameterDefaultNormalValue (target.slot, target.name);
+    const auto resetValue = (double) core.getParameterDefaultNormalValue (target.slot, target.name);
 
     for (auto kind : { "smartDisplaySlider", "smartSlider" })
         if (auto* slider = getProSlider (smartName (kind, fader)))
