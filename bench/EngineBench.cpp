@@ -24,12 +24,7 @@ namespace
     std::unique_ptr<ReverbEngine> makeRunningEngine (int32_t type, float rate, const std::vector<float>& in,
                                                      std::vector<float>& out)
     {
-        auto engine = std::make_unique<ReverbEngine>();
-        engine->prepare (rate, 2, 2);
-        engineEvents::makeAudible (*engine);
-
-        if (type >= 0)
-            engine->selectReverb (kFirstAlgorithmModuleId + type);
+        auto engine = engineEvents::makeAudibleEngine (rate, type);
 
         // 0.4 s: past both halves of the crossfade
         const float* inputs[2] = { in.data(), in.data() + in.size() / 2 };
@@ -48,12 +43,8 @@ namespace
         const auto rate = (float) state.range (1);
         const auto frames = (int32_t) state.range (2);
 
-        std::vector<float> in (2 * 512), out (2 * 512);
-        std::mt19937 generator (1);
-        std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
-
-        for (float& s : in)
-            s = dist (generator);
+        const auto in = engineEvents::noiseInput (2 * 512);
+        std::vector<float> out (2 * 512);
 
         auto engine = makeRunningEngine (type, rate, in, out);
 
@@ -154,12 +145,8 @@ namespace
     void replayEvents (float rate, bool sizeChanges, int numEvents, std::vector<double>& times, std::vector<size_t>& eventStarts)
     {
         constexpr int32_t frames = 32;
-        std::vector<float> in (2 * 512), out (2 * 512);
-        std::mt19937 generator (1);
-        std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
-
-        for (float& s : in)
-            s = dist (generator);
+        const auto in = engineEvents::noiseInput (2 * 512);
+        std::vector<float> out (2 * 512);
 
         auto engine = makeRunningEngine (0, rate, in, out);
         const float* inputs[2] = { in.data(), in.data() + 512 };

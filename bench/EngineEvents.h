@@ -1,13 +1,16 @@
 #pragma once
 
 // What the engine benchmarks and the callgrind driver (bench/cost) run: the
-// settings that make every path audible, and the event sequence of the worst-block
-// measurements.
+// input, the settings that make every path audible, and the event sequence of the
+// worst-block measurements.
 
 #include "engine/ModuleId.h"
 #include "engine/ReverbEngine.h"
 
 #include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
 
 namespace engineEvents
 {
@@ -21,6 +24,33 @@ namespace engineEvents
         engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Gain, 3.0f, 0);
         engine.setParameter (moduleIdGate, ReverbEngine::gateSwitch, 1.0f, 0);
         engine.setParameter (moduleIdGate, ReverbEngine::gateThreshold, -50.0f, 0);
+    }
+
+    /** The measured input: count samples of noise within +-0.25, the same every run. */
+    inline std::vector<float> noiseInput (size_t count)
+    {
+        std::vector<float> samples (count);
+        std::mt19937 generator (1);
+        std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
+
+        for (float& s : samples)
+            s = dist (generator);
+
+        return samples;
+    }
+
+    /** An engine prepared for two channels at rate, every path audible (makeAudible),
+        with algorithm `type` selected (none for -1). */
+    inline std::unique_ptr<ReverbEngine> makeAudibleEngine (float rate, int32_t type)
+    {
+        auto engine = std::make_unique<ReverbEngine>();
+        engine->prepare (rate, 2, 2);
+        makeAudible (*engine);
+
+        if (type >= 0)
+            engine->selectAlgorithm (type);
+
+        return engine;
     }
 
     /** The 32-frame calls after each event: 0.35 s, past the 0.3 s of a switch. */

@@ -52,17 +52,9 @@ namespace
     std::vector<double> runEvents (float rate, bool sizeChanges, long counted, std::vector<size_t>& eventStarts,
                                    std::vector<int32_t>& types)
     {
-        std::vector<float> in (64), out (64);
-        std::mt19937 generator (1);
-        std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
-
-        for (float& s : in)
-            s = dist (generator);
-
-        auto engine = std::make_unique<ReverbEngine>();
-        engine->prepare (rate, 2, 2);
-        engineEvents::makeAudible (*engine);
-        engine->selectAlgorithm (0);
+        const auto in = engineEvents::noiseInput (64);
+        std::vector<float> out (64);
+        auto engine = engineEvents::makeAudibleEngine (rate, 0);
 
         Run run { engine.get(), { out.data(), out.data() + 32 }, { in.data(), in.data() + 32 }, 32 };
         runCalls (run, (int64_t) (0.4 * (double) rate) / 32 + 1);
@@ -159,20 +151,10 @@ int main (int argc, char** argv)
     const int32_t frames = std::atoi (argv[3]);
     const double seconds = std::atof (argv[4]);
 
-    std::vector<float> in (2 * (size_t) frames), out (2 * (size_t) frames);
-    std::mt19937 generator (1);
-    std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
-
-    for (float& s : in)
-        s = dist (generator);
-
+    const auto in = engineEvents::noiseInput (2 * (size_t) frames);
+    std::vector<float> out (2 * (size_t) frames);
     // Every path audible, as the benchmark runs it.
-    auto engine = std::make_unique<ReverbEngine>();
-    engine->prepare (rate, 2, 2);
-    engineEvents::makeAudible (*engine);
-
-    if (type >= 0)
-        engine->selectAlgorithm (type);
+    auto engine = engineEvents::makeAudibleEngine (rate, type);
 
     Run run { engine.get(), { out.data(), out.data() + frames }, { in.data(), in.data() + frames }, frames };
 
