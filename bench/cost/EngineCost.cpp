@@ -22,7 +22,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
