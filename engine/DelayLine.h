@@ -180,8 +180,8 @@ public:
         group. Lets an owner run several lines in one loop. */
     __attribute__ ((always_inline)) bool hasStraightRuns() const noexcept   { return hasWholeRuns (readIndex, writeIndex); }
 
-    /** Only after hasStraightRuns: readies this block's runs (zeroing what the last
-        clear left in the run read, counting the store) and advances both indices,
+    /** Only after hasStraightRuns: readies this block's runs (the run read with what
+        the last clear left read as zeros, the store counted) and advances both indices,
         as the pass of a block does. The caller then reads every group of `read`
         before it stores the same group of `store`. */
     __attribute__ ((always_inline)) StraightRuns takeStraightRuns() noexcept

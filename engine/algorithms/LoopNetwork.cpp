@@ -124,17 +124,18 @@ void LoopNetwork::reset() noexcept
     }
 }
 
+inline bool LoopNetwork::LoopDelay::readsInPlace() const noexcept
+{
+    // (after a clear, samples older than it read as zeros through readWriteBlock)
+    const int32_t distance = (writeIndex - readIndex) & mask;
+    return distance >= kBlockSize && distance <= size - kBlockSize && readIndex <= size - kBlockSize
+           && distance <= validBehind;
+}
+
 inline float* LoopNetwork::LoopDelay::directWriteTarget() const noexcept
 {
-    const int32_t start = readIndex;
-    const int32_t distance = (writeIndex - start) & mask;
-
     // writeAndRead's in-place case, with the block written in one run too
-    if (distance >= kBlockSize && distance <= size - kBlockSize && start <= size - kBlockSize && distance <= validBehind
-        && writeIndex <= size - kBlockSize)
-        return buffer + writeIndex;
-
-    return nullptr;
+    return readsInPlace() && writeIndex <= size - kBlockSize ? buffer + writeIndex : nullptr;
 }
 
 inline const float* LoopNetwork::LoopDelay::finishDirectWrite() noexcept
@@ -181,11 +182,9 @@ void LoopNetwork::processSide (int32_t side, const float* input) noexcept
 const float* LoopNetwork::LoopDelay::writeAndRead (const float* in, float* fallback) noexcept
 {
     const int32_t start = readIndex;
-    const int32_t distance = (writeIndex - start) & mask;
 
     // The run read must lie clear of the block written and must not wrap.
-    // (after a clear, samples older than it read as zeros through the fallback)
-    if (distance >= kBlockSize && distance <= size - kBlockSize && start <= size - kBlockSize && distance <= validBehind)
+    if (readsInPlace())
     {
         writeBlock (in);
         return buffer + start;

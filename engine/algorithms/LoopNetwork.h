@@ -94,6 +94,11 @@ private:
         /** Advances past the block stored at directWriteTarget() and returns where the
             block read lies (valid until the next write). */
         const float* finishDirectWrite() noexcept;
+
+    private:
+        /** True when the block read lies in one run of the buffer, clear of the block
+            written and within what was written since the last clear. */
+        bool readsInPlace() const noexcept;
     };
 
     ModulatedAllpass diffusers[2][diffusersPerSide];
