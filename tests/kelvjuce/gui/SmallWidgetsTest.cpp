@@ -126,7 +126,11 @@ TEST (MultiTimerBroadcaster, ListenersHearTheirTimerLastRegisteredFirst)
 
     broadcaster.timerCallback (7);
     broadcaster.start (6, 5);
-    widgettest::WidgetWindow::settle (60);
+
+    // (a loaded machine may take the first tick late: wait for it, up to a deadline)
+    for (int waited = 0; (log.empty() || log.back() != 9) && waited < 5000; waited += 20)
+        widgettest::WidgetWindow::settle (20);
+
     EXPECT_FALSE (log.empty());
     EXPECT_EQ (log.back(), 9);
 }
