@@ -140,6 +140,43 @@ wait_painted() {
     echo "FAIL: the window was never painted"; exit 1
 }
 
+# The signature of a region of the screen, given as one word list "X Y WIDTH HEIGHT". Two
+# signatures are equal when the region shows the same pixels.
+area_signature() {
+    need import
+    need convert
+    local x y w h
+    read -r x y w h <<<"$1"
+    import -window root png:- 2>/dev/null \
+        | convert - -crop "${w}x${h}+${x}+${y}" +repage -format '%#' info:- 2>/dev/null || true
+}
+
+# Waits, up to a deadline, until a region's signature compares (= or !=) with the given
+# one: OP SIGNATURE REGION. Returns 1 when it never did. A slow build takes real
+# input late: each step waits for the screen to show the result of the one before.
+wait_area() {
+    local op="$1" reference="$2" region="$3"
+    for _ in $(seq $((40 * TIME_SCALE))); do
+        [ "$(area_signature "$region")" "$op" "$reference" ] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# Waits, up to a deadline, until a region shows the same twice in a row: what was sent
+# before has been taken and painted. REGION.
+settle_area() {
+    local previous now
+    previous="$(area_signature "$1")"
+    for _ in $(seq $((40 * TIME_SCALE))); do
+        sleep 0.3
+        now="$(area_signature "$1")"
+        [ "$now" = "$previous" ] && return 0
+        previous="$now"
+    done
+    return 1
+}
+
 # The number of pixels of the product's accent red in a region of the screen: X Y WIDTH HEIGHT.
 count_accent_pixels() {
     need import
@@ -147,6 +184,19 @@ count_accent_pixels() {
     import -window root "$WORK/screen.png"
     convert "$WORK/screen.png" -crop "${3}x${4}+${1}+${2}" +repage \
         -fx '(r > 0.8 && g < 0.4 && b < 0.4) ? 1 : 0' -format '%[fx:round(mean * w * h)]' info:
+}
+
+# Waits, up to a deadline, until a top-level window of the program with the given name
+# ("menu", "tooltip") is shown or gone: NAME shown|gone. Returns 1 when it never was.
+wait_window() {
+    local name="$1" want="$2" present
+    for _ in $(seq $((40 * TIME_SCALE))); do
+        present=gone
+        xwininfo -root -children 2>/dev/null | grep -q "^ *0x[0-9a-f]* \"$name\": (" && present=shown
+        [ "$present" = "$want" ] && return 0
+        sleep 0.25
+    done
+    return 1
 }
 
 count_windows() {

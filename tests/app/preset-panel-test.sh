@@ -42,11 +42,32 @@ preset_row() {
     pause 0.6
 }
 
+# Screen regions (X Y WIDTH HEIGHT): the preset list, and the reverb panel's algorithm list
+# and knobs, which show the sound a load brings.
+list_region() {
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    echo "$(( ex + LIST_X )) $(( ey + PRESET_LIST_Y )) 180 $(( 16 * ROW_HEIGHT ))"
+}
+sound_region() {
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    echo "$(( ex + 223 + 150 )) $(( ey + 5 + 90 )) 340 200"
+}
+
+# Opens a row's menu with the right button and waits for it to show.
+row_menu() {
+    preset_row "$1" click 3
+    wait_window menu shown || fail "no menu opened on preset row $(( $1 + 1 ))"
+}
+
 # Picks an item of the open menu with the keyboard: the n-th enabled item from the top.
+# Waits for the menu to close.
 menu_pick() {
     local n="$1"
     for _ in $(seq "$n"); do xdotool key Down; pause 0.1; done
     xdotool key Return
+    wait_window menu gone || fail "the menu stayed open"
     pause 0.6
 }
 
@@ -67,7 +88,13 @@ start_xvfb
 echo "== first start: the factory bank is shown; a double-click loads its fifth sound"
 start_app
 expect_eq "$(slot_query 4 | cut -d'|' -f1)" "Vocal Plate" "the factory bank in the user store"
+# A slow build may show the list before it is filled, and take the load late: the clicks
+# wait for the list to settle, the quit for the panel to show the loaded sound.
+settle_area "$(list_region)"
+soundBefore="$(area_signature "$(sound_region)")"
 preset_row 4 click --repeat 2 --delay 80 1
+wait_area "!=" "$soundBefore" "$(sound_region)" || fail "the double-click loaded no sound"
+settle_area "$(sound_region)"
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status"
 expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_PLATE" "restored sound: the preset's reverb"
@@ -78,10 +105,14 @@ start_app
 before="$(slot_query 4)"
 [ -n "$before" ] || fail "slot 5 has no record"
 expect_eq "$(slot_query 12 | cut -d'|' -f1)" "Reverse Swell" "slot 13 holds another sound"
-preset_row 4 click 3
+settle_area "$(list_region)"
+row_menu 4
 menu_pick 5                  # Rename, Load, Save, Clear, Copy
-preset_row 12 click 3
+listBefore="$(area_signature "$(list_region)")"
+row_menu 12
 menu_pick 7                  # Rename, Load, Save, Clear, Copy, Cut, Paste
+wait_area "!=" "$listBefore" "$(list_region)" || fail "the paste changed nothing in the list"
+settle_area "$(list_region)"
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status"
 expect_eq "$(slot_query 12)" "$before" "the pasted record equals the copied one (name, flag, content)"

@@ -58,37 +58,19 @@ drag_panel() {
     pause 0.5
 }
 
+# Moves the pointer onto the product's name at the top of the panel, where no tooltip shows:
+# a tooltip left from a step would cover a region the next one waits for.
+# shellcheck disable=SC2046
+pointer_away() { xdotool mousemove $(panel_point 100 30); }
+
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
 
-# The signature of the screen where the about panel's credits roll (the text column between
-# the panel's margins).
-about_area() {
-    import -window root png:- 2>/dev/null \
-        | convert - -crop "330x680+$((EX + 310))+$((EY + 12))" +repage -format '%#' info:- 2>/dev/null
-}
-
-# Waits, up to a deadline, until that area's signature compares (= or !=) with the given one.
-wait_about_area() {
-    local op="$1" reference="$2" now
-    for _ in $(seq $((40 * TIME_SCALE))); do
-        now="$(about_area)"
-        [ "$now" "$op" "$reference" ] && return 0
-        sleep 0.25
-    done
-}
-
-# Waits, up to a deadline, until that area shows the same twice in a row: the clicks
-# before have been taken and painted.
-settle() {
-    local previous now
-    previous="$(about_area)"
-    for _ in $(seq $((40 * TIME_SCALE))); do
-        sleep 0.3
-        now="$(about_area)"
-        [ "$now" = "$previous" ] && return 0
-        previous="$now"
-    done
-}
+# Screen regions (X Y WIDTH HEIGHT) whose signatures tell that a step was taken: where the
+# about panel's credits roll (the text column between the panel's margins, below the tabs),
+# the algorithm list's text, and the Size knob's value. Each is read with the pointer away.
+about_region() { echo "$((EX + 310)) $((EY + 140)) 330 550"; }
+algorithm_region() { echo "$((EX + PANEL_X + 150)) $((EY + PANEL_Y + 90)) 200 20"; }
+size_value_region() { echo "$((EX + PANEL_X + 263)) $((EY + PANEL_Y + 198)) 90 20"; }
 
 # The red of the displays near a point of the screenshot (any pixel in a 9 x 9 box).
 red_near() {
@@ -107,22 +89,38 @@ locate_editor 742
 shot 01-start
 
 # Choose PLATE from the algorithm list (opened by a click, chosen with the keys).
+beforePlate="$(area_signature "$(algorithm_region)")"
 click_panel 309 100
 xdotool key Down Return
+pointer_away
+wait_area "!=" "$beforePlate" "$(algorithm_region)" || fail "the algorithm list did not change"
 pause 0.5
 shot 02-plate
 
 # Drag Plate's Time knob up (from its default, 2 s); type a size; undo the size and redo it.
+# A double-click on the value opens its text editor; typing waits for the editor to show.
+# Undo brings the value shown before the drag back, redo takes it away again. (On this X
+# server a hidden tooltip leaves its pixels until what lay under it is painted again: the
+# value is first read before any tooltip has shown.)
+settle_area "$(size_value_region)"
+sizeBefore="$(area_signature "$(size_value_region)")"
 drag_panel 1 201 178 201 120
+pointer_away
 # shellcheck disable=SC2046
 xdotool mousemove $(panel_point 308 208) click --repeat 2 --delay 80 1
-pause 0.4
+wait_area "!=" "$sizeBefore" "$(size_value_region)" || fail "the Size value's text editor did not open"
 xdotool type "25"
 xdotool key Return
-pause 0.5
+pointer_away
+settle_area "$(size_value_region)"
 shot 03-edited
 click_panel 623 $((742 - 35 + 12))       # undo: the size goes back
+pointer_away
+wait_area "=" "$sizeBefore" "$(size_value_region)" || fail "undo did not bring the Size shown before back"
 click_panel 648 $((742 - 35 + 12))       # redo: and comes again
+pointer_away
+wait_area "!=" "$sizeBefore" "$(size_value_region)" || fail "redo did not change the Size again"
+settle_area "$(size_value_region)"
 shot 04-undo-redo
 
 # Link smart fader 2 to Size by dragging the Size knob with the right button onto its label.
@@ -133,18 +131,21 @@ shot 05-linked
 # build takes each click late: every step waits for the screen to show its result, so no
 # click lands on what the previous one has not yet opened or closed.
 click_panel 397 $((742 - 35 + 12))
-settle
+settle_area "$(about_region)"
 shot 06-preferences
 click_panel $((47 + 552)) $((75 + 17))
-settle
+settle_area "$(about_region)"
 click_panel 477 $((742 - 35 + 12))
-settle
-beforeAbout="$(about_area)"
+pointer_away
+settle_area "$(about_region)"
+beforeAbout="$(area_signature "$(about_region)")"
 click_panel 547 $((742 - 35 + 12))
-wait_about_area != "$beforeAbout"          # the credits cover the panel
+pointer_away
+wait_area "!=" "$beforeAbout" "$(about_region)" || fail "the about panel did not show"   # the credits cover the panel
 shot 07-about
 click_panel 547 $((742 - 35 + 12))          # "Hide" sits over "About"
-wait_about_area = "$beforeAbout"           # the panel as before
+pointer_away
+wait_area "=" "$beforeAbout" "$(about_region)" || fail "the about panel did not hide"    # the panel as before
 
 # Close the drawer: the window shrinks by the drawer's height.
 read -r _ openHeight _ _ < <(window_geometry)
