@@ -97,15 +97,17 @@ wait_area "!=" "$beforePlate" "$(algorithm_region)" || fail "the algorithm list 
 pause 0.5
 shot 02-plate
 
-# Drag Plate's Time knob up (from its default, 2 s); type a size; undo the size and redo it.
-# A double-click on the value opens its text editor; typing waits for the editor to show.
-# Undo brings the value shown before the drag back, redo takes it away again. (On this X
-# server a hidden tooltip leaves its pixels until what lay under it is painted again: the
-# value is first read before any tooltip has shown.)
+# Drag Plate's Time knob up (from its default, 2 s): its tooltip, over the Size value,
+# leaves nothing behind when the pointer moves away (no compositor repaints under it here).
+# Type a size; undo the size and redo it. A double-click on the value opens its text
+# editor; typing waits for the editor to show. Undo brings the value shown before back,
+# redo takes it away again.
 settle_area "$(size_value_region)"
 sizeBefore="$(area_signature "$(size_value_region)")"
 drag_panel 1 201 178 201 120
+shot 03-tooltip
 pointer_away
+wait_area "=" "$sizeBefore" "$(size_value_region)" || fail "the Time knob's tooltip left its pixels over the Size value"
 # shellcheck disable=SC2046
 xdotool mousemove $(panel_point 308 208) click --repeat 2 --delay 80 1
 wait_area "!=" "$sizeBefore" "$(size_value_region)" || fail "the Size value's text editor did not open"
@@ -113,7 +115,7 @@ xdotool type "25"
 xdotool key Return
 pointer_away
 settle_area "$(size_value_region)"
-shot 03-edited
+shot 04-edited
 click_panel 623 $((742 - 35 + 12))       # undo: the size goes back
 pointer_away
 wait_area "=" "$sizeBefore" "$(size_value_region)" || fail "undo did not bring the Size shown before back"
@@ -121,18 +123,18 @@ click_panel 648 $((742 - 35 + 12))       # redo: and comes again
 pointer_away
 wait_area "!=" "$sizeBefore" "$(size_value_region)" || fail "redo did not change the Size again"
 settle_area "$(size_value_region)"
-shot 04-undo-redo
+shot 05-undo-redo
 
 # Link smart fader 2 to Size by dragging the Size knob with the right button onto its label.
 drag_panel 3 309 178 285 345
-shot 05-linked
+shot 06-linked
 
 # Preferences open and close, the manual opens, the about panel shows and hides. A slow
 # build takes each click late: every step waits for the screen to show its result, so no
 # click lands on what the previous one has not yet opened or closed.
 click_panel 397 $((742 - 35 + 12))
 settle_area "$(about_region)"
-shot 06-preferences
+shot 07-preferences
 click_panel $((47 + 552)) $((75 + 17))
 settle_area "$(about_region)"
 click_panel 477 $((742 - 35 + 12))
@@ -142,7 +144,7 @@ beforeAbout="$(area_signature "$(about_region)")"
 click_panel 547 $((742 - 35 + 12))
 pointer_away
 wait_area "!=" "$beforeAbout" "$(about_region)" || fail "the about panel did not show"   # the credits cover the panel
-shot 07-about
+shot 08-about
 click_panel 547 $((742 - 35 + 12))          # "Hide" sits over "About"
 pointer_away
 wait_area "=" "$beforeAbout" "$(about_region)" || fail "the about panel did not hide"    # the panel as before
@@ -160,7 +162,7 @@ done
 pause 0.5
 expect_eq "$((openHeight - closedHeight))" "$((742 - 509))" "window shrank with the drawer"
 locate_editor 509
-shot 08-drawer-closed
+shot 09-drawer-closed
 
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status"
@@ -180,11 +182,11 @@ echo "== the next start"
 start_app
 locate_editor 509
 pause 0.5
-shot 09-restart
+shot 10-restart
 expect_eq "$(stored preset reverb)" "TA_PLATE" "sound kept"
 # The smart fader 2 caption reads "Size" in display red: its label area is lit.
 read -r sx sy < <(panel_point 285 345)
-red_near "$SHOTS/09-restart.png" "$sx" "$sy" && pass "fader 2 caption shown" || fail "no caption on fader 2"
+red_near "$SHOTS/10-restart.png" "$sx" "$sy" && pass "fader 2 caption shown" || fail "no caption on fader 2"
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status"
 grep -q 'name="smartConnectedParameter;4;2" val="size"' "$PREFERENCES" && pass "link kept" || fail "link lost"
