@@ -160,6 +160,11 @@ public:
             atMidpoint();
     }
 
+    /** True when the next advance() reaches the midpoint (a request made before it
+        changes nothing while the fade goes out): an owner can work out the new
+        layout a block early. Audio thread. */
+    bool isMidpointNext() const noexcept        { return state == fadingOut && gain - step < 0.0f; }
+
     /** The present fade gain, 0..1. Audio thread. */
     float getGain() const noexcept              { return gain; }
 

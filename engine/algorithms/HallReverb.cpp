@@ -220,6 +220,21 @@ HallReverb::DecayConstants HallReverb::computeDecayConstants (float timeNormalis
 //==============================================================================
 void HallReverb::reset() noexcept
 {
+    clearLines();
+    modulatedM1.reset (0.0f);
+    modulatedM2.reset (0.0f);
+
+    for (auto* filter : { &dampingLeft, &dampingRight, &lowCutLeft, &lowCutRight })
+        filter->resetState();
+
+    shelfLeft.resetState();
+    shelfRight.resetState();
+
+    clearBlock (carried.data());
+}
+
+void HallReverb::clearLines() noexcept
+{
     for (auto* line : { &predelayLeft, &predelayRight })
         line->clear();
 
@@ -231,17 +246,6 @@ void HallReverb::reset() noexcept
 
     for (auto* line : tank)
         line->clear();
-
-    modulatedM1.reset (0.0f);
-    modulatedM2.reset (0.0f);
-
-    for (auto* filter : { &dampingLeft, &dampingRight, &lowCutLeft, &lowCutRight })
-        filter->resetState();
-
-    shelfLeft.resetState();
-    shelfRight.resetState();
-
-    clearBlock (carried.data());
 }
 
 void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
@@ -393,7 +397,12 @@ void HallReverb::updateDecayFilters() noexcept
 
 void HallReverb::updateDelayLengths() noexcept
 {
-    layout = computeLayout (sampleRate, sizeInUse, value (spreadParameter));
+    const auto spread = value (spreadParameter);
+
+    if (ahead.rate == sampleRate && ahead.size == sizeInUse && ahead.spread == spread)
+        layout = ahead.layout;
+    else
+        layout = computeLayout (sampleRate, sizeInUse, spread);
 
     for (int i = 0; i < 4; ++i)
     {
@@ -419,6 +428,25 @@ void HallReverb::updateDelayLengths() noexcept
     for (int i = 0; i < numRightTaps; ++i)
         rightTaps[i] = { tank[rightTapDesigns[i].element], layout.rightTapSamples[i],
                          rightTapDesigns[i].coefficient * weights[rightTapDesigns[i].weight] };
+}
+
+void HallReverb::resizeAtMidpoint() noexcept
+{
+    // (the lines silenced first, so that the longer ones uncover nothing left to
+    // zero; the reset after the new lengths starts the modulators from them)
+    clearLines();
+    sizeInUse = value (sizeParameter);
+    updateDelayLengths();
+    reset();
+}
+
+void HallReverb::layOutAhead() noexcept
+{
+    // (so that the midpoint block, the costliest of a resize, has only the lengths to set)
+    ahead.rate = sampleRate;
+    ahead.size = value (sizeParameter);
+    ahead.spread = value (spreadParameter);
+    ahead.layout = computeLayout (ahead.rate, ahead.size, ahead.spread);
 }
 
 void HallReverb::updateDiffusion() noexcept
@@ -472,15 +500,11 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     if (const auto updates = pending.take())
         applyUpdates (updates);
 
-    // resize fade: new lengths at the silent midpoint
+    // resize fade: new lengths at the silent midpoint, worked out on the block before
     if (fade.advance())
-    {
-        // (silenced first, so that the longer lines uncover nothing left to zero)
-        reset();
-        sizeInUse = value (sizeParameter);
-        updateDelayLengths();
-        reset();
-    }
+        resizeAtMidpoint();
+    else if (fade.isMidpointNext())
+        layOutAhead();
 
     const auto fadeGain = fade.getGain();
     const float* inL = inputs[0].data();

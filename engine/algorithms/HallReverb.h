@@ -118,11 +118,16 @@ private:
     void updateDecay() noexcept;
     void updateDecayFilters() noexcept;
     void updateDelayLengths() noexcept;
+    void clearLines() noexcept;
     void updateDiffusion() noexcept;
     void updateModulation() noexcept;
     void updatePredelay() noexcept;
     void updateLowCut() noexcept;
     void updateFeedback() noexcept;
+
+    // The resize fade's work, out of the audio path's way.
+    __attribute__ ((noinline)) void resizeAtMidpoint() noexcept;
+    __attribute__ ((noinline)) void layOutAhead() noexcept;
 
     float value (int32_t index) const noexcept          { return load (values[index]); }
 
@@ -135,6 +140,16 @@ private:
     ResizeFade fade;
     float sizeInUse = 0.5f;     // "Size" as the lines are laid out; follows the stored value at the fade midpoint
     Layout layout {};
+
+    // The layout computed on the block before a resize midpoint, and its arguments:
+    // the midpoint takes it when they still hold (computeLayout is pure).
+    struct LayoutAhead
+    {
+        float rate = 0.0f, size = -1.0f, spread = -1.0f;
+        Layout layout {};
+    };
+
+    LayoutAhead ahead;
     DecayConstants decay {};
     OutputTap leftTaps[numLeftTaps], rightTaps[numRightTaps];
 

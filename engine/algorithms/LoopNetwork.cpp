@@ -124,6 +124,21 @@ void LoopNetwork::reset() noexcept
     }
 }
 
+void LoopNetwork::clearLines() noexcept
+{
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        for (auto& d : diffusers[side])
+            d.clear();
+
+        for (int32_t i = 0; i < loopsPerSide; ++i)
+        {
+            loopAllpasses[side][i].clear();
+            loopDelays[side][i].clear();
+        }
+    }
+}
+
 inline bool LoopNetwork::LoopDelay::readsInPlace() const noexcept
 {
     // (after a clear, samples older than it read as zeros through readWriteBlock)

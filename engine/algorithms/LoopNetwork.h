@@ -59,6 +59,10 @@ public:
     /** Clears every line and loop block and restarts the modulators at phase 0. */
     void reset() noexcept;
 
+    /** Clears every line and nothing else: before new lengths, so that the longer
+        ones uncover nothing left to zero (a reset still follows them). */
+    void clearLines() noexcept;
+
     /** Runs one side: diffuses the input and feeds it into every loop, whose block
         then holds the loop's output. Call once per side per block; the owner then
         adds the outputs to its own and filters the blocks for their next pass

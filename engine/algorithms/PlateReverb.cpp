@@ -168,11 +168,7 @@ void PlateReverb::reset() noexcept
 {
     clearBlock (carriedLeft.data());
     clearBlock (carriedRight.data());
-
-    for (auto* line : elements)
-        line->clear();
-
-    predelay.clear();
+    clearLines();
 
     for (auto* filter : { &inputHighPass, &dampingLeft, &dampingRight })
         filter->resetState();
@@ -182,6 +178,24 @@ void PlateReverb::reset() noexcept
 
     modulatedLeft.reset (0.0f);
     modulatedRight.reset (0.25f);
+}
+
+void PlateReverb::clearLines() noexcept
+{
+    for (auto* line : elements)
+        line->clear();
+
+    predelay.clear();
+}
+
+void PlateReverb::resizeAtMidpoint() noexcept
+{
+    // (the lines silenced first, so that the longer ones uncover nothing left to
+    // zero; the reset after the new lengths starts the modulators from them)
+    clearLines();
+    sizeFactorInUse = value (sizeParameter);
+    updateDelayLengths();
+    reset();
 }
 
 void PlateReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
@@ -357,13 +371,7 @@ void PlateReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_
 
     // resize fade: new lengths at the silent midpoint
     if (fade.advance())
-    {
-        // (silenced first, so that the longer lines uncover nothing left to zero)
-        reset();
-        sizeFactorInUse = value (sizeParameter);
-        updateDelayLengths();
-        reset();
-    }
+        resizeAtMidpoint();
 
     const auto fadeGain = fade.getGain();
     const bool stereoIn = numInputs >= 2;

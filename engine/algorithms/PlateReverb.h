@@ -117,6 +117,8 @@ private:
     void applyParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyUpdates (uint32_t updates) noexcept;
     void updateDelayLengths() noexcept;
+    void clearLines() noexcept;
+    __attribute__ ((noinline)) void resizeAtMidpoint() noexcept;   // out of the audio path's way
     void updateDecay() noexcept;
     void updateDiffusion() noexcept;
     void updateModulation() noexcept;

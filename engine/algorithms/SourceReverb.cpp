@@ -281,8 +281,9 @@ void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32
 
     fade.advance ([this]
     {
-        // (silenced first, so that the longer lines uncover nothing left to zero)
-        resetNetwork();
+        // (the lines silenced first, so that the longer ones uncover nothing left to
+        // zero; the reset after the new lengths starts the modulators from them)
+        network.clearLines();
         updateDelayLengths();
         resetNetwork();
     });

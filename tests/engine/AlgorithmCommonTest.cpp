@@ -2,11 +2,18 @@
 
 #include "engine/Biquad.h"
 #include "engine/FirstOrderFilter.h"
+#include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/SourceReverb.h"
+
+#include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 
 namespace
 {
@@ -40,11 +47,18 @@ namespace
         return peak;
     }
 
+    // (each block also checks that the block before the midpoint, and it alone, knows it comes next)
     int blocksUntilMidpoint (ResizeFade& fade)
     {
         for (int block = 1; block < 100000; ++block)
-            if (fade.advance())
+        {
+            const bool announced = fade.isMidpointNext();
+            const bool midpoint = fade.advance();
+            EXPECT_EQ (announced, midpoint) << block;
+
+            if (midpoint)
                 return block;
+        }
 
         return -1;
     }
@@ -112,6 +126,62 @@ TEST (ResizeFade, ARequestWhileFadingInFadesOutAgainFromThePresentGain)
     // the second midpoint comes after the remaining 40-odd blocks, not another 138
     const int midpoint = blocksUntilMidpoint (fade);
     EXPECT_NEAR (midpoint, 40, 1);
+}
+
+// At a resize midpoint an algorithm starts again as if just built, whatever it heard
+// and however long it ran: its lines, filters and modulators. One instance hears
+// noise for a while, another is built just before the same resize of both; from
+// the midpoint on both hear silence, then the same impulse, and answer alike
+// (Source's resize restarts its loop network alone: what its input filter and
+// early reflections still hold of the noise stays some 180 dB down).
+// (Room and Inverse are not here: their early reflections' sweep runs on through
+// every reset, so two instances built apart never answer alike.)
+TEST (ResizeFade, AtTheMidpointTheAlgorithmStartsAfresh)
+{
+    struct Case
+    {
+        int32_t resizeRow;
+        std::unique_ptr<DspModule> (*make)();
+    };
+
+    const Case cases[] =
+    {
+        { HallReverb::sizeParameter, [] () -> std::unique_ptr<DspModule> { return std::make_unique<HallReverb> (0); } },
+        { PlateReverb::sizeParameter, [] () -> std::unique_ptr<DspModule> { return std::make_unique<PlateReverb> (0); } },
+        { SourceReverb::revSize, [] () -> std::unique_ptr<DspModule>
+        {
+            auto source = std::make_unique<SourceReverb>();
+            source->reset();
+            return source;
+        } }
+    };
+
+    for (const auto& c : cases)
+    {
+        auto heard = c.make();
+        reverbtest::burstResponse (*heard, 300, 300, 5);
+        auto late = c.make();
+
+        for (auto* module : { heard.get(), late.get() })
+        {
+            module->setParameterNormalised (c.resizeRow, 0.93f, 0);
+
+            // past the midpoint and the fade back in (at most 138 blocks each way at 44100 Hz)
+            reverbtest::runSilence (*module, 300);
+        }
+
+        const auto a = reverbtest::impulseResponse (*heard, 400);
+        const auto b = reverbtest::impulseResponse (*late, 400);
+        const float peak = reverbtest::peak (b);
+        ASSERT_GT (peak, 1.0e-3f) << &c - cases;
+        float largestDifference = 0.0f;
+
+        for (size_t i = 0; i < b.left.size(); ++i)
+            largestDifference = std::max ({ largestDifference, std::fabs (a.left[i] - b.left[i]),
+                                            std::fabs (a.right[i] - b.right[i]) });
+
+        EXPECT_LE (largestDifference, 1.0e-9f * peak) << &c - cases;
+    }
 }
 
 TEST (PredelayTime, SecondsToSamplesTruncatesHalvesAndKeepsOneBlock)

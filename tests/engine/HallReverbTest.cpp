@@ -393,6 +393,45 @@ TEST (HallReverb, SizeChangesAtTheFadeMidpoint)
     EXPECT_EQ (hall->getResizeFade().getState(), ResizeFade::idle);
 }
 
+// The new layout is worked out on the block before the midpoint; a change of what
+// it depends on after that block still counts at the midpoint.
+TEST (HallReverb, TheMidpointLaysOutTheSettingsItFinds)
+{
+    struct Case
+    {
+        const char* change;
+        float size, spread, rate;     // after the block before the midpoint (size and spread in %)
+    };
+
+    for (const auto& c : { Case { "nothing", 100.0f, 40.0f, 44100.0f },
+                           Case { "Size", 25.0f, 40.0f, 44100.0f },
+                           Case { "Spread", 100.0f, 90.0f, 44100.0f },
+                           Case { "the rate", 100.0f, 40.0f, 48000.0f } })
+    {
+        auto hall = makeHall();
+        hall->setParameter (P::spreadParameter, 40.0f, 0);
+        hall->setParameter (P::sizeParameter, 100.0f, 0);
+
+        AudioBlock inputs[2], outputs[2];
+        int blocks = 0;
+
+        do
+            hall->process (outputs, inputs, 0);
+        while (! hall->getResizeFade().isMidpointNext() && ++blocks < 1000);
+
+        const auto size = hall->setParameter (P::sizeParameter, c.size, 0);
+        const auto spread = hall->setParameter (P::spreadParameter, c.spread, 0);
+        hall->prepare (c.rate, 2, 2);
+
+        // (at another rate the fade's step changes, and the midpoint may come a block later)
+        while (hall->getResizeFade().getState() == ResizeFade::fadingOut && ++blocks < 1000)
+            hall->process (outputs, inputs, 0);
+
+        const auto expected = HallReverb::computeLayout (c.rate, size, spread);
+        EXPECT_EQ (std::memcmp (&hall->getLayout(), &expected, sizeof (expected)), 0) << c.change;
+    }
+}
+
 TEST (HallReverb, OneInputFeedsBothSidesFromTheLeft)
 {
     auto mono = makeHall (44100.0f, 1);
