@@ -251,7 +251,9 @@ void ReverbEngine::processDirect (float* const* outputs, const float* const* inp
 
 void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRight) noexcept
 {
-    applyPendingChanges();
+    // (the work spread over the blocks skips the two costliest of a switch: the one
+    // that resets the new algorithm and the one that first runs it)
+    bool costliest = applyPendingChanges();
 
     // input level and the anti-denormal noise; one input channel feeds both sides
     const float inGain = controls.nextInLevel();
@@ -273,8 +275,7 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
     // the gate detector runs every block; the algorithm switch happens at the fade's midpoint
     float gateGain = 0.0f;
     gate.computeGain (inputBlocks, gateGain);
-    bool switched = false;
-    crossfade.advance ([this, &switched] { switchToTarget(); switched = true; });
+    crossfade.advance ([this, &costliest] { switchToTarget(); costliest = true; });
 
     processWet();
 
@@ -290,8 +291,7 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     mix (wetGains);
 
-    // (not in the block that first runs the new algorithm, the costliest of a switch)
-    if (! switched)
+    if (! costliest)
     {
         warmStep();
         clearAheadStep();
@@ -533,15 +533,13 @@ void ReverbEngine::clearWetStates() noexcept
         clearBlock (block.data());
 }
 
-void ReverbEngine::applyPendingChanges() noexcept
+bool ReverbEngine::applyPendingChanges() noexcept
 {
     const int32_t selected = controls.applyPending (gate, wetFilters);
-
-    if (selected >= 0)
-        selectTarget (selected);
+    return selected >= 0 && selectTarget (selected);
 }
 
-void ReverbEngine::selectTarget (int32_t selected) noexcept
+bool ReverbEngine::selectTarget (int32_t selected) noexcept
 {
     // The new algorithm starts from silence; the one being heard fades out first.
     targetAlgorithm = slots[(size_t) std::clamp (selected, 0, kNumAlgorithms - 1)].module.get();
@@ -560,7 +558,10 @@ void ReverbEngine::selectTarget (int32_t selected) noexcept
         slot.stale = false;
         crossfade.begin();
         beginWarming (slot);
+        return true;
     }
+
+    return false;
 }
 
 //==============================================================================
@@ -678,6 +679,15 @@ int32_t ReverbEngine::typeOf (const DspModule* algorithm) const noexcept
 DspModule* ReverbEngine::getAlgorithm (int32_t type) const noexcept
 {
     return type >= 0 && type < kNumAlgorithms ? slots[(size_t) type].module.get() : nullptr;
+}
+
+bool ReverbEngine::isClearedAhead (int32_t type) const noexcept
+{
+    if (type < 0 || type >= kNumAlgorithms)
+        return false;
+
+    const auto& lines = slots[(size_t) type].lines;
+    return std::all_of (lines.begin(), lines.end(), [] (const DelayLine* line) { return line->isClearedAhead(); });
 }
 
 const Biquad& ReverbEngine::getEqSection (int32_t band, int32_t channel) const noexcept

@@ -126,6 +126,10 @@ public:
     /** The algorithm object of a type 0..6, or null. */
     DspModule* getAlgorithm (int32_t type) const noexcept;
 
+    /** True once every line of algorithm `type` (0..6) has been cleared ahead of its
+        next selection and not written since (for inspection between blocks). */
+    bool isClearedAhead (int32_t type) const noexcept;
+
     float getTempo() const noexcept                 { return controls.getTempo(); }
 
     /** The gate and the left or right section of EQ band 0 or 1, for inspection. Audio thread. */
@@ -175,9 +179,10 @@ private:
 
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
     int32_t typeOf (const DspModule* algorithm) const noexcept;
-    void applyPendingChanges() noexcept;
-    /** Resets a newly selected algorithm and starts the fade to it. */
-    __attribute__ ((noinline)) void selectTarget (int32_t selected) noexcept;
+    /** Applies the control thread's changes; true when it reset a newly selected algorithm. */
+    bool applyPendingChanges() noexcept;
+    /** Resets a newly selected algorithm and starts the fade to it; true unless it is the one heard. */
+    __attribute__ ((noinline)) bool selectTarget (int32_t selected) noexcept;
     void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
     /** One block from host channels (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;

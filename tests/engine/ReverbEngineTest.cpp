@@ -409,6 +409,23 @@ TEST (ReverbEngineCrossfade, SelectionRulesDuringAndOutsideAFade)
 }
 
 //==============================================================================
+// An algorithm faded out has its lines cleared a few kilobytes per block while
+// another plays, so that its next selection touches no memory; the one heard is not.
+TEST (ReverbEngineCrossfade, AnAlgorithmFadedOutIsClearedAheadWhileAnotherPlays)
+{
+    ReverbEngine engine;
+    engine.prepare (48000.0f, 2, 2);
+    const auto noise = seededNoise (48000, 4);
+
+    engine.selectAlgorithm (0);
+    runWhole (engine, noise, 32);
+    engine.selectAlgorithm (3);
+    runWhole (engine, noise, 32);      // past the switch, and long enough to clear all of Hall
+
+    EXPECT_TRUE (engine.isClearedAhead (0));
+    EXPECT_FALSE (engine.isClearedAhead (3));
+}
+
 TEST (ReverbEngineMeters, PeaksInDecibelsClearedByEachRead)
 {
     ReverbEngine engine;
