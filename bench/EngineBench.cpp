@@ -132,6 +132,21 @@ BENCHMARK (engineProcess)->Name ("EngineProcess")->Apply (engineArguments);
 // with its memory in the cache), and something other than the lines' memory:
 // touching all of it just before the midpoint still left Plate's first block at
 // 6-7 us against about 2 us steady, most likely the cold code of the relayout.
+//
+// The figures also follow where the heap puts the modules. Enlarging HallReverb by
+// 256 bytes, with no code changed, moved the median call of each algorithm heard
+// in the switch sequence by -7 % (Hall) to +9 % (Plate), steady_us of the switches
+// by +7 % and their ratio by -0.27 (18 runs each, idle machine, one core). A change
+// to the code is judged against a build with objects of the same sizes, or within
+// that margin. So judged, a resize midpoint that finds Hall's layout computed a
+// block early and resets each algorithm once moved the figures by less than their
+// noise (ratios 2.35 -> 2.31 and 2.46 -> 2.41 for switches at 48 and 192 kHz, 2.20
+// -> 2.17 and 2.08 -> 2.01 for Size changes; 18 runs each), though callgrind counts
+// 14 % fewer instructions in Hall's midpoint block and 8 % fewer in Source's. In
+// an experiment, the block that selects an algorithm skipped the clearing ahead:
+// 24 % fewer instructions in Source's, but the median selection block stayed at
+// 3.4-3.6 us (the reset of a module object last touched long ago) and every block
+// paid three instructions more, so the clearing ahead still runs there.
 namespace
 {
     double median (std::vector<double> v)

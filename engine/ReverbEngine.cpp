@@ -251,9 +251,7 @@ void ReverbEngine::processDirect (float* const* outputs, const float* const* inp
 
 void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRight) noexcept
 {
-    // (the work spread over the blocks skips the two costliest of a switch: the one
-    // that resets the new algorithm and the one that first runs it)
-    bool costliest = applyPendingChanges();
+    applyPendingChanges();
 
     // input level and the anti-denormal noise; one input channel feeds both sides
     const float inGain = controls.nextInLevel();
@@ -275,7 +273,8 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
     // the gate detector runs every block; the algorithm switch happens at the fade's midpoint
     float gateGain = 0.0f;
     gate.computeGain (inputBlocks, gateGain);
-    crossfade.advance ([this, &costliest] { switchToTarget(); costliest = true; });
+    bool switched = false;
+    crossfade.advance ([this, &switched] { switchToTarget(); switched = true; });
 
     processWet();
 
@@ -291,7 +290,8 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     mix (wetGains);
 
-    if (! costliest)
+    // (not in the block that first runs the new algorithm, the costliest of a switch)
+    if (! switched)
     {
         warmStep();
         clearAheadStep();
@@ -533,13 +533,15 @@ void ReverbEngine::clearWetStates() noexcept
         clearBlock (block.data());
 }
 
-bool ReverbEngine::applyPendingChanges() noexcept
+void ReverbEngine::applyPendingChanges() noexcept
 {
     const int32_t selected = controls.applyPending (gate, wetFilters);
-    return selected >= 0 && selectTarget (selected);
+
+    if (selected >= 0)
+        selectTarget (selected);
 }
 
-bool ReverbEngine::selectTarget (int32_t selected) noexcept
+void ReverbEngine::selectTarget (int32_t selected) noexcept
 {
     // The new algorithm starts from silence; the one being heard fades out first.
     targetAlgorithm = slots[(size_t) std::clamp (selected, 0, kNumAlgorithms - 1)].module.get();
@@ -558,10 +560,7 @@ bool ReverbEngine::selectTarget (int32_t selected) noexcept
         slot.stale = false;
         crossfade.begin();
         beginWarming (slot);
-        return true;
     }
-
-    return false;
 }
 
 //==============================================================================

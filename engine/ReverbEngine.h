@@ -179,10 +179,9 @@ private:
 
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
     int32_t typeOf (const DspModule* algorithm) const noexcept;
-    /** Applies the control thread's changes; true when it reset a newly selected algorithm. */
-    bool applyPendingChanges() noexcept;
-    /** Resets a newly selected algorithm and starts the fade to it; true unless it is the one heard. */
-    __attribute__ ((noinline)) bool selectTarget (int32_t selected) noexcept;
+    void applyPendingChanges() noexcept;
+    /** Resets a newly selected algorithm and starts the fade to it. */
+    __attribute__ ((noinline)) void selectTarget (int32_t selected) noexcept;
     void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
     /** One block from host channels (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
