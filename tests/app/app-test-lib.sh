@@ -168,8 +168,8 @@ wait_area() {
 settle_area() {
     local previous now
     previous="$(area_signature "$1")"
-    for _ in $(seq $((40 * TIME_SCALE))); do
-        sleep 0.3
+    for _ in $(seq 40); do
+        pause 0.3
         now="$(area_signature "$1")"
         [ "$now" = "$previous" ] && return 0
         previous="$now"

@@ -105,8 +105,13 @@ shot 02-plate
 settle_area "$(size_value_region)"
 sizeBefore="$(area_signature "$(size_value_region)")"
 drag_panel 1 201 178 201 120
+# The knob places the pointer over itself when it takes the release, and its tooltip shows
+# once the pointer rests there: a slow build takes the release late, so the pointer moves
+# away only once the tooltip has shown.
+wait_window tooltip shown || fail "no tooltip showed over the Time knob"
 shot 03-tooltip
 pointer_away
+wait_window tooltip gone || fail "the Time knob's tooltip stayed"
 wait_area "=" "$sizeBefore" "$(size_value_region)" || fail "the Time knob's tooltip left its pixels over the Size value"
 # shellcheck disable=SC2046
 xdotool mousemove $(panel_point 308 208) click --repeat 2 --delay 80 1
