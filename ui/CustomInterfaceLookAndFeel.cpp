@@ -242,8 +242,11 @@ void CustomInterfaceLookAndFeel::drawTooltip (juce::Graphics& g, const juce::Str
     g.setColour (findColour (juce::TooltipWindow::outlineColourId));
     g.drawRect (0, 0, width, height, 1);
 
-    layoutTooltip (text, findColour (juce::TooltipWindow::textColourId))
-        .draw (g, juce::Rectangle<float> (10.0f, 10.0f, (float) width - 20.0f, (float) height - 20.0f));
+    // the layout keeps its own size, centred in the area: the box is 10 pixels taller
+    // than the text, so it stands 5 pixels clear of the top and bottom edges
+    const auto layout = layoutTooltip (text, findColour (juce::TooltipWindow::textColourId));
+    const auto area = juce::Rectangle<float> (10.0f, 10.0f, (float) width - 20.0f, (float) height - 20.0f);
+    layout.draw (g, juce::Rectangle<float> (layout.getWidth(), layout.getHeight()).withCentre (area.getCentre()));
 }
 
 //==============================================================================

@@ -163,6 +163,34 @@ TEST_F (ProductLookAndFeelsTest, TooltipsWithAStarredHeadingGetABoldFirstLine)
                size.withZeroOrigin());
 }
 
+TEST_F (ProductLookAndFeelsTest, TooltipTextIsCentredInItsBox)
+{
+    const auto text = juce::String ("*Time* Decay time of the reverberation");
+    const auto size = interface.getTooltipSize (text);
+    interface.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xffd6d6d6));
+    interface.setColour (juce::TooltipWindow::textColourId, ProductColours::background);
+    interface.setColour (juce::TooltipWindow::outlineColourId, ProductColours::background);
+
+    juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        interface.drawTooltip (g, text, size.getWidth(), size.getHeight());
+    }
+
+    // the ink of the text, inside the 1-pixel outline
+    juce::Rectangle<int> ink;
+    for (int y = 1; y < size.getHeight() - 1; ++y)
+        for (int x = 1; x < size.getWidth() - 1; ++x)
+            if (image.getPixelAt (x, y).getBrightness() < 0.5f)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_NEAR (ink.toFloat().getCentreY(), size.toFloat().getCentreY(), 2.5f) << ink.toString();
+    EXPECT_GE (ink.getY(), 4) << ink.toString();
+    EXPECT_LE (ink.getBottom(), size.getHeight() - 3) << ink.toString();
+    EXPECT_NEAR ((float) ink.getX(), 10.0f, 2.0f) << ink.toString();
+}
+
 TEST_F (ProductLookAndFeelsTest, KnobDotCirclesTheCentreFromTwelveOClock)
 {
     auto base = juce::Image (juce::Image::ARGB, 37, 29, true);
