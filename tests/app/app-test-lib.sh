@@ -151,17 +151,22 @@ area_signature() {
         | convert - -crop "${w}x${h}+${x}+${y}" +repage -format '%#' info:- 2>/dev/null || true
 }
 
-# Waits, up to a deadline, until a region's signature compares (= or !=) with the given
-# one: OP SIGNATURE REGION. Returns 1 when it never did. A slow build takes real
-# input late: each step waits for the screen to show the result of the one before.
-wait_area() {
-    local op="$1" reference="$2" region="$3"
+# Runs a test command every quarter second until it succeeds, up to a deadline the time
+# scale stretches; returns 1 when it never did. A slow build takes real input late: each
+# step waits for the screen to show the result of the one before.
+poll_until() {
     for _ in $(seq $((40 * TIME_SCALE))); do
-        [ "$(area_signature "$region")" "$op" "$reference" ] && return 0
+        "$@" && return 0
         sleep 0.25
     done
     return 1
 }
+
+# True when a region's signature compares (= or !=) with the given one: OP SIGNATURE REGION.
+area_is() { test "$(area_signature "$3")" "$1" "$2"; }
+
+# Waits until a region's signature compares with the given one (as area_is); 1 if never.
+wait_area() { poll_until area_is "$@"; }
 
 # Waits, up to a deadline, until a region shows the same twice in a row: what was sent
 # before has been taken and painted. REGION.
@@ -186,18 +191,16 @@ count_accent_pixels() {
         -fx '(r > 0.8 && g < 0.4 && b < 0.4) ? 1 : 0' -format '%[fx:round(mean * w * h)]' info:
 }
 
-# Waits, up to a deadline, until a top-level window of the program with the given name
-# ("menu", "tooltip") is shown or gone: NAME shown|gone. Returns 1 when it never was.
-wait_window() {
-    local name="$1" want="$2" present
-    for _ in $(seq $((40 * TIME_SCALE))); do
-        present=gone
-        xwininfo -root -children 2>/dev/null | grep -q "^ *0x[0-9a-f]* \"$name\": (" && present=shown
-        [ "$present" = "$want" ] && return 0
-        sleep 0.25
-    done
-    return 1
+# True when a top-level window of the program with the given name ("menu", "tooltip") is
+# shown or gone: NAME shown|gone.
+window_is() {
+    local now=gone
+    if xwininfo -root -children 2>/dev/null | grep -q "^ *0x[0-9a-f]* \"$1\": ("; then now=shown; fi
+    [ "$now" = "$2" ]
 }
+
+# Waits until the named window is shown or gone (as window_is); 1 if never.
+wait_window() { poll_until window_is "$@"; }
 
 count_windows() {
     xwininfo -root -tree | grep -c '"SORVANE 2": (' || true
