@@ -48,8 +48,9 @@ public:
     void loadImpulse (const float* samples, int32_t sampleCount, float speed, int32_t length) noexcept;
 
     /** Adopts a rate (Hz): half rate above 48000 Hz, the layout for the length and
-        block, then the response rebuilt for the rate. Allocates when the layout or
-        the block size changes. */
+        block, then the response rebuilt for the rate. The convolution history and
+        the rate converters are cleared, also at an unchanged rate. Allocates when the layout or the block
+        size changes. */
     void prepare (float sampleRate) noexcept;
 
     /** One 32-sample block of one channel; out may be in. Audio thread. */
