@@ -231,6 +231,63 @@ TEST (SpringReverbChannel, MonoPansAndMeters)
     EXPECT_EQ (mono->getMeterLevel (2), 0.0f);
 }
 
+TEST (SpringReverbChannel, MetersWithTwoChannelsTakeTheLouderSide)
+{
+    // the left input silent, the right one loud: each pan keeps its side (Dry and Wet L
+    // pans 0, R pans 1), so the left output is the silent spring's and the right one louder
+    auto channel = makeSpringChannel (44100.0f);
+    reverbtest::settle (*channel, 200);
+    AudioBlock in[2], out[2];
+    const auto noise = reverbtest::seededNoise (32 * 30, 63, 0.3f);
+    float inputPeak = 0.0f, rightPeak = 0.0f, leftPeak = 0.0f;
+
+    for (int block = 0; block < 30; ++block)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            in[0][i] = 0.0f;
+            in[1][i] = noise[(size_t) (32 * block + i)];
+            inputPeak = std::max (inputPeak, std::fabs (in[1][i]));
+        }
+
+        channel->process (out, in, 0);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            leftPeak = std::max (leftPeak, std::fabs (out[0][i]));
+            rightPeak = std::max (rightPeak, std::fabs (out[1][i]));
+        }
+    }
+
+    ASSERT_LT (leftPeak, 1.0e-6f);
+    EXPECT_NEAR (channel->getMeterLevel (0), 20.0f * std::log10 (inputPeak), 1.0e-4f);     // the spring's right meter
+    EXPECT_NEAR (channel->getMeterLevel (1), 20.0f * std::log10 (rightPeak), 1.0e-4f);
+    EXPECT_EQ (channel->getMeterLevel (0), -10000.0f);     // both sides cleared by the read
+    EXPECT_EQ (channel->getMeterLevel (1), -10000.0f);
+
+    // one channel: the right output is never written, nor metered
+    auto mono = makeSpringChannel (44100.0f, 1);
+    float monoPeak = 0.0f;
+
+    for (int block = 0; block < 30; ++block)
+    {
+        std::fill (std::begin (out[1].samples), std::end (out[1].samples), 0.9f);
+
+        for (int i = 0; i < 32; ++i)
+            in[0][i] = in[1][i] = noise[(size_t) (32 * block + i)];
+
+        mono->process (out, in, 0);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (out[1][i], 0.9f) << block;
+            monoPeak = std::max (monoPeak, std::fabs (out[0][i]));
+        }
+    }
+
+    EXPECT_NEAR (mono->getMeterLevel (1), 20.0f * std::log10 (monoPeak), 1.0e-4f);
+}
+
 TEST (SpringReverbChannel, FiniteAndDecaying)
 {
     std::vector<dormanttest::Settings> cases {
