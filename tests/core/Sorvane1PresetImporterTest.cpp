@@ -354,15 +354,15 @@ TEST_F (Sorvane1PresetImporterTest, EveryPathReachesItsParameterAndNothingElse)
 
             if (applies && (c.how == user || c.how == unsynced || c.how == synced))
             {
-                // a value in range, away from the default, that survives the text
-                Preset probe (getCatalog());
-                probe.setParameterSynced (slot, c.parameter, c.how == synced);
-                const float before = probe.getParameterUserValue (slot, c.parameter);
+                // a value in range, away from the default, that survives the text (found on
+                // the expected sound itself: the setters below then set it again)
+                expected.setParameterSynced (slot, c.parameter, c.how == synced);
+                const float before = expected.getParameterUserValue (slot, c.parameter);
 
                 for (float normal : { 0.37f, 0.71f, 1.0f, 0.0f })
                 {
-                    ASSERT_TRUE (probe.setParameterNormalValue (slot, c.parameter, normal));
-                    value = probe.getParameterUserValue (slot, c.parameter);
+                    ASSERT_TRUE (expected.setParameterNormalValue (slot, c.parameter, normal));
+                    value = expected.getParameterUserValue (slot, c.parameter);
 
                     if (value != before)
                         break;
@@ -392,11 +392,13 @@ TEST_F (Sorvane1PresetImporterTest, EveryPathReachesItsParameterAndNothingElse)
             }
 
             const auto sound = import (algorithm.document, { { c.path.toRawUTF8(), valueText.toRawUTF8() } });
-            EXPECT_EQ (sound->createXml()->toString(), expected.createXml()->toString());
+            // (compared whole, reported short: the documents run to many lines)
+            EXPECT_TRUE (sound->createXml()->toString() == expected.createXml()->toString())
+                << "the imported sound is not the defaults with this path's one setter";
 
             if (applies)
             {
-                EXPECT_NE (defaultsOf[algorithm.slot], expected.createXml()->toString()) << "the case must show a change";
+                EXPECT_TRUE (defaultsOf[algorithm.slot] != expected.createXml()->toString()) << "the case must show a change";
 
                 if (c.how == synced)
                 {

@@ -278,7 +278,13 @@ TEST (FftConvolver, ANewResponseReachesEveryStageAtItsNextBlock)
         SCOPED_TRACE ("new response before block " + std::to_string (switchBlock));
         convolver.setImpulse (first.data());
         convolver.reset();
-        const auto input = seededNoise (32 * 400, 9, 0.5f);
+        // sparse noise (one sample in eight) keeps the direct convolution short
+        auto input = seededNoise (32 * 400, 9, 0.5f);
+
+        for (size_t n = 0; n < input.size(); ++n)
+            if (n % 8 != 3)
+                input[n] = 0.0f;
+
         const auto out = run (convolver, input, [&] (int block)
         {
             if (block == switchBlock)

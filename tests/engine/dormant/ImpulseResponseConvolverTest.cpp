@@ -223,45 +223,56 @@ TEST (ImpulseResponseConvolver, TheLevelHoldsAtEveryRate)
         phases[t] = phase (generator);
     }
 
-    const auto levelAt = [&] (int32_t model, float rate)
+    // the level of each model at a rate, in dB
+    const auto levelsAt = [&] (float rate)
     {
-        ImpulseResponseConvolver convolver;
-        convolver.prepare (rate);
-        convolver.loadImpulse (springResponse (model), 2048, 1.0f, 8192);
-        convolver.reset();
-
         const auto settle = (size_t) (0.1f * rate) / 32 * 32, measured = (size_t) (0.4f * rate) / 32 * 32;
-        double energy = 0.0;
-        float block[32];
+        std::vector<float> tones (settle + measured);
 
-        for (size_t start = 0; start < settle + measured; start += 32)
+        for (size_t n = 0; n < tones.size(); ++n)
         {
-            for (size_t i = 0; i < 32; ++i)
-            {
-                double x = 0.0;
+            double x = 0.0;
 
-                for (int t = 0; t < numTones; ++t)
-                    x += std::sin (6.283185307179586 * frequencies[t] * (double) (start + i) / (double) rate + phases[t]);
+            for (int t = 0; t < numTones; ++t)
+                x += std::sin (6.283185307179586 * frequencies[t] * (double) n / (double) rate + phases[t]);
 
-                block[i] = (float) (0.05 * x);
-            }
-
-            convolver.process (block, block);
-
-            if (start >= settle)
-                for (float s : block)
-                    energy += (double) s * (double) s;
+            tones[n] = (float) (0.05 * x);
         }
 
-        return 10.0 * std::log10 (energy / (double) measured);
+        std::vector<double> levels;
+
+        for (int32_t model = 0; model < numSpringModels; ++model)
+        {
+            ImpulseResponseConvolver convolver;
+            convolver.prepare (rate);
+            convolver.loadImpulse (springResponse (model), 2048, 1.0f, 8192);
+            convolver.reset();
+            double energy = 0.0;
+            float block[32];
+
+            for (size_t start = 0; start < tones.size(); start += 32)
+            {
+                convolver.process (block, tones.data() + start);
+
+                if (start >= settle)
+                    for (float s : block)
+                        energy += (double) s * (double) s;
+            }
+
+            levels.push_back (10.0 * std::log10 (energy / (double) measured));
+        }
+
+        return levels;
     };
 
-    for (int32_t model = 0; model < numSpringModels; ++model)
-    {
-        const double recorded = levelAt (model, 44100.0f);
+    const auto recorded = levelsAt (44100.0f);
 
-        for (float rate : { 11025.0f, 22050.0f, 32000.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f })
-            EXPECT_NEAR (levelAt (model, rate), recorded, 0.5) << "model " << model << " at " << rate << " Hz";
+    for (float rate : { 11025.0f, 22050.0f, 32000.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f })
+    {
+        const auto levels = levelsAt (rate);
+
+        for (size_t model = 0; model < levels.size(); ++model)
+            EXPECT_NEAR (levels[model], recorded[model], 0.5) << "model " << model << " at " << rate << " Hz";
     }
 }
 
