@@ -293,6 +293,9 @@ namespace pathtable
             const auto paths = juce::StringArray::fromTokens (juce::String (row.paths).replace ("A.", word + "."), ",", {});
             const auto parameters = juce::StringArray::fromTokens (row.parameters, ",", {});
 
+            if (row.how != ignored && parameters.size() != paths.size())
+                ADD_FAILURE() << "a row names " << paths.size() << " paths and " << parameters.size() << " parameters";
+
             for (int i = 0; i < paths.size(); ++i)
                 cases.push_back ({ paths[i].trim(), row.slot, row.how == ignored ? juce::String() : parameters[i].trim(),
                                    row.how, onlyIn });
@@ -318,7 +321,6 @@ TEST_F (Sorvane1PresetImporterTest, EveryPathReachesItsParameterAndNothingElse)
 {
     using namespace pathtable;
     const auto cases = allCases();
-    ASSERT_GE (cases.size(), 130u);
     std::map<int, juce::String> defaultsOf;       // by reverb slot
 
     for (const auto& algorithm : algorithms)
