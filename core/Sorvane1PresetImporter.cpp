@@ -246,7 +246,7 @@ std::unique_ptr<juce::XmlElement> Sorvane1PresetImporter::importPreset (const ju
 {
     if (! xml::hasTag (source, "preset")
          || xml::getText (source, "product") != documentProduct
-         || xml::getInt (source, "preset_version") != documentVersion)
+         || xml::readInteger (source, "preset_version") != (juce::int64) documentVersion)
         return nullptr;
 
     const auto* algorithm = findAlgorithm (xml::getText (source, "algorithm"));

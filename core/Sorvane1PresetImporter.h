@@ -5,7 +5,8 @@
 
 /**
     Converts a preset of the product's first version ("*.svr": a "preset" element with
-    product "SORVANE", preset_version 2, one of four algorithms and a flat list of "param"
+    product "SORVANE", preset_version 2 (a plain integer, read as strictly as the store
+    reads its own versions), one of four algorithms and a flat list of "param"
     children with a path and a value) into a preset record of the preset store.
 
     The values are set, in the current parameters' user units, on a temporary sound built

@@ -103,6 +103,9 @@ public:
     /** The resize fade (for inspection between blocks). */
     const ResizeFade& getResizeFade() const noexcept    { return fade; }
 
+    /** The predelay's feedback, set by "Regen" (for inspection between blocks). */
+    float getPredelayFeedback() const noexcept          { return predelay.coefficient; }
+
 private:
     friend class ReverbAlgorithm<PlateReverb>;
 

@@ -12,7 +12,7 @@
 
     Threads: configure and reset belong to the owner while process does not run
     (configure allocates); setImpulse may run on one control thread while the audio
-    thread processes (each stage takes the new response at its next period).
+    thread processes (each stage takes the new response at its next block).
     Unconfigured, process outputs silence.
 */
 class FftConvolver

@@ -164,6 +164,10 @@ void FftConvolverStage::process (float* out, const float* in) noexcept
         return;
     }
 
+    // a response set waiting is adopted for every product from this block on, also
+    // inside a period; products made before keep the response they were made with
+    adoptPendingSpectra();
+
     if (subBlocks == 1)
         processSingleBlock (out, in);
     else
@@ -172,8 +176,6 @@ void FftConvolverStage::process (float* out, const float* in) noexcept
 
 void FftConvolverStage::processSingleBlock (float* out, const float* in) noexcept
 {
-    adoptPendingSpectra();
-
     const auto a = (size_t) partitionSize;
     const auto slotFloats = (size_t) fftSize;
     const auto p = partitionCount;
@@ -207,9 +209,6 @@ void FftConvolverStage::processPartitioned (float* out, const float* in) noexcep
 
     if (subBlockIndex == 0)
     {
-        // a new period: a response set waiting is adopted for all of its products
-        adoptPendingSpectra();
-
         // transform [older partition, just completed partition]
         std::memcpy (fftBuffer.get(), inputHalves[1 - halfIndex].get(), sizeof (float) * a);
         std::memcpy (fftBuffer.get() + a, inputHalves[halfIndex].get(), sizeof (float) * a);

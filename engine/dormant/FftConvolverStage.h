@@ -19,9 +19,9 @@
     Threads: configure and reset belong to the owner while process does not run
     (configure allocates). setImpulse may run on a control thread while the audio
     thread processes: it fills a second set of spectra behind an atomic hand-over
-    state, and process takes the new set at the start of its next partition period,
-    so products already accumulated keep the response they were made with. Only
-    configure allocates.
+    state, and process takes the new set at the start of its next call (inside a
+    partition period too), so products already accumulated keep the response they
+    were made with. Only configure allocates.
 */
 class FftConvolverStage
 {

@@ -100,6 +100,9 @@ void ImpulseResponseConvolver::prepare (float newSampleRate) noexcept
     if (! convolver.isConfigured() || convolver.getBlockSize() != block || convolver.getLength() != layout.length)
         convolver.configure (block, layout.stages, layout.factors, layout.length, block);
 
+    // an unchanged layout forgets its history too, as a new one starts with none
+    reset();
+
     updateImpulse();
 }
 
@@ -108,9 +111,15 @@ void ImpulseResponseConvolver::updateImpulse() noexcept
     if (length <= 0 || convolved == nullptr || ! convolver.isConfigured())
         return;
 
-    // resample from the start of the stored response, leading zeros included
-    FractionalResampler resampler (stepFor (sampleRate, speed, halfRate));
+    // resample from the start of the stored response, leading zeros included; each
+    // output sample stands for step recorded ones, so the response is scaled by the
+    // step to keep its level at every rate and speed
+    const float step = stepFor (sampleRate, speed, halfRate);
+    FractionalResampler resampler (step);
     resampler.process (convolved.get(), length, stored.get(), leadingZeros + maxStoredSamples);
+
+    for (int32_t i = 0; i < length; ++i)
+        convolved[(size_t) i] *= step;
 
     const int32_t layoutLength = convolver.getLength();
     std::fill (convolved.get() + length, convolved.get() + layoutLength, 0.0f);

@@ -8,9 +8,10 @@
 #include <cstdint>
 
 /** Plays one channel through a response recorded at 44100 Hz: the response is
-    resampled to the running rate (faster or slower by a speed factor), cut to a
-    length with a raised-cosine fade over its last quarter, and convolved with no
-    latency by an FftConvolver. Above 48000 Hz it convolves at half rate, in
+    resampled to the running rate (faster or slower by a speed factor) and scaled by
+    the resampling step, so its level holds at every rate and speed, cut to a length
+    with a raised-cosine fade over its last quarter, and convolved with no latency
+    by an FftConvolver. Above 48000 Hz it convolves at half rate, in
     16-sample blocks between a 2:1 decimator and a 2:1 upsampler (which add their
     filter delays).
 
@@ -48,8 +49,9 @@ public:
     void loadImpulse (const float* samples, int32_t sampleCount, float speed, int32_t length) noexcept;
 
     /** Adopts a rate (Hz): half rate above 48000 Hz, the layout for the length and
-        block, then the response rebuilt for the rate. Allocates when the layout or
-        the block size changes. */
+        block, then the response rebuilt for the rate. The convolution history and
+        the rate converters are cleared, also at an unchanged rate. Allocates when the layout or the block
+        size changes. */
     void prepare (float sampleRate) noexcept;
 
     /** One 32-sample block of one channel; out may be in. Audio thread. */

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,11 @@ TEST_F (Sorvane1PresetImporterTest, DocumentsOfAnotherFormAreRefused)
         { "another product",            firstVersionDocument ("HALL", {}, "SORVANE 2") },
         { "version 1",                  firstVersionDocument ("HALL", {}, "SORVANE", "1") },
         { "version 3",                  firstVersionDocument ("HALL", {}, "SORVANE", "3") },
+        { "version 2 with a tail",      firstVersionDocument ("HALL", {}, "SORVANE", "2abc") },
+        { "version 2 as a decimal",     firstVersionDocument ("HALL", {}, "SORVANE", "2.0") },
+        { "version 2 plus 2^32",        firstVersionDocument ("HALL", {}, "SORVANE", "4294967298") },
+        { "version in hex",             firstVersionDocument ("HALL", {}, "SORVANE", "0x2") },
+        { "an empty version",           firstVersionDocument ("HALL", {}, "SORVANE", "") },
         { "an algorithm it never had",  firstVersionDocument ("SPRING") },
         { "no algorithm",               firstVersionDocument ("") },
         { "a bank",                     firstVersionDocument ("HALL", {}, "SORVANE", "2", "bank") },
@@ -175,6 +182,240 @@ TEST_F (Sorvane1PresetImporterTest, PathsReachTheirParametersIgnoringCase)
         EXPECT_NEAR (sound->getParameterUserValue (c.slot, c.parameter), c.expected, std::abs (c.expected) * 1.0e-4f + 1.0e-5f)
             << c.algorithm << " " << c.path;
         EXPECT_NE (defaults.getParameterUserValue (c.slot, c.parameter), c.expected) << "the case must show a change";
+    }
+}
+
+//==============================================================================
+// Every path the first version wrote, as the conversion rules list them: a row names
+// its paths and, in the same order, its parameters ("A" stands for the algorithm's
+// first word in the rows that count only in that algorithm's documents).
+namespace pathtable
+{
+    enum How { user, onOff, unsynced, synced, mode, ignored };
+
+    /** Slot of "the algorithm's reverb slot". */
+    constexpr int reverbOfDocument = -1;
+
+    struct Row
+    {
+        const char* paths;          // ", "-separated
+        int slot;
+        const char* parameters;     // ", "-separated, the n-th for the n-th path
+        How how;
+    };
+
+    // applied whatever the algorithm
+    const Row anyAlgorithm[] = {
+        { "master.inLevel", 0, "in_level", user },
+        { "master.dryLevel", 0, "dry_level", user },
+        { "master.wetLevel", 0, "wet_level", user },
+        { "master.dryLPan", 0, "dry_L_pan", user },
+        { "master.dryRPan", 0, "dry_R_pan", user },
+        { "master.wetLPan", 0, "wet_L_pan", user },
+        { "master.wetRPan", 0, "wet_R_pan", user },
+        { "hall.general.time, hall.general.size, hall.general.diffusion, hall.general.shape, hall.general.spread", 3,
+          "time, size, diffusion, shape, spread", user },
+        { "hall.pre.regenL, hall.pre.regenR, hall.pre.motion, hall.pre.depth", 3, "regen_l, regen_r, motion, depth", user },
+        { "hall.freq.low, hall.freq.lowFreq, hall.freq.high, hall.freq.highFreq, hall.freq.damping, hall.freq.lowCut", 3,
+          "low, low_freq, high, high_freq, damping, low_cut", user },
+        { "room.general.time, room.general.size, room.general.diffusion, room.general.decay", 5,
+          "time, size, diffusion, decay", user },
+        { "room.mod.motion, room.mod.depth", 5, "motion, depth", user },
+        { "room.freq.low, room.freq.high, room.freq.damping", 5, "low, high, damping", user },
+        { "plate.general.time, plate.general.size, plate.general.diffusion, plate.general.shape", 4,
+          "time, size, diffusion, shape", user },
+        { "plate.pre.regen, plate.pre.motion", 4, "regen, motion", user },
+        { "plate.freq.low, plate.freq.lowFreq, plate.freq.high, plate.freq.highFreq", 4, "low, low_freq, high, high_freq", user },
+        { "plate.freq.damping", 4, "RtHC", user },
+        { "inverse.general.time, inverse.general.diffusion, inverse.general.motion, inverse.general.depth", 6,
+          "time, diffusion, motion, depth", user },
+        { "inverse.freq.low, inverse.freq.high", 6, "low, high", user },
+        // the gate's two times
+        { "master.gateReleaseMode", 1, "rel_time", mode },
+        { "master.gateReleaseDiv", 1, "rel_time", synced },
+        { "master.gateHoldMode", 1, "hold_time", mode },
+        { "master.gateHoldDiv", 1, "hold_time", synced },
+        // recognised and ignored
+        { "master.algorithm, hall.dyn.tolevel, hall.dyn.totime, hall.dyn.toeq, room.dyn.tolevel, room.dyn.totime, "
+          "room.dyn.toeq, plate.dyn.tolevel, plate.dyn.totime, plate.dyn.toeq, inverse.dyn.tolevel, inverse.dyn.toeq",
+          0, "", ignored },
+    };
+
+    // applied only in a document of algorithm A
+    const Row algorithmOnly[] = {
+        { "A.eqEnable", 2, "eq", onOff },
+        { "A.eq.p1Gain, A.eq.p1Freq, A.eq.p1Q", 2, "eq1_gain, eq1_freq, eq1_Q", user },
+        { "A.eq.p2Gain, A.eq.p2Freq, A.eq.p2Q", 2, "eq2_gain, eq2_freq, eq2_Q", user },
+        { "A.gateEnable", 1, "power", onOff },
+        { "A.gate.threshold, A.gate.attack, A.gate.shape, A.gate.slope", 1, "threshold, atk_time, shape, slope", user },
+        { "A.gate.release", 1, "rel_time", unsynced },
+        { "A.gate.hold", 1, "hold_time", unsynced },
+    };
+
+    /** The rows naming their algorithm in their own way: (algorithm, path). */
+    struct NamedRow
+    {
+        const char* algorithm;
+        const char* path;
+        How how;
+    };
+
+    const NamedRow predelayRows[] = {
+        { "hall", "hall.pre.predelay", unsynced }, { "plate", "plate.pre.predelay", unsynced },
+        { "room", "room.mod.predelay", unsynced }, { "inverse", "inverse.general.predelay", unsynced },
+        { "hall", "master.hallPreDelayDiv", synced }, { "plate", "master.platePreDelayDiv", synced },
+        { "room", "master.roomPreDelayDiv", synced }, { "inverse", "master.inversePreDelayDiv", synced },
+        { "hall", "master.hallPreDelayMode", mode }, { "plate", "master.platePreDelayMode", mode },
+        { "room", "master.roomPreDelayMode", mode }, { "inverse", "master.inversePreDelayMode", mode },
+    };
+
+    struct Algorithm { const char* word; const char* document; int slot; };
+
+    const Algorithm algorithms[] = {
+        { "hall", "HALL", 3 }, { "plate", "PLATE", 4 }, { "room", "ROOM", 5 }, { "inverse", "INVERSE", 6 }
+    };
+
+    /** One path with its target, ready to import. */
+    struct Case
+    {
+        juce::String path;
+        int slot;
+        juce::String parameter;
+        How how;
+        const char* onlyIn;     // the document algorithm the path needs, or nullptr
+    };
+
+    std::vector<Case> allCases()
+    {
+        std::vector<Case> cases;
+        const auto addRow = [&] (const Row& row, const juce::String& word, const char* onlyIn)
+        {
+            const auto paths = juce::StringArray::fromTokens (juce::String (row.paths).replace ("A.", word + "."), ",", {});
+            const auto parameters = juce::StringArray::fromTokens (row.parameters, ",", {});
+
+            if (row.how != ignored && parameters.size() != paths.size())
+                ADD_FAILURE() << "a row names " << paths.size() << " paths and " << parameters.size() << " parameters";
+
+            for (int i = 0; i < paths.size(); ++i)
+                cases.push_back ({ paths[i].trim(), row.slot, row.how == ignored ? juce::String() : parameters[i].trim(),
+                                   row.how, onlyIn });
+        };
+
+        for (const auto& row : anyAlgorithm)
+            addRow (row, {}, nullptr);
+
+        for (const auto& algorithm : algorithms)
+            for (const auto& row : algorithmOnly)
+                addRow (row, algorithm.word, algorithm.document);
+
+        for (const auto& row : predelayRows)
+            for (const auto& algorithm : algorithms)
+                if (juce::String (row.algorithm) == algorithm.word)
+                    cases.push_back ({ row.path, reverbOfDocument, "predelay", row.how, algorithm.document });
+
+        return cases;
+    }
+}
+
+TEST_F (Sorvane1PresetImporterTest, EveryPathReachesItsParameterAndNothingElse)
+{
+    using namespace pathtable;
+    const auto cases = allCases();
+    std::map<int, juce::String> defaultsOf;       // by reverb slot
+
+    for (const auto& algorithm : algorithms)
+    {
+        Preset untouched (getCatalog());
+        untouched.setReverbSlot (algorithm.slot);
+        defaultsOf[algorithm.slot] = untouched.createXml()->toString();
+    }
+
+    for (const auto& c : cases)
+    {
+        for (const auto& algorithm : algorithms)
+        {
+            const juce::String document = algorithm.document;
+            const bool applies = c.how != ignored && (c.onlyIn == nullptr || document == c.onlyIn);
+
+            // two documents suffice: for a row of one algorithm, its own and the one listed after it
+            const auto own = std::find_if (std::begin (algorithms), std::end (algorithms),
+                                           [&] (const Algorithm& a) { return c.onlyIn != nullptr && juce::String (a.document) == c.onlyIn; });
+            const auto next = own == std::end (algorithms) ? nullptr : (own + 1 == std::end (algorithms) ? std::begin (algorithms) : own + 1);
+
+            if (c.onlyIn == nullptr ? (document != "HALL" && document != "ROOM") : (&algorithm != own && &algorithm != next))
+                continue;
+
+            SCOPED_TRACE (c.path + " in a " + document + " document");
+            const int slot = c.slot == reverbOfDocument ? algorithm.slot : c.slot;
+
+            // the sound the rules give: the catalogue defaults, the document's reverb, this one setter
+            Preset expected (getCatalog());
+            expected.setReverbSlot (algorithm.slot);
+            juce::String valueText = "1";
+            float value = 1.0f;
+
+            if (applies && (c.how == user || c.how == unsynced || c.how == synced))
+            {
+                // a value in range, away from the default, that survives the text (found on
+                // the expected sound itself: the setters below then set it again)
+                expected.setParameterSynced (slot, c.parameter, c.how == synced);
+                const float before = expected.getParameterUserValue (slot, c.parameter);
+
+                for (float normal : { 0.37f, 0.71f, 1.0f, 0.0f })
+                {
+                    ASSERT_TRUE (expected.setParameterNormalValue (slot, c.parameter, normal));
+                    value = expected.getParameterUserValue (slot, c.parameter);
+
+                    if (value != before)
+                        break;
+                }
+                valueText = juce::String::formatted ("%.9g", (double) value);
+            }
+            else if (applies && c.how == onOff)
+            {
+                value = expected.getParameterBoolValue (slot, c.parameter) ? 0.0f : 1.0f;
+                valueText = value > 0.5f ? "1" : "0";
+            }
+
+            if (applies)
+            {
+                switch (c.how)
+                {
+                    case user:      expected.setParameterUserValue (slot, c.parameter, value); break;
+                    case onOff:     expected.setParameterBoolValue (slot, c.parameter, value >= 0.5f); break;
+                    case unsynced:  expected.setParameterSynced (slot, c.parameter, false);
+                                    expected.setParameterUserValue (slot, c.parameter, value); break;
+                    case synced:    expected.setParameterSynced (slot, c.parameter, true);
+                                    expected.setParameterUserValue (slot, c.parameter, value);
+                                    expected.setParameterSynced (slot, c.parameter, false); break;     // no mode path
+                    case mode:      expected.setParameterSynced (slot, c.parameter, true); break;
+                    case ignored:   break;
+                }
+            }
+
+            const auto sound = import (algorithm.document, { { c.path.toRawUTF8(), valueText.toRawUTF8() } });
+            // (compared whole, reported short: the documents run to many lines)
+            EXPECT_TRUE (sound->createXml()->toString() == expected.createXml()->toString())
+                << "the imported sound is not the defaults with this path's one setter";
+
+            if (applies)
+            {
+                EXPECT_TRUE (defaultsOf[algorithm.slot] != expected.createXml()->toString()) << "the case must show a change";
+
+                if (c.how == synced)
+                {
+                    EXPECT_FLOAT_EQ (partValue (*sound, slot, c.parameter.toRawUTF8(), true), value);
+                }
+                else if (c.how == user || c.how == unsynced)
+                {
+                    EXPECT_FLOAT_EQ (sound->getParameterUserValue (slot, c.parameter), value);
+                }
+                else if (c.how == mode)
+                {
+                    EXPECT_TRUE (sound->isParameterSynced (slot, c.parameter));
+                }
+            }
+        }
     }
 }
 

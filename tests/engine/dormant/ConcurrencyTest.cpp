@@ -1,6 +1,7 @@
 // A control thread changes responses, models and tensions while another thread
-// processes. Meant for the ThreadSanitizer build: any unsynchronised access in
-// the hand-overs shows there; in the normal build the output must stay finite.
+// processes. Meant for the ThreadSanitizer build too: any unsynchronised access in
+// the hand-overs shows there. In the normal build the output must stay finite, and
+// a response handed over must give only values the old and new responses allow.
 
 #include "engine/dormant/FftConvolver.h"
 #include "engine/dormant/ReverbChannel.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -62,6 +64,68 @@ TEST (DormantConcurrency, ResponsesChangeWhileTheConvolverRuns)
     });
 
     EXPECT_TRUE (finite);
+}
+
+TEST (DormantConcurrency, AResponseHandedOverWhileTheConvolverRunsGivesOnlyLegalValues)
+{
+    // The old response is a positive constant, the new one twice it. With a constant
+    // input every output sample sums input times response terms, each taken from the
+    // old or the new response, so it lies between the old and the new steady value,
+    // and settles on the new one. A set taken before it is complete holds partitions
+    // that are neither (never loaded, or still the old), and falls outside.
+    constexpr int32_t length = 8192;
+    const std::vector<float> oldResponse ((size_t) length, 1.0f / (float) length);
+    std::vector<float> newResponse (oldResponse);
+
+    for (auto& s : newResponse)
+        s *= 2.0f;
+
+    const int32_t factors[] = { 4, 4, 4 };
+    float in[32], out[32];
+    std::fill (std::begin (in), std::end (in), 1.0f);
+
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        FftConvolver convolver;
+        ASSERT_TRUE (convolver.configure (32, 3, factors, length, 32));
+        convolver.setImpulse (oldResponse.data());
+
+        for (int block = 0; block < length / 32 + 8; ++block)
+            convolver.process (out, in);
+
+        ASSERT_NEAR (out[31], 1.0f, 1.0e-3f) << "the old steady value";
+
+        float lowest = 2.0f, highest = 1.0f;
+        int blocksAfter = 0;
+        std::atomic<bool> written { false };
+
+        runConcurrently ([&]
+        {
+            convolver.process (out, in);
+
+            for (float s : out)
+            {
+                lowest = std::min (lowest, s);
+                highest = std::max (highest, s);
+            }
+
+            if (written.load())
+                ++blocksAfter;
+        },
+        [&]
+        {
+            convolver.setImpulse (newResponse.data());
+            written.store (true);
+        });
+
+        while (blocksAfter++ < length / 32 + 48)
+            convolver.process (out, in);
+
+        EXPECT_GE (lowest, 1.0f - 1.0e-3f);
+        EXPECT_LE (highest, 2.0f + 1.0e-3f);
+        EXPECT_NEAR (out[31], 2.0f, 1.0e-3f) << "the new steady value";
+    }
 }
 
 TEST (DormantConcurrency, ModelAndTensionChangeWhileTheSpringRuns)

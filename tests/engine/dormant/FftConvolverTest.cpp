@@ -247,45 +247,73 @@ TEST (FftConvolver, ResetStopsTheTailAndKeepsTheResponse)
     EXPECT_NEAR (afterReset[3 + 5000], response[5000], 1.0e-5f);
 }
 
-TEST (FftConvolver, ANewResponseReachesEachStageAtItsNextPeriod)
+TEST (FftConvolver, ANewResponseReachesEveryStageAtItsNextBlock)
 {
-    // 1024 layout at block 32: stage 0 (partition 32) has a one-block period, stage 1
-    // (partition 128) a four-block one. A stage computes a period's products with the
-    // response in force when that period began, and the products for later periods
-    // keep it: the output of partition d heard in a period was made d periods before.
+    // 8192 layout at block 32: stage 0 (partition 32) has a one-block period, stage 1
+    // (partition 128) a four-block one, stage 2 (partition 512) a sixteen-block one.
+    // From the block after the change on, every product a stage computes uses the new
+    // response, also inside a period; products made before keep the old one. Product
+    // d of a period is made at the sub-block the schedule gives it, and the output of
+    // partition d heard in a period was made d + 1 periods before (stage 0: d blocks).
     FftConvolver convolver;
-    ASSERT_TRUE (configure (convolver, responseLayouts[0], 32));
-    const auto first = seededNoise (1024, 7);
-    const auto second = seededNoise (1024, 8);
+    ASSERT_TRUE (configure (convolver, responseLayouts[3], 32));
+    const auto first = seededNoise (8192, 7);
+    const auto second = seededNoise (8192, 8);
     convolver.setImpulse (first.data());
 
-    const int switchBlock = 41;     // inside a period of stage 1
-    const auto input = seededNoise (32 * 96, 9, 0.5f);
-    const auto out = run (convolver, input, [&] (int block)
+    // sub-block of its period at which each stage's product d is made
+    std::vector<std::vector<int>> madeAtSubBlock ((size_t) convolver.getNumStages());
+
+    for (int32_t stage = 1; stage < convolver.getNumStages(); ++stage)
     {
-        if (block == switchBlock)
-            convolver.setImpulse (second.data());
-    });
+        const auto* s = convolver.getStage (stage);
 
-    const auto expected = directConvolution (input, 1024, [&] (size_t m, size_t k) -> const std::vector<float>&
+        for (int32_t sub = 0; sub < s->getSubBlocksPerPartition(); ++sub)
+            for (int32_t n = 0; n < s->getScheduledProducts (sub); ++n)
+                madeAtSubBlock[(size_t) stage].push_back (sub);
+    }
+
+    for (const int switchBlock : { 41, 64, 70, 92 })     // inside a period of stage 1, at and inside periods of stage 2
     {
-        const auto n = (int) (m + k);
-        int madeAtBlock = 0;
+        SCOPED_TRACE ("new response before block " + std::to_string (switchBlock));
+        convolver.setImpulse (first.data());
+        convolver.reset();
+        // sparse noise (one sample in eight) keeps the direct convolution short
+        auto input = seededNoise (32 * 400, 9, 0.5f);
 
-        if (k < 256)
+        for (size_t n = 0; n < input.size(); ++n)
+            if (n % 8 != 3)
+                input[n] = 0.0f;
+
+        const auto out = run (convolver, input, [&] (int block)
         {
-            madeAtBlock = n / 32 - (int) k / 32;                    // stage 0, partition k / 32
-        }
-        else
+            if (block == switchBlock)
+                convolver.setImpulse (second.data());
+        });
+
+        const auto expected = directConvolution (input, 8192, [&] (size_t m, size_t k) -> const std::vector<float>&
         {
-            const int period = n / 128, partition = ((int) k - 256) / 128;
-            madeAtBlock = 4 * (period - 1 - partition);             // stage 1, heard a period later
-        }
+            const auto n = (int) (m + k);
+            int madeAtBlock = n / 32 - (int) k / 32;                // stage 0, partition k / 32
 
-        return madeAtBlock < switchBlock ? first : second;
-    });
+            for (int32_t stage = convolver.getNumStages(); --stage >= 1;)
+            {
+                const int start = convolver.getStartOffset (stage), size = convolver.getPartitionSize (stage);
 
-    EXPECT_LT (worstError (out, expected), 2.0e-4);
+                if ((int) k >= start)
+                {
+                    const int blocksPerPeriod = size / 32, partition = ((int) k - start) / size;
+                    const int period = n / size - 1 - partition;
+                    madeAtBlock = blocksPerPeriod * period + madeAtSubBlock[(size_t) stage][(size_t) partition];
+                    break;
+                }
+            }
+
+            return madeAtBlock < switchBlock ? first : second;
+        });
+
+        EXPECT_LT (worstError (out, expected), 5.0e-4);
+    }
 }
 
 TEST (FftConvolver, RefusesBrokenConfigurationsAndIsSilentUnconfigured)

@@ -1,6 +1,7 @@
 #include "engine/Decimator.h"
 #include "engine/dormant/FractionalResampler.h"
 #include "engine/dormant/ImpulseResponseConvolver.h"
+#include "engine/dormant/SpringResponses.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,132 @@ TEST (ImpulseResponseConvolver, ResponsesPastTheStoreReadSilence)
         ASSERT_EQ (response[n], 0.0f) << n;
 
     EXPECT_NE (response[lastStored - 10], 0.0f);
+}
+
+TEST (ImpulseResponseConvolver, AShorterResponseConvolvesSilencePastItsLength)
+{
+    // 8192 fills the whole store; 3000 then runs in the 4096 layout, whose last
+    // 1096 samples must not keep the longer response
+    const auto stored = seededNoise (12288, 25);
+    ImpulseResponseConvolver convolver;
+    convolver.prepare (44100.0f);
+    convolver.loadImpulse (stored.data(), 12288, 1.0f, 8192);
+    convolver.loadImpulse (stored.data(), 12288, 1.0f, 3000);
+    ASSERT_EQ (convolver.getConvolver().getLength(), 4096);
+    convolver.reset();
+
+    const auto out = impulseResponseOf (convolver, 4096 + 256);
+
+    for (size_t n = 3000; n < out.size(); ++n)
+        ASSERT_NEAR (out[n], 0.0f, 1.0e-5f) << n;
+
+    EXPECT_NEAR (out[1000], stored[999], 2.0e-5f);
+}
+
+TEST (ImpulseResponseConvolver, PrepareClearsTheHistoryAlsoAtTheSameRate)
+{
+    const auto stored = seededNoise (12288, 26);
+
+    for (float rate : { 44100.0f, 96000.0f })
+    {
+        SCOPED_TRACE (rate);
+        ImpulseResponseConvolver played, fresh;
+
+        for (auto* c : { &played, &fresh })
+        {
+            c->prepare (rate);
+            c->loadImpulse (stored.data(), 12288, 1.0f, 8192);
+        }
+
+        // noise into one, then prepare it again at its own rate in the middle of the tail
+        const auto noise = seededNoise (32 * 100, 27);
+        float block[32];
+
+        for (size_t start = 0; start < noise.size(); start += 32)
+            played.process (block, noise.data() + start);
+
+        played.prepare (rate);
+        fresh.prepare (rate);
+        EXPECT_EQ (played.getConvolver().getNumStages(), 3);
+
+        // the convolution tail is gone: what follows is the response to the new input alone
+        const auto heard = impulseResponseOf (played, 9000);
+        const auto expected = impulseResponseOf (fresh, 9000);
+
+        for (size_t n = 0; n < heard.size(); ++n)
+            ASSERT_NEAR (heard[n], expected[n], 1.0e-4f) << n;
+    }
+}
+
+TEST (ImpulseResponseConvolver, TheLevelHoldsAtEveryRate)
+{
+    // Each resampled sample stands for step recorded ones, so the response is scaled by
+    // the step. Heard through the whole path (the half-rate converters included) with
+    // tones from 100 Hz to 4 kHz, the level of each spring model stays within 0.5 dB of
+    // its level at the recorded rate. The responses are cut to 2048 recorded samples,
+    // which every rate convolves in full (8192 samples hold 85 ms at 96000 Hz).
+    constexpr int numTones = 48;
+    std::mt19937 generator (28);
+    std::uniform_real_distribution<double> phase (0.0, 6.283185307179586);
+    double frequencies[numTones], phases[numTones];
+
+    for (int t = 0; t < numTones; ++t)
+    {
+        frequencies[t] = 100.0 * std::pow (40.0, (t + 0.5) / numTones);
+        phases[t] = phase (generator);
+    }
+
+    // the level of each model at a rate, in dB
+    const auto levelsAt = [&] (float rate)
+    {
+        const auto settle = (size_t) (0.1f * rate) / 32 * 32, measured = (size_t) (0.4f * rate) / 32 * 32;
+        std::vector<float> tones (settle + measured);
+
+        for (size_t n = 0; n < tones.size(); ++n)
+        {
+            double x = 0.0;
+
+            for (int t = 0; t < numTones; ++t)
+                x += std::sin (6.283185307179586 * frequencies[t] * (double) n / (double) rate + phases[t]);
+
+            tones[n] = (float) (0.05 * x);
+        }
+
+        std::vector<double> levels;
+
+        for (int32_t model = 0; model < numSpringModels; ++model)
+        {
+            ImpulseResponseConvolver convolver;
+            convolver.prepare (rate);
+            convolver.loadImpulse (springResponse (model), 2048, 1.0f, 8192);
+            convolver.reset();
+            double energy = 0.0;
+            float block[32];
+
+            for (size_t start = 0; start < tones.size(); start += 32)
+            {
+                convolver.process (block, tones.data() + start);
+
+                if (start >= settle)
+                    for (float s : block)
+                        energy += (double) s * (double) s;
+            }
+
+            levels.push_back (10.0 * std::log10 (energy / (double) measured));
+        }
+
+        return levels;
+    };
+
+    const auto recorded = levelsAt (44100.0f);
+
+    for (float rate : { 11025.0f, 22050.0f, 32000.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f })
+    {
+        const auto levels = levelsAt (rate);
+
+        for (size_t model = 0; model < levels.size(); ++model)
+            EXPECT_NEAR (levels[model], recorded[model], 0.5) << "model " << model << " at " << rate << " Hz";
+    }
 }
 
 TEST (FractionalResampler, EveryKernelFollowsARampAndIsPickedByTheStep)

@@ -1,3 +1,4 @@
+#include "engine/ReverbGate.h"
 #include "engine/algorithms/HallReverb.h"
 #include "engine/algorithms/PlateReverb.h"
 #include "engine/dormant/ReverbChannel.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 
 using reverbtest::StereoSignal;
 
@@ -186,6 +188,48 @@ TEST (ReverbChannel, OptLawsAtTheFollowerFloorAndAbove)
     EXPECT_EQ (channel->getToneShelf().a1, fixed.a1);
 }
 
+TEST (ReverbChannel, TheFollowerRisesWithItsAttackAndFallsWithItsRelease)
+{
+    for (float rate : { 44100.0f, 96000.0f })
+    {
+        SCOPED_TRACE (rate);
+        auto channel = makeChannel (rate);
+        const float attack = 1.0f - std::exp (-32.0f / (0.16f * rate));
+        const float release = std::exp (-32.0f / (0.4f * rate));
+        EXPECT_NEAR (channel->getFollowerAttackCoefficient(), attack, 1.0e-6f);
+        EXPECT_NEAR (channel->getFollowerReleaseCoefficient(), release, 1.0e-6f);
+        runBlocks (*channel, 200);     // "In Level" 0 dB: the follower sees the input as it is
+
+        // a burst that swells and dies away: each block's detector level (the gate's),
+        // followed with the attack while above the follower and the release at or below
+        ReverbGate detector;
+        double expected = 1.0e-5;
+        AudioBlock in[2], out[2];
+        std::mt19937 generator (34);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+        for (int block = 0; block < 600; ++block)
+        {
+            const float envelope = block < 100 ? 0.0f : block < 250 ? 0.004f * (float) (block - 100)
+                                 : block < 300 ? 0.6f : 0.0f;
+
+            for (int i = 0; i < 32; ++i)
+            {
+                in[0][i] = envelope * noise (generator);
+                in[1][i] = 0.5f * envelope * noise (generator);
+            }
+
+            float gain = 0.0f;
+            const double detected = (double) detector.computeGain (in, gain);
+            const double coefficient = detected <= expected ? 1.0 - (double) release : (double) attack;
+            expected = std::max (expected + (detected - expected) * coefficient, 1.0e-5);
+
+            channel->process (out, in, 0);
+            ASSERT_NEAR (channel->getFollowerLevel(), expected, 1.0e-4 * expected) << "block " << block;
+        }
+    }
+}
+
 TEST (ReverbChannel, DecayOptScalesTheRunningDecayAndZeroRestoresIt)
 {
     auto channel = makeChannel (44100.0f);
@@ -355,6 +399,35 @@ TEST (ReverbChannel, MetersAndSilentInputs)
     deaf->prepare (44100.0f, 0, 2);
     const auto out = reverbtest::render (*deaf, noise, noise, noise.size() * 4);
     EXPECT_LT (reverbtest::peak (out), 1.0e-9f);    // the algorithms' own anti-denormal noise at most
+}
+
+TEST (ReverbChannel, WithOneOutputOnlyTheLeftIsWrittenAndMetered)
+{
+    ReverbChannel channel;
+    channel.prepare (44100.0f, 2, 1);
+    AudioBlock in[2], out[2];
+    const auto noise = reverbtest::seededNoise (32 * 40, 35, 0.1f);
+    float leftPeak = 0.0f;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        std::fill (std::begin (out[1].samples), std::end (out[1].samples), 0.9f);     // never written
+
+        for (int i = 0; i < 32; ++i)
+            in[0][i] = in[1][i] = noise[(size_t) (32 * block + i)];
+
+        channel.process (out, in, 0);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_EQ (out[1][i], 0.9f) << block;
+            leftPeak = std::max (leftPeak, std::fabs (out[0][i]));
+        }
+    }
+
+    ASSERT_GT (leftPeak, 1.0e-3f);
+    EXPECT_NEAR (channel.getMeterLevel (2), 20.0f * std::log10 (leftPeak), 1.0e-4f);
+    EXPECT_NEAR (channel.getMeterLevel (3), 20.0f * std::log10 (leftPeak), 1.0e-4f);
 }
 
 TEST (ReverbChannel, FiniteAndDecayingOverCornersAndRandomSettings)

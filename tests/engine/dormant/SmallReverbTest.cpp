@@ -131,6 +131,27 @@ TEST (SmallReverb, MixZeroPassesTheInputExactlyAndFullMixIsWetOnly)
     EXPECT_GT (reverbtest::peak (response), 0.001f);
 }
 
+TEST (SmallReverb, FullMixScalesTheAllpassOutputBy022)
+{
+    // The wet signal's first sample comes from the shortest comb: the impulse through the
+    // colour pair (b0 of each), one comb pass (gain 1) and the direct path of both
+    // all-passes (-g each); at Mix 100 % it is heard at 0.22 of that.
+    for (float diffusion : { 0.0f, 60.0f })
+    {
+        auto wet = makeSmall (44100.0f);
+        wet->setParameter (SmallReverb::mixRow, 100.0f, 0);
+        wet->setParameter (SmallReverb::diffusionRow, diffusion, 0);
+        reverbtest::settle (*wet, 400);
+        const auto response = reverbtest::render (*wet, reverbtest::impulseAt (0), {}, 8192);
+
+        const int first = reverbtest::firstArrival (response.left, 1.0e-4f);
+        ASSERT_GT (first, 0);
+        const double g1 = (double) wet->getAllpass (0, 0).coefficient, g2 = (double) wet->getAllpass (0, 1).coefficient;
+        const double colour = (double) wet->getHighPass (0).b0 * (double) wet->getLowPass (0).b0;
+        EXPECT_NEAR (response.left[(size_t) first], 0.22 * g1 * g2 * colour, 1.0e-4 * 0.22 * g1 * g2 * colour) << diffusion;
+    }
+}
+
 TEST (SmallReverb, FiniteAndDecayingOverCornersAndRandomSettings)
 {
     std::vector<dormanttest::Settings> cases {

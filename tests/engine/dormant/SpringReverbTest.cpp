@@ -236,6 +236,16 @@ TEST (SpringReverb, PlatesTakeTheSpringSettings)
 
     reverbtest::runSilence (reference, 4);
 
+    // a Boingy and a Model write rebuild the plates' settings too
+    spring->setParameter (SpringReverb::boingyRow, 80.0f, 0);
+    spring->setParameter (SpringReverb::modelRow, 2.0f, 0);
+    reverbtest::runSilence (*spring, 1);
+
+    for (int32_t ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (spring->getPlate (ch).getPredelayFeedback(), reference.getPredelayFeedback()) << "Regen " << ch;
+
+    EXPECT_EQ (reference.getPredelayFeedback(), 0.0f);
+
     const auto& plate = spring->getPlate (0);
     const auto& a = plate.getLayout();
     const auto& b = reference.getLayout();
