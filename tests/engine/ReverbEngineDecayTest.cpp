@@ -360,10 +360,11 @@ namespace
     {
         engine.prepare (rate, 2, 2);
         engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
-        engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, 0.0f, 0);
+        engine.setParameterNormalised (moduleIdMaster, ReverbEngine::masterDryLevel, 0.0f, 0);    // off
 
-        if (dryOff)
-            engine.setParameterNormalised (moduleIdMaster, ReverbEngine::masterDryLevel, 0.0f, 0);
+        if (! dryOff)
+            engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, 0.0f, 0);
+
         engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);
         engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLeftPan, 0.0f, 0);
         engine.setParameter (moduleIdMaster, ReverbEngine::masterDryRightPan, 1.0f, 0);
