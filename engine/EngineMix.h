@@ -40,39 +40,54 @@ inline void levelInput (float* destination, const float* host, const float* nois
     per side. Source mix: out = wet + inL c (+ inR d). */
 struct MixGains
 {
-    float wetLeft[2], wetRight[2], dryLeft[2], dryRight[2];    // [to left, to right]
+    float wetLeft[2], wetRight[2];      // [to left, to right]
+    float dry[4];                       // input L to left, L to right, R to left, R to right
 };
 
 /** Wet gain (per sample), then the mix of both outputs in one pass, summed in
-    the order of the separate scale and add-scaled passes. */
-template <bool sourceMix, bool rightDry>
+    the order of the separate scale and add-scaled passes. With dryGlides the dry
+    gains move along the block in a straight line from dryStart (the gains at the
+    end of the block before) to g's, reached at its last frame. */
+template <bool sourceMix, bool rightDry, bool dryGlides = false>
 inline void mixOutputs (float* outLeft, float* outRight, const float* wetLeft, const float* wetRight,
-                 const float* inLeft, const float* inRight, const float* wetGain, const MixGains& g) noexcept
+                        const float* inLeft, const float* inRight, const float* wetGain, const MixGains& g,
+                        const float* dryStart = nullptr) noexcept
 {
+    float dryStep[4] {};
+
+    if (dryGlides)
+        for (int k = 0; k < 4; ++k)
+            dryStep[k] = (g.dry[k] - dryStart[k]) / (float) kBlockSize;
+
     for (int i = 0; i < kBlockSize; i += 4)
     {
         float l[4], r[4];
 
         for (int j = 0; j < 4; ++j)
         {
+            float dry[4];
+
+            for (int k = 0; k < 4; ++k)
+                dry[k] = dryGlides ? dryStart[k] + dryStep[k] * (float) (i + j + 1) : g.dry[k];
+
             const float wl = wetLeft[i + j] * wetGain[i + j];
             const float wr = wetRight[i + j] * wetGain[i + j];
 
             if (sourceMix)
             {
-                l[j] = wl + inLeft[i + j] * g.dryLeft[0];
-                r[j] = wr + inLeft[i + j] * g.dryLeft[1];
+                l[j] = wl + inLeft[i + j] * dry[0];
+                r[j] = wr + inLeft[i + j] * dry[1];
             }
             else
             {
-                l[j] = (wl * g.wetLeft[0] + wr * g.wetRight[0]) + inLeft[i + j] * g.dryLeft[0];
-                r[j] = (wl * g.wetLeft[1] + wr * g.wetRight[1]) + inLeft[i + j] * g.dryLeft[1];
+                l[j] = (wl * g.wetLeft[0] + wr * g.wetRight[0]) + inLeft[i + j] * dry[0];
+                r[j] = (wl * g.wetLeft[1] + wr * g.wetRight[1]) + inLeft[i + j] * dry[1];
             }
 
             if (rightDry)
             {
-                l[j] = l[j] + inRight[i + j] * g.dryRight[0];
-                r[j] = r[j] + inRight[i + j] * g.dryRight[1];
+                l[j] = l[j] + inRight[i + j] * dry[2];
+                r[j] = r[j] + inRight[i + j] * dry[3];
             }
         }
 

@@ -28,6 +28,10 @@ namespace
     // Each half of an algorithm switch lasts this long, whatever the rate.
     constexpr float kCrossfadeHalfSeconds = 0.15f;
 
+    // A moved source's dry gains glide this long: about as long as the engine's own
+    // smoothed pans take to settle, and short enough to follow a dragged marker.
+    constexpr float kMovedSourceGlideSeconds = 0.025f;
+
     // An input level below this replaces the input by the anti-denormal noise.
     constexpr float kSilentInputGain = 1.0e-4f;
 
@@ -183,6 +187,7 @@ void ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
     wetFilters.prepare (sampleRate);
     controls.redesignEq (wetFilters);
     crossfade.setFadeTime (kCrossfadeHalfSeconds, sampleRate);
+    movedSourceGlideFraction = (float) kBlockSize / (kMovedSourceGlideSeconds * sampleRate);
 }
 
 void ReverbEngine::reset() noexcept
@@ -483,22 +488,22 @@ void ReverbEngine::mix (const float* wetGains) noexcept
     const float* inRight = inputBlocks[1].data();
     const float* wetLeft = wetBlocks[0].data();
     const float* wetRight = wetBlocks[1].data();
+    const bool sourceHeard = currentAlgorithm == source;
     MixGains g;
 
     // (a single output is the left one: the right side is computed but never delivered)
-    if (currentAlgorithm == source)
+    if (sourceHeard)
     {
-        // the Source algorithm places the dry signal itself, and its wet is not panned
+        // the Source algorithm places the dry signal itself, and its wet is not panned;
+        // with one input its right-input gains have nothing to carry
+        const float sourceGains[DryGainGlide::numGains] = { source->getDryGainLeftToLeft(), source->getDryGainLeftToRight(),
+                                                            source->getDryGainRightToLeft(), source->getDryGainRightToRight() };
         const float dry = controls.nextDryLevel();
-        g.dryLeft[0] = source->getDryGainLeftToLeft() * dry;
-        g.dryLeft[1] = source->getDryGainLeftToRight() * dry;
-        g.dryRight[0] = source->getDryGainRightToLeft() * dry;
-        g.dryRight[1] = source->getDryGainRightToRight() * dry;
 
-        if (numInputs > 1)
-            mixOutputs<true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
-        else
-            mixOutputs<true, false> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+        for (int k = 0; k < DryGainGlide::numGains; ++k)
+            g.dry[k] = k < 2 || numInputs > 1 ? sourceGains[k] * dry : 0.0f;
+
+        dryGlide.noteOrigin (true, sourceGains, crossfade.getStep(), movedSourceGlideFraction);
     }
     else
     {
@@ -508,13 +513,36 @@ void ReverbEngine::mix (const float* wetGains) noexcept
         const float dry = controls.nextDryLevel();
         float l, r;
         panGains (controls.nextDryLeftPan(), l, r);
-        g.dryLeft[0] = l * dry;
-        g.dryLeft[1] = r * dry;
+        g.dry[0] = l * dry;
+        g.dry[1] = r * dry;
         panGains (controls.nextDryRightPan(), l, r);
-        g.dryRight[0] = l * dry;
-        g.dryRight[1] = r * dry;
+        g.dry[2] = l * dry;
+        g.dry[3] = r * dry;
 
-        mixOutputs<false, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+        dryGlide.noteOrigin (false, nullptr, crossfade.getStep(), movedSourceGlideFraction);
+    }
+
+    if (dryGlide.isGliding())
+    {
+        // both inputs' terms, whatever is heard: one input under Source glides its right-input gains to 0
+        float start[DryGainGlide::numGains];
+        dryGlide.advance (g.dry, start, g.dry);
+
+        if (sourceHeard)
+            mixOutputs<true, true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g, start);
+        else
+            mixOutputs<false, true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g, start);
+    }
+    else
+    {
+        dryGlide.follow (g.dry);
+
+        if (! sourceHeard)
+            mixOutputs<false, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+        else if (numInputs > 1)
+            mixOutputs<true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+        else
+            mixOutputs<true, false> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
     }
 
     meters[2].raise (blockPeak (outLeft));

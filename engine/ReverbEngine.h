@@ -3,6 +3,7 @@
 #include "engine/AudioBlock.h"
 #include "engine/BlockFifo.h"
 #include "engine/DecimationStage.h"
+#include "engine/DryGainGlide.h"
 #include "engine/EngineControls.h"
 #include "engine/EngineStatics.h"
 #include "engine/GainRamp.h"
@@ -26,7 +27,8 @@ class SourceReverb;
 /** The whole real-time stereo reverb: seven algorithms with a 150 ms out / 150 ms in
     crossfade between them, an input gate on the wet signal, a fixed tone filter and
     a two-band equaliser on the wet signal, input, dry and wet levels with dry and wet
-    pans, and four peak meters.
+    pans, and four peak meters. Where the Source algorithm places the dry signal
+    itself, the dry glides to and from its placement rather than stepping.
 
     Everything inside runs in 32-frame blocks. Calls whose frame count is a multiple
     of 32 are processed block-exactly with no latency; from the first call of any
@@ -208,6 +210,8 @@ private:
     EngineControls controls;
     ReverbGate gate;
     GainRamp gateRamp;
+    DryGainGlide dryGlide;              // through the switches to and from Source, and its moved sources
+    float movedSourceGlideFraction = 1.0f;
     WetFilterChain wetFilters;
     DecimationStage decimation;
     PeakMeter meters[4];

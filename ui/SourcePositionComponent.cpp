@@ -117,9 +117,14 @@ void SourcePositionComponent::removeListener (SourcePositionComponentListener* l
 
 int SourcePositionComponent::findSourceAt (float x, float y) const
 {
-    for (size_t i = 0; i < sources.size(); ++i)
-        if (std::hypot (sources[i].markerX - x, sources[i].markerY - y) <= markerRadius)
-            return (int) i;
+    // the later sources are drawn over the earlier ones: the one seen on top is taken
+    for (auto i = (int) sources.size(); --i >= 0;)
+    {
+        const auto& source = sources[(size_t) i];
+
+        if (source.visible && source.drawn && std::hypot (source.markerX - x, source.markerY - y) <= markerRadius)
+            return i;
+    }
 
     return -1;
 }
@@ -212,6 +217,7 @@ void SourcePositionComponent::paint (juce::Graphics& g)
         const auto theta = source.angle * angleRange;
         source.markerX = centreX + std::sin (theta) * r;
         source.markerY = centreY - std::cos (theta) * r;
+        source.drawn = true;
 
         g.setColour (ProductColours::accent);
         g.fillEllipse (source.markerX - markerRadius, source.markerY - markerRadius, 2.0f * markerRadius, 2.0f * markerRadius);

@@ -70,7 +70,9 @@ public:
     void addListener (SourcePositionComponentListener* listener);
     void removeListener (SourcePositionComponentListener* listener);
 
-    /** The first source whose last drawn marker lies within the marker radius of the point; -1 for none. */
+    /** The source whose marker, as last drawn, lies within the marker radius of the point,
+        the one drawn on top where markers overlap; a hidden source or one never drawn is
+        never found. -1 for none. */
     int findSourceAt (float x, float y) const;
 
     void mouseMove (const juce::MouseEvent& event) override;
@@ -85,6 +87,7 @@ private:
         int distanceStep = 0;
         float angle = 0.0f;
         bool visible = true;
+        bool drawn = false;                         // markerX and markerY are from a paint
         float markerX = 0.0f, markerY = 0.0f;
     };
 

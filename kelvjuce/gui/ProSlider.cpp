@@ -63,6 +63,23 @@ double ProSlider::snapValue (double attemptedValue, DragMode dragMode)
     return attemptedValue;
 }
 
+bool ProSlider::isResetPress (const juce::MouseEvent& event) const
+{
+    return resetEnabled && isLeftButtonEvent (event) && (event.mods.getRawFlags() & resetModifiers) != 0;
+}
+
+void ProSlider::mouseDown (const juce::MouseEvent& event)
+{
+    // The slider's own press moves a linear slider to the pointer and starts a gesture:
+    // a press that may be a reset click holds it back until the pointer drags.
+    heldPress.reset();
+
+    if (isResetPress (event))
+        heldPress.emplace (event);
+    else
+        juce::Slider::mouseDown (event);
+}
+
 void ProSlider::mouseDrag (const juce::MouseEvent& event)
 {
     if (dragAndDropEnabled && isRightButtonEvent (event))
@@ -86,16 +103,45 @@ void ProSlider::mouseDrag (const juce::MouseEvent& event)
     if (getMouseDragSensitivity() != dragSensitivity)
         setMouseDragSensitivity (dragSensitivity);
 
+    // a held press that turns into a drag is a plain drag from where it began
+    if (heldPress.has_value())
+    {
+        if (! event.mouseWasDraggedSinceMouseDown())
+            return;
+
+        pressNow();
+    }
+
     juce::Slider::mouseDrag (event);
 }
 
 void ProSlider::mouseUp (const juce::MouseEvent& event)
 {
-    if (resetEnabled && event.mouseWasClicked() && isLeftButtonEvent (event)
-         && (event.mods.getRawFlags() & resetModifiers) != 0)
-        setValue (resetValue, juce::sendNotificationAsync);
+    if (! heldPress.has_value())
+    {
+        juce::Slider::mouseUp (event);
+        return;
+    }
 
+    // A reset click sends the reset value alone, as one gesture; a long press without a
+    // drag is a plain press.
+    if (event.mouseWasClicked())
+    {
+        heldPress.reset();
+        const ScopedDragNotification gesture (*this);
+        setValue (resetValue, juce::sendNotificationSync);
+        return;
+    }
+
+    pressNow();
     juce::Slider::mouseUp (event);
+}
+
+void ProSlider::pressNow()
+{
+    const auto press = *heldPress;
+    heldPress.reset();
+    juce::Slider::mouseDown (press);
 }
 
 void ProSlider::startedDragging()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace kelvjuce
 {
 
@@ -66,12 +68,18 @@ public:
         target; a drag with the bypass modifiers held and a value in no range pass unchanged. */
     double snapValue (double attemptedValue, DragMode dragMode) override;
 
+    void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
+    /** A reset click sets the reset value as one gesture (start, the value, end) and
+        sends nothing else; a reset-modifier press that drags is a plain drag. */
     void mouseUp (const juce::MouseEvent& event) override;
     void startedDragging() override;
     void stoppedDragging() override;
 
 private:
+    bool isResetPress (const juce::MouseEvent& event) const;
+    /** Runs the slider's own press for the held one. */
+    void pressNow();
     void setUnboundedMovement (bool enable);
 
     double resetValue = 0.0;
@@ -85,6 +93,7 @@ private:
     bool dragAndDropEnabled = false;
     juce::String dragDescription;
     const juce::Image* dragImage = nullptr;
+    std::optional<juce::MouseEvent> heldPress;     // a press that may be a reset click, not yet given to the slider
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProSlider)
 };

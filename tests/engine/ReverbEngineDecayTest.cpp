@@ -1,6 +1,6 @@
 // Measured decay times of every algorithm through the whole engine, a newly
 // selected algorithm starting from silence, the engine's decimated wet path against
-// the stages it fuses, and the Source algorithm's own mix.
+// the stages it fuses, and the Source algorithm's own mix and the glide of the dry to and from it.
 
 #include "engine/ReverbEngine.h"
 
@@ -318,6 +318,154 @@ TEST (ReverbEngineSourceMix, SourcePlacesTheDryItselfAndIsNeverGated)
         const double dryRight = (double) inLeft * (double) gains[0][1] + (double) inRight * (double) gains[1][1];
         largestError = std::max (largestError, std::fabs ((double) (b.left[i] - a.left[i]) - dryLeft));
         largestError = std::max (largestError, std::fabs ((double) (b.right[i] - a.right[i]) - dryRight));
+    }
+
+    EXPECT_LT (largestError, 1.0e-6);
+}
+
+//==============================================================================
+namespace
+{
+    /** A 440 Hz sine at -12 dBFS, seconds long (whole 512-frame calls), from phase 0. */
+    std::vector<float> sine440 (double seconds, float rate)
+    {
+        auto x = silence (seconds, rate);
+
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.25118864f * (float) std::sin (6.283185307179586 * 440.0 * (double) i / (double) rate);
+
+        return x;
+    }
+
+    /** Largest magnitude of the second difference over [start, end) of either channel. */
+    float largestSecondDifference (const StereoSignal& s, size_t start, size_t end)
+    {
+        float result = 0.0f;
+        end = std::min (end, s.left.size() - 1);
+
+        for (const auto* channel : { &s.left, &s.right })
+            for (size_t i = std::max<size_t> (start, 1); i < end; ++i)
+                result = std::max (result, std::fabs ((*channel)[i + 1] - 2.0f * (*channel)[i] + (*channel)[i - 1]));
+
+        return result;
+    }
+
+    /** A sine in both inputs, wet and (unless dryOff) dry at 0 dB, the dry pans hard
+        left and right, Source's sources in the centre, and the engine's output as it
+        plays in 32-frame calls, with `change` run at the block of each of the given
+        seconds (the number of the change as its argument). */
+    template <typename Change>
+    StereoSignal playSineWith (ReverbEngine& engine, float rate, double seconds, const std::vector<double>& at,
+                               Change&& change, bool dryOff = false)
+    {
+        engine.prepare (rate, 2, 2);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
+        engine.setParameterNormalised (moduleIdMaster, ReverbEngine::masterDryLevel, 0.0f, 0);    // off
+
+        if (! dryOff)
+            engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, 0.0f, 0);
+
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLeftPan, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterDryRightPan, 1.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLeftPan, 0.0f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetRightPan, 1.0f, 0);
+        engine.setParameter (moduleIdSourceReverb, 7, 0.0f, 0);       // Source L Radial
+        engine.setParameter (moduleIdSourceReverb, 10, 0.0f, 0);      // Source R Radial
+
+        const auto input = sine440 (seconds, rate);
+        StereoSignal out;
+        out.left.resize (input.size());
+        out.right.resize (input.size());
+        size_t next = 0;
+
+        for (size_t done = 0; done < input.size(); done += kBlockSize)
+        {
+            for (; next < at.size() && (double) done >= at[next] * (double) rate; ++next)
+                change ((int) next);
+
+            const float* inputs[2] = { input.data() + done, input.data() + done };
+            float* outputs[2] = { out.left.data() + done, out.right.data() + done };
+            engine.process (outputs, inputs, kBlockSize);
+        }
+
+        return out;
+    }
+}
+
+TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
+{
+    // Source gives both inputs to both sides (radials 0) where the dry pans keep them
+    // apart, so each switch to or from it doubles or halves the dry: a glide is
+    // heard as part of the fade, a jump as a click. The output's second difference
+    // stays near that of the steady sine through Hall (the new algorithm's own
+    // onset leaves some more), and the dry alone (the output less that of an engine
+    // with the dry off) no more than doubles its steady one, as its level does.
+    // Each switch comes a block later in the sine's cycle than the one before, so
+    // that some midpoint falls near a crest.
+    constexpr float rate = 48000.0f;
+    constexpr double block = kBlockSize / (double) rate;
+    const std::vector<double> at = { 0.0, 1.5, 2.2 + block, 2.9 + 2 * block, 3.6 + 3 * block };
+    const int32_t order[] = { 0, 6, 0, 6, 3 };    // Hall, Source, Hall, Source, Inverse
+    ReverbEngine engine, wetEngine;
+    const auto out = playSineWith (engine, rate, 4.5, at, [&] (int change) { engine.selectAlgorithm (order[change]); });
+    const auto wet = playSineWith (wetEngine, rate, 4.5, at, [&] (int change) { wetEngine.selectAlgorithm (order[change]); },
+                                   true);
+    StereoSignal dry = out;
+
+    for (size_t i = 0; i < out.left.size(); ++i)
+    {
+        dry.left[i] -= wet.left[i];
+        dry.right[i] -= wet.right[i];
+    }
+
+    const auto steadyStart = (size_t) (1.0f * rate), switchesStart = (size_t) (1.5f * rate);
+    const float steady = largestSecondDifference (out, steadyStart, switchesStart);
+    EXPECT_GT (steady, 5.0e-4f);
+    EXPECT_LT (largestSecondDifference (out, switchesStart, out.left.size()), 15.0f * steady) << "steady " << steady;
+
+    const float steadyDry = largestSecondDifference (dry, steadyStart, switchesStart);
+    EXPECT_GT (steadyDry, 5.0e-4f);
+    EXPECT_LT (largestSecondDifference (dry, switchesStart, dry.left.size()), 2.2f * steadyDry) << "steady " << steadyDry;
+}
+
+TEST (ReverbEngineSourceMix, AMovedSourceGlidesToItsNewDryGains)
+{
+    // With the wet off the output is the dry alone: moving both sources between the
+    // centre and the far sides while Source is heard halves or doubles each output
+    // without a step (each move a block later in the sine's cycle), and then gives
+    // exactly the far sides' gains (each input to its own side).
+    constexpr float rate = 48000.0f;
+    constexpr double block = kBlockSize / (double) rate;
+    ReverbEngine engine;
+    const auto out = playSineWith (engine, rate, 2.6, { 0.0, 1.0, 1.5 + block, 2.0 + 2 * block },
+                                   [&] (int change)
+    {
+        if (change == 0)
+        {
+            engine.setParameterNormalised (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);
+            engine.selectAlgorithm (6);
+            return;
+        }
+
+        const float radial = change % 2 == 1 ? 100.0f : 0.0f;
+        engine.setParameter (moduleIdSourceReverb, 7, -radial, 0);    // Source L Radial
+        engine.setParameter (moduleIdSourceReverb, 10, radial, 0);    // Source R Radial
+    });
+
+    const float steady = largestSecondDifference (out, (size_t) (0.5f * rate), (size_t) (1.0f * rate));
+    const float moving = largestSecondDifference (out, (size_t) (1.0f * rate), out.left.size());
+    EXPECT_GT (steady, 5.0e-4f);
+    EXPECT_LT (moving, 3.0f * steady) << "steady " << steady;
+
+    const auto input = sine440 (2.6, rate);
+    const auto& noise = getAntiDenormalNoise();
+    double largestError = 0.0;
+
+    for (size_t i = (size_t) (2.4f * rate); i < input.size(); ++i)
+    {
+        const double in = (double) (input[i] + noise[(int) (i % kBlockSize)]);
+        largestError = std::max ({ largestError, std::fabs ((double) out.left[i] - in), std::fabs ((double) out.right[i] - in) });
     }
 
     EXPECT_LT (largestError, 1.0e-6);

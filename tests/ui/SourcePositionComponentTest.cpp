@@ -157,4 +157,46 @@ TEST_F (SourcePositionComponentTest, HiddenSourceIsNeitherDrawnNorCaptioned)
     EXPECT_EQ (display.getSourceMarkerCentre (1), right);
 }
 
+TEST_F (SourcePositionComponentTest, APressTakesTheMarkerDrawnOnTopAndNeverAHiddenOne)
+{
+    // R is drawn after L, so where the two markers meet the press takes R; a hidden
+    // source is not drawn and is never taken, wherever its marker was last, nor is
+    // one not drawn yet.
+    const struct { bool rightVisible; int rightStep; float rightAngle; int taken; } cases[] = {
+        { true,  6, -0.5f, 1 },     // on L's spot: R covers it
+        { false, 6, -0.5f, 0 },     // on L's spot, hidden (mono): L
+        { false, 3,  0.5f, -1 },    // where R was drawn, then hidden: nobody
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "R visible " << c.rightVisible << " at step " << c.rightStep);
+        display.setSourceVisible (1, true);
+        display.setSourcePosition (0, 6, -0.5f, false);
+        display.setSourcePosition (1, c.rightStep, c.rightAngle, false);
+        uitest::render (display);
+        display.setSourceVisible (1, c.rightVisible);
+        uitest::render (display);
+        listener.moves.clear();
+
+        const auto pressed = display.getSourceMarkerCentre (1);
+        uitest::drag (display, pressed, { pressed + juce::Point<float> (1.0f, 0.0f), { 108.0f, 30.0f } });
+
+        if (c.taken < 0)
+        {
+            EXPECT_TRUE (listener.moves.empty());
+            continue;
+        }
+
+        const int other = 1 - c.taken;
+        ASSERT_EQ (listener.moves.size(), 1u);
+        EXPECT_EQ (listener.moves[0].source, c.taken);
+        EXPECT_EQ (display.getSourceAngle (other), other == 0 ? -0.5f : c.rightAngle);
+    }
+
+    // before its first paint a display has no marker to press
+    SourcePositionComponent unpainted { "unpainted", 2, 7 };
+    EXPECT_EQ (unpainted.findSourceAt (0.0f, 0.0f), -1);
+}
+
 } // namespace

@@ -73,7 +73,8 @@ TEST (ProSliderSettings, DefaultsAndDescriptions)
     EXPECT_EQ (slider.getDragDescription(), "smartSlider;2");
 }
 
-/** A rotary knob of 100 pixels per full drag in a window; counts change messages. */
+/** A rotary knob of 100 pixels per full drag in a window; counts change messages and
+    records every value sent, between the starts and ends of its gestures. */
 class ProSliderMouseTest : public ::testing::Test, public juce::Slider::Listener
 {
 protected:
@@ -89,7 +90,14 @@ protected:
         slider.addListener (this);
     }
 
-    void sliderValueChanged (juce::Slider*) override    { ++changes; }
+    void sliderValueChanged (juce::Slider*) override
+    {
+        ++changes;
+        sent.add (juce::String (slider.getValue()));
+    }
+
+    void sliderDragStarted (juce::Slider*) override     { sent.add ("start"); }
+    void sliderDragEnded (juce::Slider*) override       { sent.add ("end"); }
 
     /** Drags upwards by the pixels, starting at the knob's centre. */
     void dragUp (int pixels, int flags)
@@ -102,6 +110,7 @@ protected:
     ProSlider slider { "knob" };
     WidgetWindow window { { 100, 100, 200, 300 } };
     int changes = 0;
+    juce::StringArray sent;
 
     void SetUp() override
     {
@@ -152,6 +161,42 @@ TEST_F (ProSliderMouseTest, CtrlClickResetsOnceCtrlDragAndPlainClickDoNot)
     slider.setValue (0.2, juce::dontSendNotification);
     window.click ({ 50, 150 }, right | ctrl);             // only the left button resets
     EXPECT_EQ (slider.getValue(), 0.2);
+}
+
+TEST_F (ProSliderMouseTest, AResetClickSendsTheResetValueAloneInOneGesture)
+{
+    // A linear fader's own press jumps to the value under the pointer: a reset click
+    // must not send that on its way to the reset value. A ctrl-drag stays a plain drag.
+    const struct { juce::Slider::SliderStyle style; const char* name; double dragged; } cases[] = {
+        { juce::Slider::RotaryVerticalDrag, "knob", 0.4 },
+        { juce::Slider::LinearVertical, "linear fader", -1.0 },     // to where the pointer went
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        slider.setSliderStyle (c.style);
+        slider.setValue (0.2, juce::dontSendNotification);
+        sent.clear();
+
+        window.click ({ 50, 150 }, left | ctrl);
+        EXPECT_EQ (sent.joinIntoString (" "), juce::String ("start 0.9 end"));
+        EXPECT_EQ (slider.getValue(), 0.9);
+
+        slider.setValue (0.2, juce::dontSendNotification);
+        sent.clear();
+        dragUp (20, left | ctrl);
+        ASSERT_GE (sent.size(), 3);
+        EXPECT_EQ (sent[0], "start");
+        EXPECT_EQ (sent[sent.size() - 1], "end");
+        EXPECT_FALSE (sent.contains ("0.9"));
+        EXPECT_NE (slider.getValue(), 0.2);
+
+        if (c.dragged >= 0.0)
+        {
+            EXPECT_NEAR (slider.getValue(), c.dragged, 1e-9);
+        }
+    }
 }
 
 TEST_F (ProSliderMouseTest, RightDragWithoutAContainerMovesTheValue)

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <algorithm>
+
+/** The four dry gains of the final mix as they are heard, in the order input L to
+    left, input L to right, input R to left, input R to right.
+
+    They follow their targets block by block, except where the targets step: when
+    the gains change hands between the engine's own dry pans and the Source
+    algorithm's (at the midpoint of a switch to or from it), and when a source is
+    moved while Source is heard. From such a step the heard gains move along a
+    straight line, one fraction of the way per block, from where they were towards
+    the present targets, which are then heard exactly.
+
+    Audio thread; nothing allocates.
+*/
+class DryGainGlide
+{
+public:
+    static constexpr int numGains = 4;
+
+    /** Notes where this block's targets come from: the Source algorithm's own gains
+        (sourceGains, numGains of them) or, with fromSource false, the engine's pans.
+        A change of hands starts a glide moving switchFraction of the way per block,
+        a change of the Source gains one moving moveFraction. */
+    void noteOrigin (bool fromSource, const float* sourceGains, float switchFraction, float moveFraction) noexcept
+    {
+        if (fromSource != targetsFromSource)
+            begin (switchFraction);
+        else if (fromSource && ! std::equal (sourceGains, sourceGains + numGains, lastSourceGains))
+            begin (moveFraction);
+
+        targetsFromSource = fromSource;
+
+        if (fromSource)
+            std::copy (sourceGains, sourceGains + numGains, lastSourceGains);
+    }
+
+    bool isGliding() const noexcept     { return fraction < 1.0f; }
+
+    /** One block of a glide: start receives the gains heard at the end of the last
+        block, end those at the end of this one, given this block's targets. */
+    void advance (const float* targets, float* start, float* end) noexcept
+    {
+        std::copy (heard, heard + numGains, start);
+        fraction = std::min (1.0f, fraction + fractionPerBlock);
+
+        for (int k = 0; k < numGains; ++k)
+            heard[k] = fraction < 1.0f ? from[k] + (targets[k] - from[k]) * fraction : targets[k];
+
+        std::copy (heard, heard + numGains, end);
+    }
+
+    /** One block outside a glide: the targets are heard as they are. */
+    void follow (const float* targets) noexcept
+    {
+        std::copy (targets, targets + numGains, heard);
+    }
+
+private:
+    void begin (float fractionOfTheWayPerBlock) noexcept
+    {
+        std::copy (heard, heard + numGains, from);
+        fraction = 0.0f;
+        fractionPerBlock = fractionOfTheWayPerBlock;
+    }
+
+    float heard[numGains] {};
+    float from[numGains] {};
+    float lastSourceGains[numGains] {};
+    bool targetsFromSource = false;
+    float fraction = 1.0f;              // of the way from `from` to the targets; 1 outside a glide
+    float fractionPerBlock = 1.0f;
+};
