@@ -438,7 +438,8 @@ bool CoreEditor::openWithDefaultProgram (const juce::File& file)
 {
     // The path is one argument of its own: no shell ever reads it. The opener may run as
     // long as the viewer it starts, so a thread of its own waits for it: no finished
-    // opener stays behind as a defunct child.
+    // opener stays behind as a defunct child. A plain detached thread, holding nothing of
+    // JUCE's, since it may outlive the program's last window.
     const auto path = file.getFullPathName();
     char program[] = "xdg-open";
     char* arguments[] = { program, const_cast<char*> (path.toRawUTF8()), nullptr };
