@@ -422,7 +422,13 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
         knob->enableDragAndDrop (knob->getName(), nullptr);
         knob->setTooltip (tooltip);
 
-        auto* display = addLabel ("paramDisplay;" + name, { cx + 24, cy + 61, syncable ? 43 : 57, 12 }, 12.0f, pagePath);
+        // The text gets the display's whole width. The narrow display of a syncable value
+        // ends where its sync button starts (4 pixels left of the knob's other displays'
+        // left edge): "10.0 ms" then shows at its font's width, clear of the button, where
+        // the label's side borders would squeeze it to look like a smaller font.
+        auto* display = addLabel ("paramDisplay;" + name, { cx + (syncable ? 20 : 24), cy + 61, syncable ? 43 : 57, 12 },
+                                  12.0f, pagePath);
+        display->setBorderSize ({ 1, 0, 1, 0 });
         display->setTooltip (tooltip);
         display->addMouseListener (this, false);
 

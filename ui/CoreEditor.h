@@ -78,7 +78,8 @@ public:
     /** The file the manual button opens: "SORVANE 2 Manual.pdf" of the install data folder. */
     static juce::File getManualFile();
 
-    /** Starts the desktop's opener with the file as its only argument; false when it did not start. */
+    /** Starts the desktop's opener with the file as its only argument, and reaps it once it
+        ends; false when it did not start. */
     static bool openWithDefaultProgram (const juce::File& file);
 
     //==============================================================================

@@ -1,5 +1,6 @@
 #include "ui/PresetIndicatorComponent.h"
 
+#include "kelvjuce/gui/FallbackTypeface.h"
 #include "ui/ProductFonts.h"
 
 namespace
@@ -26,6 +27,7 @@ PresetIndicatorComponent::~PresetIndicatorComponent() = default;
 
 void PresetIndicatorComponent::setName (const juce::String& newName)
 {
+    nameLabel.setFont (kelvjuce::fontForText (getProductFont (labelFontHeight), newName));
     nameLabel.setText (newName, juce::dontSendNotification);
 }
 

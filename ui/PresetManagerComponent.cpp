@@ -6,6 +6,7 @@
 #include "core/UserPrompts.h"
 #include "kelvjuce/TokenList.h"
 #include "kelvjuce/XmlGuard.h"
+#include "kelvjuce/gui/FallbackTypeface.h"
 #include "ui/ProductFonts.h"
 
 namespace
@@ -402,6 +403,7 @@ void PresetManagerComponent::paintListBoxItem (ListBoxModelProxy& model, int row
 
     g.setColour (colour);
     g.drawText (juce::String (row + 1) + ".", 0, 0, 30, height, juce::Justification::centredRight, false);
+    g.setFont (kelvjuce::fontForText (g.getCurrentFont(), text));
     g.drawText (text, 35, 0, width - 35, height, juce::Justification::centredLeft, false);
 }
 

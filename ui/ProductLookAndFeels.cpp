@@ -22,6 +22,17 @@ juce::Font TabButtonLookAndFeel::getTextButtonFont (juce::TextButton& button, in
     return buttonFontGiven ? buttonFont : juce::LookAndFeel_V2::getTextButtonFont (button, buttonHeight);
 }
 
+void TabButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                            : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (2, yIndent), juce::Justification::centred, 2);
+}
+
 //==============================================================================
 void TabEnableButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                                        const juce::Colour& backgroundColour, bool, bool)

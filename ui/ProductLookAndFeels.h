@@ -14,6 +14,11 @@ public:
                                bool isMouseOverButton, bool isButtonDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 
+    /** The caption as JUCE draws it, but across the tab's whole width less 2 pixels a side:
+        JUCE's own indents would squeeze the longer captions ("Reverb", "Early2") narrower
+        than the others. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOverButton, bool isButtonDown) override;
+
 private:
     juce::Font buttonFont;
     bool buttonFontGiven = false;

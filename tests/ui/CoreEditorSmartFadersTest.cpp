@@ -391,6 +391,7 @@ TEST_F (ManualTest, ManualIsBuiltWithEverySection)
 TEST_F (ManualTest, ManualButtonHandsTheLiteralPathToTheOpener)
 {
     EXPECT_EQ (CoreEditor::getManualFile(), common.getChildFile ("SORVANE 2 Manual.pdf"));
+    ASSERT_TRUE (CoreEditor::getManualFile().replaceWithText ("%PDF-1.4\n"));
     click ("bottomPanel/manualButton");
     EXPECT_EQ (openedArguments(), juce::StringArray (CoreEditor::getManualFile().getFullPathName()));
 

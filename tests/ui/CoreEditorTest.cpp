@@ -4,6 +4,7 @@
 #include "kelvjuce/gui/DrawableSprite.h"
 #include "kelvjuce/gui/ProSlider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -198,6 +199,68 @@ TEST_F (CoreEditorTest, TabsFollowTheReverb)
         }
 
         EXPECT_EQ (widget<juce::TextButton> ("paramTabEnableButton;5").isVisible(), c.slot != 9);
+    }
+}
+
+/** The width of a component's own drawing, from its leftmost to its rightmost pixel that
+    is more than half opaque (its text, where it draws nothing else). */
+int inkWidth (juce::Component& component)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
+    int left = image.getWidth(), right = -1;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 128)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+            }
+
+    return right - left + 1;
+}
+
+TEST_F (CoreEditorTest, CaptionsAndValuesAreDrawnAtTheirFontsFullWidth)
+{
+    // Every tab caption and value at its font's natural width, as the short ones are: none
+    // squeezed narrower into its box (the longer tab captions, the values of syncable
+    // parameters beside their sync button), where it would look like a smaller font.
+    const struct { int slot; const char* path; } cases[] = {
+        { 7, "paramTabButton;1" },                  // Early (fits anyway)
+        { 7, "paramTabButton;2" },                  // Reverb
+        { 9, "paramTabButton;2" },                  // Early2
+        { 9, "paramTabButton;3" },                  // Reverb
+        { 7, "pp;7;main/paramDisplay;time" },       // 2.00 s (fits anyway)
+        { 3, "pp;3;pre/paramDisplay;predelay" },
+        { 6, "pp;6;general/paramDisplay;predelay" },
+        { 7, "pp;7;main/paramDisplay;predelay" },
+        { 8, "pp;8;main/paramDisplay;predelay" },
+        { 9, "pp;9;main/paramDisplay;predelay" },
+    };
+
+    for (const auto& c : cases)
+    {
+        selectAlgorithm (c.slot);
+        auto& component = widget<juce::Component> (c.path);
+        juce::String text;
+        juce::Font font;
+
+        if (auto* tab = dynamic_cast<juce::TextButton*> (&component))
+        {
+            text = tab->getButtonText();
+            font = tab->getLookAndFeel().getTextButtonFont (*tab, tab->getHeight());
+        }
+        else
+        {
+            auto& label = dynamic_cast<juce::Label&> (component);
+            text = label.getText();
+            font = label.getFont();
+        }
+
+        ASSERT_TRUE (text.isNotEmpty()) << c.path;
+        const auto natural = font.getStringWidthFloat (text);
+        EXPECT_GE ((float) inkWidth (component), 0.88f * natural)
+            << c.slot << " " << c.path << " \"" << text << "\" drawn narrower than its font (" << natural << " pixels)";
     }
 }
 

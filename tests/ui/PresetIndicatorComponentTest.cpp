@@ -1,5 +1,7 @@
 #include "ui/PresetIndicatorComponent.h"
 
+#include "kelvjuce/gui/FallbackTypeface.h"
+
 #include "tests/core/SharedResFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,21 @@ TEST_F (PresetIndicatorComponentTest, NameGoesToTheLabelNotToTheComponent)
     indicator.setName ({});
     EXPECT_TRUE (indicator.getNameLabel().getText().isEmpty());
     EXPECT_EQ (indicator.getName(), "presetIndicatorComponent");
+}
+
+TEST_F (PresetIndicatorComponentTest, NameInCharactersTheProductTypefaceLacksGetsATypefaceThatHasThem)
+{
+    const auto productTypeface = indicator.getNameLabel().getFont().getTypefacePtr();
+    const auto cjk = juce::String (juce::CharPointer_UTF8 ("\xe6\xae\x8b\xe9\x9f\xbf"));
+    ASSERT_FALSE (kelvjuce::typefaceHasAllCharacters (*productTypeface, cjk));
+
+    indicator.setName (cjk);
+    EXPECT_TRUE (kelvjuce::typefaceHasAllCharacters (*indicator.getNameLabel().getFont().getTypefacePtr(), cjk))
+        << "no installed typeface with CJK characters? (scripts/setup installs fonts-wqy-zenhei)";
+    EXPECT_EQ (indicator.getNameLabel().getFont().getHeight(), 18.0f);
+
+    indicator.setName ("Big Hall");
+    EXPECT_EQ (indicator.getNameLabel().getFont().getTypefacePtr(), productTypeface) << "a Latin name keeps the product typeface";
 }
 
 TEST_F (PresetIndicatorComponentTest, ModifiedMarkKeepsItsPlaceAtTheRightEdge)

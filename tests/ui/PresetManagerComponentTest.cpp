@@ -2,6 +2,8 @@
 
 #include "tests/kelvjuce/PresetStoreFixture.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -452,6 +454,60 @@ TEST_F (PresetPanelTest, FreshEditorShowsTheFirstBank)
     EXPECT_EQ (panel().getBankList().getSelectedRow(), 0);
     EXPECT_EQ (panel().getShownBank(), 0);
     EXPECT_EQ (panel().getPresetList().getNumSelectedRows(), 0);
+}
+
+/** The pixels of an area that differ clearly from the colour at its right end (the row's
+    background there, right of any text), as a mask one entry a pixel. */
+std::vector<bool> inkOf (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const auto background = image.getPixelAt (area.getRight() - 2, area.getCentreY());
+    std::vector<bool> ink;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            ink.push_back (std::abs (p.getRed() - background.getRed()) + std::abs (p.getGreen() - background.getGreen())
+                               + std::abs (p.getBlue() - background.getBlue())
+                           > 90);
+        }
+
+    return ink;
+}
+
+TEST_F (PresetPanelTest, NamesInCharactersTheRowTypefaceLacksAreDrawnInAnInstalledTypefaceThatHasThem)
+{
+    // Bank 1 is selected and drawn in the accent; bank 2 holds a CJK name, bank 3
+    // unassigned code points, which no typeface has: the row font draws empty boxes.
+    const auto cjk = juce::String (juce::CharPointer_UTF8 ("\xe6\xae\x8b\xe9\x9f\xbf\xe7\xa9\xba\xe9\x96\x93"));
+    const auto unassigned = juce::String::charToString (0x0378) + juce::String::charToString (0x0379)
+                          + juce::String::charToString (0x0378) + juce::String::charToString (0x0379);
+    ASSERT_TRUE (store().insertBank (-1, "Bank 1"));
+    ASSERT_TRUE (store().insertBank (-1, cjk));
+    ASSERT_TRUE (store().insertBank (-1, unassigned));
+    deliverMessages();
+    auto& p = panel();
+    ASSERT_EQ (store().getBankName (1), cjk) << "the store holds the name as given";
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    presetpaneltest::keepScreenshot (image, "preset-panel-cjk-name");
+    const auto rowHeight = p.getBankList().getRowHeight();
+    const auto nameOfRow = [&] (int row)
+    { return juce::Rectangle<int> (7 + 35, 16 + 35 + row * rowHeight, 208 - 35, rowHeight); };
+
+    const auto cjkInk = inkOf (image, nameOfRow (1));
+    const auto boxesInk = inkOf (image, nameOfRow (2));
+    const auto inkPixels = std::count (cjkInk.begin(), cjkInk.end(), true);
+    ASSERT_GT (std::count (boxesInk.begin(), boxesInk.end(), true), 20) << "the empty boxes are drawn";
+    EXPECT_GT (inkPixels, 40) << "the CJK name has ink";
+
+    std::size_t differing = 0;
+
+    for (std::size_t i = 0; i < cjkInk.size(); ++i)
+        differing += cjkInk[i] != boxesInk[i] ? 1 : 0;
+
+    EXPECT_GT (differing, 40u) << "the CJK name is drawn as the empty boxes are: no installed typeface was used "
+                                  "(scripts/setup installs fonts-wqy-zenhei)";
 }
 
 } // namespace

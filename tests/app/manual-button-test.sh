@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The "Manual" button clicked as a person clicks it, under a private X server: the opener
+# (a stand-in xdg-open first on PATH) gets the installed manual, an existing PDF, as its
+# one argument; clicked twice, it leaves no defunct child behind. Without a manual file
+# the button says so in a message box and starts no opener.
+# Usage: manual-button-test.sh SORVANE2 SETTINGS_TOOL
+APP="$1"
+TOOL="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
+
+export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
+need xdotool
+
+# The stand-in records each call's arguments, one a line, in a file of its own.
+mkdir -p "$WORK/bin" "$WORK/opened"
+cat >"$WORK/bin/xdg-open" <<EOF
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a"; done >"$WORK/opened/call.\$\$"
+EOF
+chmod +x "$WORK/bin/xdg-open"
+export PATH="$WORK/bin:$PATH"
+
+EDITOR_WIDTH=890
+EDITOR_HEIGHT=742
+MANUAL="$SORVANE_COMMON_DATA_DIR/SORVANE 2 Manual.pdf"
+
+# The Manual button: (442, 0, 71, 25) in the bottom bar at the reverb panel's foot.
+click_manual() {
+    local w h x y border
+    read -r w h x y < <(window_geometry)
+    border=$(((w - EDITOR_WIDTH) / 2))
+    xdotool mousemove $((x + border + 223 + 442 + 35)) $((y + h - border - 35 + 12 + 5)) click 1
+}
+
+calls() { find "$WORK/opened" -name 'call.*' | wc -l; }
+calls_are() { [ "$(calls)" -eq "$1" ]; }
+# Defunct openers among the program's children (what else it starts is not looked at).
+defunct_children() { ps -o stat=,comm= --ppid "$APP_PID" | grep -c '^Z.* xdg-open$' || true; }
+children() { ps -o pid=,stat=,comm= --ppid "$APP_PID" | tr '\n' ';'; }
+no_defunct_children() { [ "$(defunct_children)" -eq 0 ]; }
+
+start_xvfb
+
+echo "== the manual opens, and its openers are reaped"
+[ "$(head -c 5 "$MANUAL" 2>/dev/null)" = "%PDF-" ] && pass "the data folder holds the manual" \
+    || fail "no PDF at $MANUAL (the program's target builds it)"
+start_app
+expect_eq "$(defunct_children)" "0" "defunct openers before any click"
+click_manual
+poll_until calls_are 1 || fail "the first click started no opener"
+click_manual
+poll_until calls_are 2 || fail "the second click started no opener ($(calls) calls)"
+for call in "$WORK"/opened/call.*; do
+    expect_eq "$(cat "$call")" "$MANUAL" "the opener's one argument"
+done
+poll_until no_defunct_children && pass "no defunct opener after two clicks" \
+    || fail "$(defunct_children) defunct opener(s) after two clicks; the children: $(children)"
+stop_app TERM || fail "exit status"
+
+echo "== without a manual file the button says so"
+export SORVANE_COMMON_DATA_DIR="$WORK/no-manual"
+mkdir -p "$SORVANE_COMMON_DATA_DIR"
+rm -f "$WORK"/opened/call.*
+start_app
+click_manual
+wait_window "Manual" shown && pass "a message box titled Manual" || fail "no message box after clicking Manual"
+import -window root "$WORK/no-manual.png" 2>/dev/null || true
+if [ -n "${SORVANE_SCREENSHOT_DIR:-}" ]; then mkdir -p "$SORVANE_SCREENSHOT_DIR"; cp "$WORK/no-manual.png" "$SORVANE_SCREENSHOT_DIR/"; fi
+expect_eq "$(calls)" "0" "openers started without a manual"
+xdotool key Return
+wait_window "Manual" gone && pass "Return dismisses it" || fail "the message box stayed after Return"
+stop_app TERM || fail "exit status"
+
+finish
