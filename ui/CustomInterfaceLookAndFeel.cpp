@@ -246,6 +246,27 @@ juce::Font CustomInterfaceLookAndFeel::getComboBoxFont (juce::ComboBox& box)
     return menuFontGiven ? menuFont : juce::LookAndFeel_V2::getComboBoxFont (box);
 }
 
+void CustomInterfaceLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int height, float level)
+{
+    // JUCE's twenty blocks, lit in the accent on the progress bar's dark body
+    using namespace ProductLookAndFeelDrawing;
+    const auto w = (float) width, h = (float) height;
+    g.setColour (findColour (juce::ProgressBar::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
+    g.setColour (frameGrey);
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 3.0f, 1.0f);
+
+    constexpr int blocks = 20;
+    const auto lit = juce::roundToInt ((float) blocks * level);
+    const auto step = (w - 6.0f) / (float) blocks;
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        g.setColour (i < lit ? findColour (juce::ProgressBar::foregroundColourId) : frameGrey);
+        g.fillRoundedRectangle (3.0f + (float) i * step + step * 0.1f, 3.0f, step * 0.8f, h - 6.0f, step * 0.4f);
+    }
+}
+
 //==============================================================================
 juce::TextLayout CustomInterfaceLookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour)
 {

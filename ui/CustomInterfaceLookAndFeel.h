@@ -7,7 +7,8 @@
     inner light, the red accent for what is chosen, rounded tick boxes with a centre dot,
     thin scroll bars, two-tone frames around menus and alert boxes (whose icons stand inside
     the box: the warning in the accent red, the others in the text grey), tooltips with a
-    bold heading line, and "-" and a red "X" as title-bar buttons.
+    bold heading line, level meters lit in the accent, and "-" and a red "X" as title-bar
+    buttons.
 
     Registered as "interface" and made JUCE's default by the editor. Three optional fonts
     (buttons, toggle buttons, menus and combo boxes) replace JUCE's when set. Disabled
@@ -47,6 +48,7 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;

@@ -1,5 +1,6 @@
 #include "ui/CustomInterfaceLookAndFeel.h"
 #include "ui/EditorComponent.h"
+#include "ui/ProductLookAndFeelDrawing.h"
 #include "ui/ProductLookAndFeels.h"
 
 #include "core/ProAudioProcessorImpl.h"
@@ -192,6 +193,31 @@ TEST_F (ProductLookAndFeelsTest, AlertIconsStandInsideTheBoxInTheProductColours)
         EXPECT_EQ (bluePixels, 0) << c.message;
         EXPECT_EQ (marginPixelsNotBackground, 0) << c.message;
     }
+}
+
+TEST_F (ProductLookAndFeelsTest, LevelMetersLightTheAccentOnTheDarkBody)
+{
+    auto& shared = start();
+    auto* look = shared.getLookAndFeel ("interface");
+
+    // Audio Settings' input meter at half level: twenty blocks 9.7 pixels apart from x = 3,
+    // the i-th centred at 3 + (i + 0.5) x 9.7
+    juce::Image image (juce::Image::ARGB, 200, 20, true);
+    {
+        juce::Graphics g (image);
+        look->drawLevelMeter (g, 200, 20, 0.5f);
+    }
+
+    int bluish = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            bluish += image.getPixelAt (x, y).getBlue() > image.getPixelAt (x, y).getRed() + 24 ? 1 : 0;
+
+    EXPECT_EQ (bluish, 0);
+    EXPECT_EQ (image.getPixelAt (8, 10), ProductColours::accent);                    // the first block, lit
+    EXPECT_EQ (image.getPixelAt (95, 10), ProductColours::accent);                   // the tenth
+    EXPECT_EQ (image.getPixelAt (105, 10), ProductLookAndFeelDrawing::frameGrey);    // the eleventh, dark
+    EXPECT_EQ (image.getPixelAt (100, 1), look->findColour (juce::ProgressBar::backgroundColourId));
 }
 
 TEST_F (ProductLookAndFeelsTest, TooltipsWithAStarredHeadingGetABoldFirstLine)
