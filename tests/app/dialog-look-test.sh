@@ -2,20 +2,33 @@
 # JUCE's own dialogs wear the product's dark look, under a private X server: Audio Settings
 # (opened with a real click on Options) and the file dialog show no white list or field, no
 # light-blue meter, and the file dialog's title in the text grey. A change of the audio
-# device type grows Audio Settings to its new content at once: its lists stay inside the
-# window, and a forced repaint (xrefresh) changes nothing there.
+# device type (JACK, from a server on the dummy back-end, and ALSA, without devices here)
+# resizes Audio Settings to its new content at once: its lists stay inside the window, and
+# a forced repaint (xrefresh) changes nothing on the screen, neither where the window grew
+# nor where it shrank.
 # Usage: dialog-look-test.sh SORVANE2 SETTINGS_TOOL SCREEN_PROBE
 APP="$1"
 TOOL="$2"
 PROBE="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
+need jackd
 need xdotool
 need xwd
 need xrefresh
 need convert
 need compare
+
+# A server of our own, named so that parallel runs never meet.
+export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+JACKD_PID=""
+cleanup_extra() {
+    if [ -n "$JACKD_PID" ]; then
+        kill "$JACKD_PID" 2>/dev/null || true
+        wait "$JACKD_PID" 2>/dev/null || true
+    fi
+}
 
 EDITOR_WIDTH=890
 EDITOR_HEIGHT=742
@@ -66,6 +79,8 @@ expect_dark() {
 }
 
 start_xvfb
+jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
+JACKD_PID=$!
 start_app
 read -r W H X Y < <(window_geometry)
 BORDER=$(( (W - EDITOR_WIDTH) / 2 ))
@@ -84,24 +99,27 @@ lists="$(count "$dump" "$dx" "$dy" "$dw" "$dh" 000000 0)"
 [ "$lists" -gt 1000 ] && pass "the MIDI list is black ($lists pixels)" || fail "no black list in Audio Settings ($lists pixels)"
 
 # The device type box: the first line under the title bar, from 0.35 of the width to 0.95.
-xdotool mousemove $(( dx + dw * 65 / 100 )) $(( dy + 53 )) click 1
-wait_window menu shown || fail "the device type list did not open"
-xdotool key Down Return
-wait_window menu gone || fail "the device type list stayed open"
-poll_until height_is_not "Audio Settings" "$dh" || fail "Audio Settings kept its height after the device type changed"
-read -r dw dh dx dy < <(named_geometry "Audio Settings")
-settle_area "$dx $dy $dw $dh" || true
-dump="$(screenshot audio-settings-alsa)"
-expect_dark "Audio Settings with a device type" "$dump" "$dx" "$dy" "$dw" "$dh"
-# JUCE leaves a line's height below the last list: the window's foot shows no list there
-# (left of the resizer's corner)
-foot="$(count "$dump" $(( dx + 4 )) $(( dy + dh - 14 )) $(( dw - 30 )) 10 000000 0)"
-expect_eq "$foot" 0 "list pixels at the foot of Audio Settings"
-xrefresh
-settle_area "$dx $dy $dw $dh" || true
-again="$(screenshot audio-settings-refreshed)"
-changed="$(compare -metric AE -fuzz 5% "$(dirname "$dump")/$(basename "$dump")" "$again" null: 2>&1 || true)"
-expect_eq "$changed" 0 "pixels a forced repaint changed on the screen"
+# Each pick of the next type (Down from the current one) switches between JACK and ALSA.
+for type in ALSA JACK; do
+    xdotool mousemove $(( dx + dw * 65 / 100 )) $(( dy + 53 )) click 1
+    wait_window menu shown || fail "the device type list did not open"
+    xdotool key Down Return
+    wait_window menu gone || fail "the device type list stayed open"
+    poll_until height_is_not "Audio Settings" "$dh" || fail "Audio Settings kept its height after choosing $type"
+    read -r dw dh dx dy < <(named_geometry "Audio Settings")
+    settle_area "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" || true
+    dump="$(screenshot "audio-settings-$type")"
+    expect_dark "Audio Settings with $type" "$dump" "$dx" "$dy" "$dw" "$dh"
+    # JUCE leaves a line's height below the last list: the window's foot shows no list there
+    # (left of the resizer's corner)
+    expect_eq "$(count "$dump" $(( dx + 4 )) $(( dy + dh - 14 )) $(( dw - 30 )) 10 000000 0)" 0 \
+        "list pixels at the foot of Audio Settings with $type"
+    xrefresh
+    settle_area "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" || true
+    again="$(screenshot "audio-settings-$type-refreshed")"
+    expect_eq "$(compare -metric AE -fuzz 5% "$dump" "$again" null: 2>&1 || true)" 0 \
+        "pixels a forced repaint changed on the screen after choosing $type"
+done
 
 xdotool key Escape
 poll_until is_gone "Audio Settings" || { fail "Escape did not close Audio Settings"; xdotool mousemove $(( dx + dw - 15 )) $(( dy + 12 )) click 1; }
