@@ -96,7 +96,7 @@ settle_area "$dx $dy $dw $dh" || true
 dump="$(screenshot audio-settings)"
 expect_dark "Audio Settings" "$dump" "$dx" "$dy" "$dw" "$dh"
 lists="$(count "$dump" "$dx" "$dy" "$dw" "$dh" 000000 0)"
-[ "$lists" -gt 1000 ] && pass "the MIDI list is black ($lists pixels)" || fail "no black list in Audio Settings ($lists pixels)"
+[ "$lists" -gt 1000 ] && pass "the lists are black ($lists pixels)" || fail "no black list in Audio Settings ($lists pixels)"
 
 # The device type box: the first line under the title bar, from 0.35 of the width to 0.95.
 # Each pick of the next type (Down from the current one) switches between JACK and ALSA.
