@@ -10,7 +10,6 @@
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
 #include "kelvjuce/gui/FilmStripLookAndFeels.h"
-#include "kelvjuce/gui/RepaintingTooltipWindow.h"
 
 #include <atomic>
 
@@ -152,7 +151,7 @@ void SharedRes::setTooltipsEnabled (bool shouldBeEnabled)
         return;
 
     if (shouldBeEnabled)
-        tooltipWindow = std::make_unique<kelvjuce::RepaintingTooltipWindow> (nullptr, 0);
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 0);
     else
         tooltipWindow = nullptr;
 }

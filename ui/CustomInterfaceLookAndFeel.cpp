@@ -8,6 +8,10 @@ namespace
 {
     constexpr float tooltipFontHeight = 13.0f;
     constexpr float tooltipMaximumWidth = 300.0f;
+
+    // JUCE's alert layout keeps this much room left of the text for an icon
+    constexpr int alertIconColumnWidth = 80;
+    constexpr int alertIconSide = 56;
 }
 
 CustomInterfaceLookAndFeel::CustomInterfaceLookAndFeel() = default;
@@ -77,8 +81,60 @@ void CustomInterfaceLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component
 void CustomInterfaceLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                                const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
 {
-    juce::LookAndFeel_V2::drawAlertBox (g, alert, textArea, textLayout);
+    // JUCE's box, with the icon inside the column its layout keeps free left of the text
+    g.fillAll (alert.findColour (juce::AlertWindow::backgroundColourId));
+
+    const auto type = alert.getAlertType();
+    auto textBounds = textArea;
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto side = juce::jmax (0, juce::jmin (alertIconSide, alert.getHeight() - 2 * textArea.getY() - 8));
+        const auto icon = juce::Rectangle<int> (textArea.getX() + 4, textArea.getY() + 4, side, side);
+        const auto colour = type == juce::MessageBoxIconType::WarningIcon ? ProductColours::accent
+                                                                         : alert.findColour (juce::AlertWindow::textColourId);
+        drawAlertIcon (g, type, icon.toFloat(), colour);
+        textBounds.removeFromLeft (alertIconColumnWidth);
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, textBounds.toFloat());
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (alert.getLocalBounds());
     drawTwoToneFrame (g, alert.getWidth(), alert.getHeight());
+}
+
+void CustomInterfaceLookAndFeel::drawAlertIcon (juce::Graphics& g, juce::MessageBoxIconType type,
+                                                juce::Rectangle<float> area, juce::Colour colour)
+{
+    juce::Path icon;
+    auto glyphArea = area;
+    juce::juce_wchar character = '?';
+
+    if (type == juce::MessageBoxIconType::WarningIcon)
+    {
+        icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+        icon = icon.createPathWithRoundedCorners (4.0f);
+        glyphArea = area.withTrimmedTop (area.getHeight() * 0.3f);
+        character = '!';
+    }
+    else
+    {
+        icon.addEllipse (area);
+        character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+    }
+
+    // the sign is cut out of the shape
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (juce::Font (glyphArea.getHeight() * 0.7f, juce::Font::bold), juce::String::charToString (character),
+                          glyphArea.getX(), glyphArea.getY(), glyphArea.getWidth(), glyphArea.getHeight(),
+                          juce::Justification::centred, 1);
+    glyphs.createPath (icon);
+    icon.setUsingNonZeroWinding (false);
+
+    g.setColour (colour);
+    g.fillPath (icon);
 }
 
 void CustomInterfaceLookAndFeel::drawTwoToneFrame (juce::Graphics& g, int width, int height)
@@ -188,6 +244,27 @@ void CustomInterfaceLookAndFeel::drawComboBox (juce::Graphics& g, int width, int
 juce::Font CustomInterfaceLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return menuFontGiven ? menuFont : juce::LookAndFeel_V2::getComboBoxFont (box);
+}
+
+void CustomInterfaceLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int height, float level)
+{
+    // JUCE's twenty blocks, lit in the accent on the progress bar's dark body
+    using namespace ProductLookAndFeelDrawing;
+    const auto w = (float) width, h = (float) height;
+    g.setColour (findColour (juce::ProgressBar::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
+    g.setColour (frameGrey);
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 3.0f, 1.0f);
+
+    constexpr int blocks = 20;
+    const auto lit = juce::roundToInt ((float) blocks * level);
+    const auto step = (w - 6.0f) / (float) blocks;
+
+    for (int i = 0; i < blocks; ++i)
+    {
+        g.setColour (i < lit ? findColour (juce::ProgressBar::foregroundColourId) : frameGrey);
+        g.fillRoundedRectangle (3.0f + (float) i * step + step * 0.1f, 3.0f, step * 0.8f, h - 6.0f, step * 0.4f);
+    }
 }
 
 //==============================================================================

@@ -5,8 +5,10 @@
 /**
     The product's general look: flat dark bodies with a one-pixel dark outline and a faint
     inner light, the red accent for what is chosen, rounded tick boxes with a centre dot,
-    thin scroll bars, two-tone frames around menus and alert boxes, tooltips with a bold
-    heading line, and "-" and a red "X" as title-bar buttons.
+    thin scroll bars, two-tone frames around menus and alert boxes (whose icons stand inside
+    the box: the warning in the accent red, the others in the text grey), tooltips with a
+    bold heading line, level meters lit in the accent, and "-" and a red "X" as title-bar
+    buttons.
 
     Registered as "interface" and made JUCE's default by the editor. Three optional fonts
     (buttons, toggle buttons, menus and combo boxes) replace JUCE's when set. Disabled
@@ -46,6 +48,7 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
@@ -53,6 +56,10 @@ public:
     void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW, int titleBarH,
                                         juce::Button* minimiseButton, juce::Button* maximiseButton,
                                         juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
+
+    /** An alert's icon filling the area: a triangle with "!" for a warning, a circle with "i"
+        for information or "?" for a question, the sign cut out of the shape. */
+    static void drawAlertIcon (juce::Graphics&, juce::MessageBoxIconType, juce::Rectangle<float> area, juce::Colour);
 
     /** Black right and bottom edges, a grey line inside the top and left. */
     static void drawTwoToneFrame (juce::Graphics&, int width, int height);

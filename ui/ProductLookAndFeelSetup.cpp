@@ -51,6 +51,19 @@ namespace
             { juce::TextEditor::highlightedTextColourId, juce::Colours::black },
             { juce::TextEditor::outlineColourId, halfGrey },
             { juce::TextEditor::focusedOutlineColourId, accent },
+            // JUCE's dialogs (the file dialog, Audio Settings): their lists, fields and titles
+            { juce::ListBox::backgroundColourId, juce::Colours::black },
+            { juce::ListBox::outlineColourId, halfGrey },
+            { juce::ListBox::textColourId, text },
+            { juce::DirectoryContentsDisplayComponent::textColourId, text },
+            { juce::DirectoryContentsDisplayComponent::highlightColourId, accent },
+            { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colours::black },
+            { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, juce::Colours::black },
+            { juce::FileBrowserComponent::currentPathBoxTextColourId, accent },
+            { juce::FileBrowserComponent::currentPathBoxArrowColourId, accent },
+            { juce::FileBrowserComponent::filenameBoxBackgroundColourId, juce::Colours::black },
+            { juce::FileBrowserComponent::filenameBoxTextColourId, text },
+            { juce::FileChooserDialogBox::titleTextColourId, text },
         };
 
         for (const auto& [id, colour] : colours)

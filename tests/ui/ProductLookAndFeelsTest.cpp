@@ -1,5 +1,6 @@
 #include "ui/CustomInterfaceLookAndFeel.h"
 #include "ui/EditorComponent.h"
+#include "ui/ProductLookAndFeelDrawing.h"
 #include "ui/ProductLookAndFeels.h"
 
 #include "core/ProAudioProcessorImpl.h"
@@ -138,6 +139,85 @@ TEST_F (ProductLookAndFeelsTest, TickBoxShowsAnAccentDotWhenTicked)
 
     toggle.setToggleState (false, juce::dontSendNotification);
     EXPECT_EQ (paint (toggle, 300, 30).getPixelAt (boxCentre.x, boxCentre.y), juce::Colours::black);
+}
+
+TEST_F (ProductLookAndFeelsTest, AlertIconsStandInsideTheBoxInTheProductColours)
+{
+    auto& shared = start();
+    auto* look = shared.getLookAndFeel ("interface");
+    const auto background = look->findColour (juce::AlertWindow::backgroundColourId);
+
+    const struct { juce::MessageBoxIconType type; juce::Colour colour; const char* message; int buttons; } cases[] = {
+        { juce::MessageBoxIconType::InfoIcon, ProductColours::text, "Done.", 1 },
+        { juce::MessageBoxIconType::WarningIcon, ProductColours::accent, "The file could not be written", 1 },
+        { juce::MessageBoxIconType::QuestionIcon, ProductColours::text,
+          "This replaces every association of the smart faders with the factory ones. Go on?", 2 },
+        { juce::MessageBoxIconType::WarningIcon, ProductColours::accent,
+          "There's already a file called: /a/long/path/to/a/preset/file.s2p\n\nAre you sure you want to overwrite it?", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AlertWindow alert ("Title", c.message, c.type);
+        alert.setLookAndFeel (look);
+        for (int b = 0; b < c.buttons; ++b)
+            alert.addButton (b == 0 ? "OK" : "Cancel", b);
+
+        const auto w = alert.getWidth(), h = alert.getHeight();
+        ASSERT_GT (w, 100);
+        ASSERT_GT (h, 60);
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (image);
+            alert.paintEntireComponent (g, false);
+        }
+        alert.setLookAndFeel (nullptr);
+
+        int iconPixels = 0, bluePixels = 0, marginPixelsNotBackground = 0;
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                bluePixels += p.getBlue() > p.getRed() + 24 ? 1 : 0;
+
+                if (x < 90 && p == c.colour)
+                    ++iconPixels;
+
+                // inside the frame, a band along the left and bottom edges, clear of everything
+                const bool inMargin = x >= 2 && x < w - 2 && y >= 2 && y < h - 2 && (x < 8 || y >= h - 5);
+                marginPixelsNotBackground += inMargin && p != background ? 1 : 0;
+            }
+
+        EXPECT_GT (iconPixels, 300) << c.message;
+        EXPECT_EQ (bluePixels, 0) << c.message;
+        EXPECT_EQ (marginPixelsNotBackground, 0) << c.message;
+    }
+}
+
+TEST_F (ProductLookAndFeelsTest, LevelMetersLightTheAccentOnTheDarkBody)
+{
+    auto& shared = start();
+    auto* look = shared.getLookAndFeel ("interface");
+
+    // Audio Settings' input meter at half level: twenty blocks 9.7 pixels apart from x = 3,
+    // the i-th centred at 3 + (i + 0.5) x 9.7
+    juce::Image image (juce::Image::ARGB, 200, 20, true);
+    {
+        juce::Graphics g (image);
+        look->drawLevelMeter (g, 200, 20, 0.5f);
+    }
+
+    int bluish = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            bluish += image.getPixelAt (x, y).getBlue() > image.getPixelAt (x, y).getRed() + 24 ? 1 : 0;
+
+    EXPECT_EQ (bluish, 0);
+    EXPECT_EQ (image.getPixelAt (8, 10), ProductColours::accent);                    // the first block, lit
+    EXPECT_EQ (image.getPixelAt (95, 10), ProductColours::accent);                   // the tenth
+    EXPECT_EQ (image.getPixelAt (105, 10), ProductLookAndFeelDrawing::frameGrey);    // the eleventh, dark
+    EXPECT_EQ (image.getPixelAt (100, 1), look->findColour (juce::ProgressBar::backgroundColourId));
 }
 
 TEST_F (ProductLookAndFeelsTest, TooltipsWithAStarredHeadingGetABoldFirstLine)

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# JUCE's own dialogs wear the product's dark look, under a private X server: Audio Settings
+# (opened with a real click on Options) and the file dialog show no white list or field, no
+# light-blue meter, and the file dialog's title in the text grey. A change of the audio
+# device type (JACK, from a server on the dummy back-end, and ALSA, without devices here)
+# resizes Audio Settings to its new content at once: its lists stay inside the window, and
+# a forced repaint (xrefresh) changes nothing on the screen, neither where the window grew
+# nor where it shrank.
+# Usage: dialog-look-test.sh SORVANE2 SETTINGS_TOOL SCREEN_PROBE
+APP="$1"
+TOOL="$2"
+PROBE="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
+
+need jackd
+need xdotool
+need xwd
+need xrefresh
+need convert
+need compare
+
+# A server of our own, named so that parallel runs never meet.
+export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
+export JACK_NO_AUDIO_RESERVATION=1
+JACKD_PID=""
+cleanup_extra() {
+    if [ -n "$JACKD_PID" ]; then
+        kill "$JACKD_PID" 2>/dev/null || true
+        wait "$JACKD_PID" 2>/dev/null || true
+    fi
+}
+
+EDITOR_WIDTH=890
+EDITOR_HEIGHT=742
+PRESETS_Y=35
+SPLIT=$(( (EDITOR_HEIGHT - PRESETS_Y) * 21 / 50 ))
+SHOTS=0
+
+# Dumps the screen; prints the dump's path (and keeps a PNG in SORVANE_TEST_SHOTS when set).
+screenshot() {
+    SHOTS=$((SHOTS + 1))
+    local dump="$WORK/shot-$SHOTS.xwd"
+    xwd -root -silent >"$dump"
+    if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then
+        mkdir -p "$SORVANE_TEST_SHOTS"
+        "$PROBE" png "$dump" "$SORVANE_TEST_SHOTS/$1.png"
+    fi
+    echo "$dump"
+}
+
+# "width height x y" of the top-level window of that name, once shown.
+named_geometry() {
+    local id
+    id="$(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\": (" 'index($0, name) { print $1; exit }')"
+    [ -n "$id" ] || return 1
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w, h, x, y }'
+}
+is_shown() { named_geometry "$1" >/dev/null; }
+is_gone() { ! named_geometry "$1" >/dev/null; }
+height_is_not() { local w h x y; read -r w h x y < <(named_geometry "$1") && [ "$h" != "$2" ]; }
+
+# Pixels of a colour (RRGGBB, per-channel tolerance) in a screen area: DUMP X Y W H RRGGBB TOL.
+count() { "$PROBE" count "$@"; }
+
+# Pixels of a screen area whose blue stands above their red: DUMP X Y W H. The product's
+# greys, reds and black have none.
+bluish() {
+    "$PROBE" png "$1" "$WORK/bluish.png"
+    convert "$WORK/bluish.png" -crop "${4}x${5}+${2}+${3}" +repage -fx '(b - r > 0.1) ? 1 : 0' \
+        -format '%[fx:round(mean * w * h)]' info:
+}
+
+# A dialog area free of JUCE's light defaults: white lists and fields, a light-blue meter.
+expect_dark() {
+    local what="$1" dump="$2" x="$3" y="$4" w="$5" h="$6"
+    expect_eq "$(count "$dump" "$x" "$y" "$w" "$h" ffffff 16)" 0 "white pixels in $what"
+    expect_eq "$(bluish "$dump" "$x" "$y" "$w" "$h")" 0 "bluish pixels in $what"
+}
+
+start_xvfb
+jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
+JACKD_PID=$!
+start_app
+read -r W H X Y < <(window_geometry)
+BORDER=$(( (W - EDITOR_WIDTH) / 2 ))
+EX=$(( X + BORDER ))
+EY=$(( Y + H - BORDER - EDITOR_HEIGHT ))
+
+echo "== Audio Settings"
+xdotool mousemove $(( X + 8 + 30 )) $(( Y + 6 + 8 )) click 1       # Options, in the title bar
+poll_until is_shown "Audio Settings" || { fail "Options opened no Audio Settings"; finish; }
+pause 0.5
+read -r dw dh dx dy < <(named_geometry "Audio Settings")
+settle_area "$dx $dy $dw $dh" || true
+dump="$(screenshot audio-settings)"
+expect_dark "Audio Settings" "$dump" "$dx" "$dy" "$dw" "$dh"
+lists="$(count "$dump" "$dx" "$dy" "$dw" "$dh" 000000 0)"
+[ "$lists" -gt 1000 ] && pass "the lists are black ($lists pixels)" || fail "no black list in Audio Settings ($lists pixels)"
+
+# The device type box: the first line under the title bar, from 0.35 of the width to 0.95.
+# Each pick of the next type (Down from the current one) switches between JACK and ALSA.
+for type in ALSA JACK; do
+    xdotool mousemove $(( dx + dw * 65 / 100 )) $(( dy + 53 )) click 1
+    wait_window menu shown || fail "the device type list did not open"
+    xdotool key Down Return
+    wait_window menu gone || fail "the device type list stayed open"
+    poll_until height_is_not "Audio Settings" "$dh" || fail "Audio Settings kept its height after choosing $type"
+    read -r dw dh dx dy < <(named_geometry "Audio Settings")
+    settle_area "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" || true
+    dump="$(screenshot "audio-settings-$type")"
+    expect_dark "Audio Settings with $type" "$dump" "$dx" "$dy" "$dw" "$dh"
+    # JUCE leaves a line's height below the last list: the window's foot shows no list there
+    # (left of the resizer's corner)
+    expect_eq "$(count "$dump" $(( dx + 4 )) $(( dy + dh - 14 )) $(( dw - 30 )) 10 000000 0)" 0 \
+        "list pixels at the foot of Audio Settings with $type"
+    xrefresh
+    settle_area "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" || true
+    again="$(screenshot "audio-settings-$type-refreshed")"
+    expect_eq "$(compare -metric AE -fuzz 5% "$dump" "$again" null: 2>&1 || true)" 0 \
+        "pixels a forced repaint changed on the screen after choosing $type"
+done
+
+xdotool key Escape
+poll_until is_gone "Audio Settings" || { fail "Escape did not close Audio Settings"; xdotool mousemove $(( dx + dw - 15 )) $(( dy + 12 )) click 1; }
+
+echo "== the file dialog"
+# A preset row's menu, "Import from file" (the item above the last).
+xdotool mousemove $(( EX + 107 )) $(( EY + PRESETS_Y + SPLIT + 18 + 2 * 22 + 11 )) click 3
+wait_window menu shown || fail "no menu opened on a preset row"
+xdotool key Up Up Return
+poll_until is_shown "Choose file" || { fail "the file dialog did not open"; finish; }
+pause 0.5
+read -r fw fh fx fy < <(named_geometry "Choose file")
+settle_area "$fx $fy $fw $fh" || true
+dump="$(screenshot file-dialog)"
+expect_dark "the file dialog" "$dump" "$fx" "$fy" "$fw" "$fh"
+# the title, centred in the top 40 pixels: drawn in the text grey
+title="$(count "$dump" $(( fx + fw / 4 )) "$fy" $(( fw / 2 )) 40 999999 40)"
+[ "$title" -gt 20 ] && pass "the file dialog's title is grey ($title pixels)" || fail "no grey title on the file dialog ($title pixels)"
+xdotool key Escape
+poll_until is_gone "Choose file" || fail "Escape did not close the file dialog"
+
+stop_app TERM || true
+finish
