@@ -27,3 +27,26 @@ juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
     options.storageFormat = juce::PropertiesFile::storeAsBinary;
     return options;
 }
+
+bool ApplicationSettings::isReadableFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return true;
+
+    if (file.getSize() > maxFileBytes)
+        return false;
+
+    juce::FileInputStream stream (file);
+    return stream.openedOk() && stream.readInt() == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+}
+
+void ApplicationSettings::openStorage()
+{
+    const auto storage = getStorageOptions();
+    const auto file = storage.getDefaultFile();
+
+    if (! isReadableFile (file))
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".broken"));
+
+    setStorageParameters (storage);
+}
