@@ -42,11 +42,16 @@ bool ApplicationSettings::isReadableFile (const juce::File& file)
 
 void ApplicationSettings::openStorage()
 {
-    const auto storage = getStorageOptions();
+    auto storage = getStorageOptions();
     const auto file = storage.getDefaultFile();
 
-    if (! isReadableFile (file))
-        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".broken"));
+    // A file that cannot be moved aside either is neither read nor replaced: this run keeps
+    // its settings in memory only, in a folder that does not exist.
+    if (! isReadableFile (file) && ! file.moveFileTo (file.getSiblingFile (file.getFileName() + ".broken")))
+    {
+        storage.folderName = file.getSiblingFile ("unreadable-settings-not-used").getFullPathName();
+        storage.doNotSave = true;
+    }
 
     setStorageParameters (storage);
 }

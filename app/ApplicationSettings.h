@@ -20,7 +20,8 @@ public:
     /** Takes the storage of getStorageOptions(), first moving a settings file this program
         would not have written (see isReadableFile) aside to its name + ".broken", replacing
         an older one: the program then starts with its default settings, and what the user
-        had is kept. Call before the settings are first read. */
+        had is kept. When it cannot be moved, it is left as it is and this run's settings
+        are not saved. Call before the settings are first read. */
     void openStorage();
 
     /** Most the settings file may hold: the stored sound is at most a few megabytes of text. */

@@ -205,6 +205,19 @@ for form in write_compressed_bomb write_deep_xml; do
     stop_app TERM || fail "$form: exit status"
     expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "$form: a fresh settings file written"
 done
+
+echo "== a compressed settings file that cannot be moved aside is neither read nor replaced"
+rm -f "$SETTINGS.broken"
+mkdir -p "$SETTINGS.broken"
+touch "$SETTINGS.broken/in-the-way"
+write_compressed_bomb "$SETTINGS"
+cp "$SETTINGS" "$WORK/crafted"
+start_app
+read -r W H X Y < <(window_geometry)
+expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "started with default settings, centred"
+stop_app TERM || fail "exit status with a settings file that cannot be moved"
+if cmp -s "$SETTINGS" "$WORK/crafted"; then pass "the file is left as it was"; else fail "the unreadable settings file was changed"; fi
+rm -rf "$SETTINGS.broken" "$SETTINGS"
 APP="$UNLIMITED_APP"
 
 finish
