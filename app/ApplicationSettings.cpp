@@ -27,3 +27,31 @@ juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
     options.storageFormat = juce::PropertiesFile::storeAsBinary;
     return options;
 }
+
+bool ApplicationSettings::isReadableFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return true;
+
+    if (file.getSize() > maxFileBytes)
+        return false;
+
+    juce::FileInputStream stream (file);
+    return stream.openedOk() && stream.readInt() == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+}
+
+void ApplicationSettings::openStorage()
+{
+    auto storage = getStorageOptions();
+    const auto file = storage.getDefaultFile();
+
+    // A file that cannot be moved aside either is neither read nor replaced: this run keeps
+    // its settings in memory only, in a folder that does not exist.
+    if (! isReadableFile (file) && ! file.moveFileTo (file.getSiblingFile (file.getFileName() + ".broken")))
+    {
+        storage.folderName = file.getSiblingFile ("unreadable-settings-not-used").getFullPathName();
+        storage.doNotSave = true;
+    }
+
+    setStorageParameters (storage);
+}

@@ -23,7 +23,7 @@ void CustomStandaloneFilterApplication::initialise (const juce::String&)
         return;
     }
 
-    ApplicationSettings::getInstance()->setStorageParameters (ApplicationSettings::getStorageOptions());
+    ApplicationSettings::getInstance()->openStorage();
 
     // SIGTERM, SIGINT, SIGHUP, SIGQUIT and SIGUSR1 end the program as the close button does, dialogs included.
     signalWatcher = std::make_unique<TerminationSignalWatcher> ([]

@@ -280,7 +280,11 @@ void StandaloneFilterWindow::restoreWindowPosition (juce::PropertySet* settings)
     const auto y = settings != nullptr ? settings->getIntValue (windowYKey, centredPosition) : centredPosition;
     const auto stored = getBounds().withPosition (x, y);
 
-    if (x == centredPosition || y == centredPosition || ! isTitleBarOnSomeDisplay (stored, getTitleBarHeight()))
+    // A far edge past the integer limit would wrap round to the other side of the screen.
+    const auto edgesFit = (juce::int64) x + getWidth() <= std::numeric_limits<int>::max()
+                       && (juce::int64) y + getHeight() <= std::numeric_limits<int>::max();
+
+    if (x == centredPosition || y == centredPosition || ! edgesFit || ! isTitleBarOnSomeDisplay (stored, getTitleBarHeight()))
         setBounds (centredOnMainDisplay (getBounds()));
     else
         setBoundsConstrained (stored);

@@ -259,7 +259,18 @@ void SharedRes::openPresetStore()
     }
 
     // A missing file is created; an existing one that is refused stays as it is, unused.
-    if (presetManager->open (file) || ! existed)
+    if (presetManager->open (file))
+    {
+        if (const auto numIgnored = presetManager->getNumIgnoredRows(); numIgnored > 0)
+            UserPrompts::notify (databaseErrorTitle,
+                                 "The preset database holds " + juce::String (numIgnored)
+                                     + (numIgnored == 1 ? " preset row that lies" : " preset rows that lie")
+                                     + " outside the slots of its banks:\n" + file.getFullPathName()
+                                     + "\nThey are left in the file unchanged and not shown; every other preset works.");
+        return;
+    }
+
+    if (! existed)
         return;
 
     if (presetManager->lastFailureWasBusy())

@@ -13,6 +13,8 @@ void PresetCache::clear()
     cachedBanks.clear();
     cachedPresets.clear();
     bankIdsByIndex.clear();
+    numIgnoredRows = 0;
+    dataVersion = -1;
 }
 
 bool PresetCache::reload (const PresetDatabase& database)
@@ -21,6 +23,9 @@ bool PresetCache::reload (const PresetDatabase& database)
 
     if (! database.isOpen())
         return true;
+
+    // Read before the rows: a change committed in between shows as a newer version later.
+    dataVersion = database.readDataVersion();
 
     std::vector<PresetDatabase::BankRow> bankRows;
     std::vector<PresetDatabase::PresetRow> presetRows;
@@ -49,11 +54,22 @@ bool PresetCache::reload (const PresetDatabase& database)
     {
         const auto bank = cachedBanks.find (row.bankId);
 
-        if (bank == cachedBanks.end() || row.presetIndex < 0 || row.presetIndex >= slotsPerBank
-             || bank->second.presetIds[(int) row.presetIndex] != 0)
+        if (bank == cachedBanks.end() || row.presetIndex < 0 || row.presetIndex >= slotsPerBank)
         {
-            consistent = false;
+            ++numIgnoredRows;
             continue;
+        }
+
+        auto& placedId = bank->second.presetIds.getReference ((int) row.presetIndex);
+
+        if (placedId != 0)
+        {
+            ++numIgnoredRows;
+
+            if (row.contentId == 0 || cachedPresets[placedId].contentId != 0)
+                continue;
+
+            cachedPresets.erase (placedId);
         }
 
         CachedPreset preset;
@@ -67,15 +83,11 @@ bool PresetCache::reload (const PresetDatabase& database)
         }
 
         cachedPresets[row.presetId] = std::move (preset);
-        bank->second.presetIds.set ((int) row.presetIndex, row.presetId);
+        placedId = row.presetId;
     }
 
     for (const auto id : bankIdsByIndex)
         if (id == 0)
-            consistent = false;
-
-    for (const auto& bank : cachedBanks)
-        if (bank.second.presetIds.contains (0))
             consistent = false;
 
     return consistent;
@@ -86,44 +98,13 @@ bool PresetCache::repair (PresetDatabase& database) const
     return database.transact ([&]
     {
         std::vector<PresetDatabase::BankRow> bankRows;
-        std::vector<PresetDatabase::PresetRow> presetRows;
 
-        if (! database.readBankRows (bankRows) || ! database.readPresetRows (presetRows))
+        if (! database.readBankRows (bankRows))
             return false;
 
         // Banks keep their stored order (bankindex, then bankid) and are numbered from 0.
-        std::map<juce::int64, juce::HeapBlock<bool>> taken;
-
         for (size_t i = 0; i < bankRows.size(); ++i)
-        {
-            if (! database.updateBankIndex (bankRows[i].bankId, (int) i))
-                return false;
-
-            taken[bankRows[i].bankId].calloc ((size_t) slotsPerBank);
-        }
-
-        juce::Array<juce::int64> misplacedEmptyRows;
-
-        for (const auto& row : presetRows)
-        {
-            const auto bank = taken.find (row.bankId);
-            const bool placeable = bank != taken.end() && row.presetIndex >= 0 && row.presetIndex < slotsPerBank
-                                    && ! bank->second[row.presetIndex];
-
-            if (placeable)
-                bank->second[row.presetIndex] = true;
-            else if (row.contentIsNull)
-                misplacedEmptyRows.add (row.presetId);
-            else
-                return false;
-        }
-
-        for (const auto id : misplacedEmptyRows)
-            if (! database.deletePresetRow (id))
-                return false;
-
-        for (const auto& bank : taken)
-            if (! database.insertEmptyPresetRows (bank.first, slotsPerBank, bank.second.get()))
+            if (bankRows[i].bankIndex != (juce::int64) i && ! database.updateBankIndex (bankRows[i].bankId, (int) i))
                 return false;
 
         return true;
@@ -142,6 +123,18 @@ juce::int64 PresetCache::getPresetId (int bankIndex, int slot) const
         return record->presetIds[slot];
 
     return 0;
+}
+
+const PresetCache::CachedPreset* PresetCache::getSlotRecord (int bankIndex, int slot) const
+{
+    static const CachedPreset emptySlot;
+    const auto* bank = getBankRecord (getBankId (bankIndex));
+
+    if (bank == nullptr || ! juce::isPositiveAndBelow (slot, slotsPerBank))
+        return nullptr;
+
+    const auto* preset = getPresetRecord (bank->presetIds[slot]);
+    return preset != nullptr ? preset : &emptySlot;
 }
 
 const PresetCache::CachedBank* PresetCache::getBankRecord (juce::int64 bankId) const

@@ -34,15 +34,16 @@ public:
     explicit PresetCache (int slotsPerBank);
 
     /** Rebuilds the cache from the database (an empty cache without a connection). False
-        when a row could not be placed: a bankindex or presetindex out of range or used
-        twice, a slot without its row, or a presets row whose bank is missing. Rows that
-        cannot be placed are left out, so the cache is never indexed outside its arrays. */
+        when the banks cannot be placed: a bankindex out of range or used twice. A slot
+        without its row reads as empty (its row is made when a preset is stored there).
+        Preset rows that cannot be placed (a presetindex outside the bank's slots, a bank
+        that is missing, a second row for a slot) are left out and counted, never deleted;
+        where two rows claim one slot, a row holding a preset wins over an empty one, then
+        the older row. The cache is never indexed outside its arrays. */
     bool reload (const PresetDatabase& database);
 
-    /** Mends in one transaction the rows reload() could not place, where no preset is lost:
-        banks are renumbered in their stored order, misplaced empty slot rows are removed and
-        missing slot rows are added empty. A misplaced row that holds a preset refuses (false,
-        nothing changed). */
+    /** Renumbers the banks in their stored order in one transaction, writing only the
+        banks rows whose bankindex changes; preset rows are never touched. */
     bool repair (PresetDatabase& database) const;
 
     void clear();
@@ -57,6 +58,16 @@ public:
     /** The presetid of a bank's slot; 0 for no such bank or slot. */
     juce::int64 getPresetId (int bankIndex, int slot) const;
 
+    /** The cached preset of a bank's slot: an empty one for a slot without its row, null
+        for no such bank or slot. */
+    const CachedPreset* getSlotRecord (int bankIndex, int slot) const;
+
+    /** Preset rows the last reload left out (see reload()). */
+    int getNumIgnoredRows() const noexcept            { return numIgnoredRows; }
+
+    /** The database's data version when the cache was last rebuilt. */
+    juce::int64 getDataVersion() const noexcept       { return dataVersion; }
+
     /** The cached bank or preset; null for an unknown id. */
     const CachedBank* getBankRecord (juce::int64 bankId) const;
     const CachedPreset* getPresetRecord (juce::int64 presetId) const;
@@ -66,6 +77,8 @@ private:
     std::map<juce::int64, CachedBank> cachedBanks;
     std::map<juce::int64, CachedPreset> cachedPresets;
     juce::Array<juce::int64> bankIdsByIndex;
+    int numIgnoredRows = 0;
+    juce::int64 dataVersion = -1;
 };
 
 } // namespace kelvjuce

@@ -167,6 +167,12 @@ bool PresetDatabase::verifySchema() const
     return true;
 }
 
+juce::int64 PresetDatabase::readDataVersion() const
+{
+    SqliteStatement version (connection, "PRAGMA data_version");
+    return version.next() ? version.getInt64 (0) : -1;
+}
+
 juce::int64 PresetDatabase::lastInsertedRowId() const
 {
     return (juce::int64) sqlite3_last_insert_rowid (connection);
@@ -230,7 +236,7 @@ juce::int64 PresetDatabase::insertContent (const juce::MemoryBlock& content)
 
 bool PresetDatabase::deleteContentRow (juce::int64 contentId)
 {
-    return SqliteStatement (connection, "DELETE FROM presetcontents WHERE contentid=?").bind (1, contentId).execute();
+    return SqliteStatement (connection, "DELETE FROM presetcontents WHERE contentid=?").bind (1, contentId).executeOnOneRow();
 }
 
 juce::int64 PresetDatabase::insertBankRow (int bankIndex, const juce::String& name)
@@ -245,17 +251,17 @@ juce::int64 PresetDatabase::insertBankRow (int bankIndex, const juce::String& na
 
 bool PresetDatabase::deleteBankRow (juce::int64 bankId)
 {
-    return SqliteStatement (connection, "DELETE FROM banks WHERE bankid=?").bind (1, bankId).execute();
+    return SqliteStatement (connection, "DELETE FROM banks WHERE bankid=?").bind (1, bankId).executeOnOneRow();
 }
 
 bool PresetDatabase::updateBankName (juce::int64 bankId, const juce::String& name)
 {
-    return SqliteStatement (connection, "UPDATE banks SET name=? WHERE bankid=?").bind (1, name).bind (2, bankId).execute();
+    return SqliteStatement (connection, "UPDATE banks SET name=? WHERE bankid=?").bind (1, name).bind (2, bankId).executeOnOneRow();
 }
 
 bool PresetDatabase::updateBankIndex (juce::int64 bankId, int bankIndex)
 {
-    return SqliteStatement (connection, "UPDATE banks SET bankindex=? WHERE bankid=?").bind (1, bankIndex).bind (2, bankId).execute();
+    return SqliteStatement (connection, "UPDATE banks SET bankindex=? WHERE bankid=?").bind (1, bankIndex).bind (2, bankId).executeOnOneRow();
 }
 
 bool PresetDatabase::shiftBankIndices (bool increment, int fromIndex, bool inclusive)
@@ -307,12 +313,12 @@ bool PresetDatabase::insertEmptyPresetRows (juce::int64 bankId, int numSlots, co
 
 bool PresetDatabase::updatePresetName (juce::int64 presetId, const juce::String& name)
 {
-    return SqliteStatement (connection, "UPDATE presets SET name=? WHERE presetid=?").bind (1, name).bind (2, presetId).execute();
+    return SqliteStatement (connection, "UPDATE presets SET name=? WHERE presetid=?").bind (1, name).bind (2, presetId).executeOnOneRow();
 }
 
 bool PresetDatabase::updatePresetFlag (juce::int64 presetId, int flag)
 {
-    return SqliteStatement (connection, "UPDATE presets SET flag=? WHERE presetid=?").bind (1, flag).bind (2, presetId).execute();
+    return SqliteStatement (connection, "UPDATE presets SET flag=? WHERE presetid=?").bind (1, flag).bind (2, presetId).executeOnOneRow();
 }
 
 bool PresetDatabase::updatePresetContentId (juce::int64 presetId, juce::int64 contentId)
@@ -324,7 +330,7 @@ bool PresetDatabase::updatePresetContentId (juce::int64 presetId, juce::int64 co
     else
         update.bind (1, contentId);
 
-    return update.bind (2, presetId).execute();
+    return update.bind (2, presetId).executeOnOneRow();
 }
 
 bool PresetDatabase::resetPresetRow (juce::int64 presetId)
@@ -334,7 +340,7 @@ bool PresetDatabase::resetPresetRow (juce::int64 presetId)
 
 bool PresetDatabase::deletePresetRow (juce::int64 presetId)
 {
-    return SqliteStatement (connection, "DELETE FROM presets WHERE presetid=?").bind (1, presetId).execute();
+    return SqliteStatement (connection, "DELETE FROM presets WHERE presetid=?").bind (1, presetId).executeOnOneRow();
 }
 
 bool PresetDatabase::deleteBankPresetRows (juce::int64 bankId)

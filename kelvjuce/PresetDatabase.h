@@ -67,6 +67,10 @@ public:
 
     bool isOpen() const noexcept        { return connection != nullptr; }
 
+    /** SQLite's data version of the file: it changes when another connection (another
+        program) commits a change, never for this connection's own; -1 when unreadable. */
+    juce::int64 readDataVersion() const;
+
     //==============================================================================
     /** Every banks row ordered by bankindex, then bankid; false when the read failed. */
     bool readBankRows (std::vector<BankRow>& rows) const;
@@ -100,6 +104,9 @@ public:
     }
 
     //==============================================================================
+    // The updates and deletes by id fail unless they change exactly one row: a row that
+    // another program removed is never taken for a change that happened.
+
     /** A new content row; its contentid, or 0 when the insert failed. */
     juce::int64 insertContent (const juce::MemoryBlock& content);
     bool deleteContentRow (juce::int64 contentId);

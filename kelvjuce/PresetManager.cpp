@@ -72,9 +72,7 @@ bool PresetManager::openFile (const juce::File& file, bool readOnly)
             return false;
     }
 
-    // Rows that cannot be placed are repaired only in a file that may be written.
-    if (! database.open (file, readOnly)
-         || ! (reloadCache() || (! readOnly && cache.repair (database) && reloadCache())))
+    if (! database.open (file, readOnly) || ! reloadAndRepairCache())
     {
         close(); // a connection object is made even when opening fails
         cache.clear();
@@ -105,27 +103,94 @@ bool PresetManager::isOpen() const
     return database.isOpen();
 }
 
+bool PresetManager::lastFailureWasOutsideChange() const
+{
+    const juce::ScopedReadLock sl (lock);
+    return changedElsewhere;
+}
+
+bool PresetManager::reloadIfChangedElsewhere()
+{
+    const juce::ScopedWriteLock sl (lock);
+
+    if (! database.isOpen())
+        return false;
+
+    // An unreadable version (the file locked by another program) tells nothing.
+    const auto version = database.readDataVersion();
+
+    if (version < 0 || version == cache.getDataVersion())
+        return false;
+
+    reloadAndRepairCache();
+    sendActionMessage (PresetMessageCodes::databaseReread);
+    return true;
+}
+
+int PresetManager::getNumIgnoredRows() const
+{
+    const juce::ScopedReadLock sl (lock);
+    return cache.getNumIgnoredRows();
+}
+
 bool PresetManager::reloadCache()
 {
     return cache.reload (database);
 }
 
+bool PresetManager::reloadAndRepairCache()
+{
+    // Banks are renumbered only in a file that may be written.
+    return reloadCache() || (! database.isReadOnly() && cache.repair (database) && reloadCache());
+}
+
 template <typename Statements>
 bool PresetManager::runTransaction (Statements&& statements)
 {
+    changedElsewhere = false;
+
     if (! database.isOpen())
         return false;
 
-    const bool committed = database.transact (statements);
+    const bool committed = database.transact ([&]
+    {
+        // The ids this change was worked out from may name other rows, or none, once another
+        // program has changed the file: nothing is written, and the cache is read anew.
+        if (database.readDataVersion() != cache.getDataVersion())
+        {
+            changedElsewhere = true;
+            return false;
+        }
+
+        return statements();
+    });
 
     // A change that waited in vain for another connection's lock did nothing: the cache
     // stays as it is (a rebuild would wait again, and find nothing).
     if (! committed && database.lastFailureWasBusy())
         return false;
 
+    if (changedElsewhere)
+    {
+        reloadAndRepairCache();
+        sendActionMessage (PresetMessageCodes::databaseReread);
+        return false;
+    }
+
     // Rebuilt either way, so the cache shows what the database really holds.
     reloadCache();
     return committed;
+}
+
+bool PresetManager::writeSlot (juce::int64 bankId, int slot, juce::int64 presetId, juce::int64 contentId,
+                               const juce::String& name, int flag)
+{
+    if (presetId == 0)
+        return database.insertPresetRow (bankId, slot, name, flag, contentId) != 0;
+
+    return database.updatePresetContentId (presetId, contentId)
+        && database.updatePresetName (presetId, name)
+        && database.updatePresetFlag (presetId, flag);
 }
 
 int PresetManager::applyInsertionIndexRule (int index, int count) noexcept
@@ -236,19 +301,21 @@ bool PresetManager::setPresetContent (int bank, int slot, const juce::MemoryBloc
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
-    const auto* record = cache.getPresetRecord (presetId);
+    const auto* record = cache.getSlotRecord (bank, slot);
 
     if (! database.isOpen() || record == nullptr || ! PresetRecords::isStorableContent (content))
         return false;
 
     const auto oldContentId = record->contentId;
+    const auto name = record->name;
+    const auto flag = record->flag;
 
     const bool changed = runTransaction ([&]
     {
         const auto contentId = database.insertContent (content);
 
         return contentId != 0
-            && database.updatePresetContentId (presetId, contentId)
+            && writeSlot (cache.getBankId (bank), slot, presetId, contentId, name, flag)
             && (oldContentId == 0 || database.deleteContentRow (oldContentId));
     });
 
@@ -282,7 +349,7 @@ bool PresetManager::clearPreset (int bank, int slot)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
-    const auto* record = cache.getPresetRecord (presetId);
+    const auto* record = cache.getSlotRecord (bank, slot);
 
     if (! database.isOpen() || record == nullptr)
         return false;
@@ -303,7 +370,7 @@ bool PresetManager::storePreset (int bank, int slot, const juce::String& name, i
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
-    const auto* record = cache.getPresetRecord (presetId);
+    const auto* record = cache.getSlotRecord (bank, slot);
 
     if (! database.isOpen() || record == nullptr || ! PresetRecords::isStorableName (name)
          || (content != nullptr && ! PresetRecords::isStorableContent (*content)))
@@ -317,13 +384,10 @@ bool PresetManager::storePreset (int bank, int slot, const juce::String& name, i
         {
             const auto contentId = database.insertContent (*content);
 
-            if (contentId == 0
-                 || ! database.updatePresetContentId (presetId, contentId)
-                 || ! database.updatePresetName (presetId, name)
-                 || ! database.updatePresetFlag (presetId, flag))
+            if (contentId == 0 || ! writeSlot (cache.getBankId (bank), slot, presetId, contentId, name, flag))
                 return false;
         }
-        else if (! database.resetPresetRow (presetId))
+        else if (presetId != 0 && ! database.resetPresetRow (presetId))
         {
             return false;
         }
@@ -343,7 +407,7 @@ bool PresetManager::storePresetFromXml (int bank, int slot, juce::XmlElement& re
 {
     const juce::ScopedWriteLock sl (lock);
 
-    if (! database.isOpen() || cache.getPresetRecord (cache.getPresetId (bank, slot)) == nullptr)
+    if (! database.isOpen() || cache.getSlotRecord (bank, slot) == nullptr)
         return false;
 
     juce::String name;
@@ -557,10 +621,7 @@ bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, i
 
     for (int slot = 0; slot < slotsPerBank; ++slot)
     {
-        const auto* preset = cache.getPresetRecord (presetIds[slot]);
-
-        if (preset == nullptr)
-            return false;
+        const auto* preset = cache.getSlotRecord (targetBank, slot);
 
         before.push_back (*preset);
         const auto& copy = slots[(size_t) slot];
@@ -605,9 +666,7 @@ bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, i
             const auto contentId = database.insertContent (copy.content);
 
             if (contentId == 0
-                 || ! database.updatePresetContentId (presetId, contentId)
-                 || ! database.updatePresetName (presetId, copy.name)
-                 || ! database.updatePresetFlag (presetId, copy.flag)
+                 || ! writeSlot (bankId, slot, presetId, contentId, copy.name, copy.flag)
                  || ! (oldContentId == 0 || database.deleteContentRow (oldContentId)))
                 return false;
         }

@@ -18,6 +18,7 @@ namespace PresetMessageCodes
     constexpr const char* bankDeleted = "bd";    // ;bank
     constexpr const char* bankChanged = "bh";    // ;bank
     constexpr const char* presetChanged = "ph";  // ;bank;slot
+    constexpr const char* databaseReread = "dr"; // another program changed the file: read anew
 }
 
 /**
@@ -29,7 +30,7 @@ namespace PresetMessageCodes
     transaction of the database (PresetDatabase) that either commits completely or is
     rolled back; the cache is rebuilt from the database afterwards, and a change that
     happened is announced with one action message (a TokenList: "do", "dc", "bi;bank",
-    "bd;bank", "bh;bank", "ph;bank;slot", see PresetMessageCodes), posted under the lock
+    "bd;bank", "bh;bank", "ph;bank;slot", "dr", see PresetMessageCodes), posted under the lock
     and delivered later on the message thread. Records go through PresetRecords.
 
     Banks are addressed by index (0 to getNumBanks() - 1), slots by 0 to 127. Indexes
@@ -65,19 +66,33 @@ public:
     static bool createDatabaseFile (const juce::File& file);
 
     /** Opens the store on a database file, creating it when missing. A file that is not a
-        database of this schema, or whose rows cannot be placed in banks of 128, is refused.
-        An open store is closed first. Sends "do" on success. */
+        database of this schema is refused. Banks whose indexes are out of order are
+        renumbered; preset rows that cannot be placed in banks of 128 are left in the file
+        and ignored (getNumIgnoredRows). An open store is closed first. Sends "do" on success. */
     bool open (const juce::File& file);
 
     /** Opens an existing database for reading only (the factory database): nothing in the
-        file is ever written or repaired, so a missing file, or rows that cannot be placed
-        in banks of 128, are refused; every change operation then refuses. Sends "do". */
+        file is ever written or repaired, so a missing file, or banks that cannot be placed,
+        are refused; every change operation then refuses. Sends "do". */
     bool openReadOnly (const juce::File& file);
 
     /** True when the last open or change failed because another program held the database
         locked for longer than the busy timeout (a few seconds): the file is in use, not
         damaged. */
     bool lastFailureWasBusy() const;
+
+    /** True when the last change was refused because another program had changed the
+        database since the store last read it: nothing was written, and the store now
+        shows what the file holds ("dr" was sent). */
+    bool lastFailureWasOutsideChange() const;
+
+    /** Reads the database anew when another program changed it since the store last read
+        it, sending "dr"; true when it did. */
+    bool reloadIfChangedElsewhere();
+
+    /** Preset rows of the file that the store ignores, as read at the last open or reload:
+        rows outside a bank's slots, of a missing bank, or a second row for a slot. */
+    int getNumIgnoredRows() const;
 
     /** Closes the database (sending "dc") when open; the cache is kept. */
     void close();
@@ -188,6 +203,14 @@ private:
 
     bool openFile (const juce::File& file, bool readOnly);
     bool reloadCache();
+
+    /** Rebuilds the cache, renumbering the banks first when they cannot be placed and the
+        file may be written; false when the banks still cannot be placed. */
+    bool reloadAndRepairCache();
+
+    /** Gives a slot (an empty one may have no row yet) a content, name and flag. */
+    bool writeSlot (juce::int64 bankId, int slot, juce::int64 presetId, juce::int64 contentId,
+                    const juce::String& name, int flag);
     bool readContent (juce::int64 presetId, juce::MemoryBlock& target) const;
     std::unique_ptr<juce::XmlElement> createPresetXmlById (juce::int64 presetId) const;
     std::unique_ptr<juce::XmlElement> createBankXmlById (juce::int64 bankId) const;
@@ -198,6 +221,7 @@ private:
     PresetCache cache { slotsPerBank };
     juce::ReadWriteLock lock;
     PresetRecords records;
+    bool changedElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

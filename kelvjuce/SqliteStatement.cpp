@@ -75,6 +75,18 @@ bool SqliteStatement::execute()
     return ! hasFailed;
 }
 
+bool SqliteStatement::executeOnOneRow()
+{
+    if (! execute())
+        return false;
+
+    if (sqlite3_changes (sqlite3_db_handle (statement)) == 1)
+        return true;
+
+    hasFailed = true;
+    return false;
+}
+
 bool SqliteStatement::next()
 {
     if (hasFailed)

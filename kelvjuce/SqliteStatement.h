@@ -34,6 +34,10 @@ public:
     /** Runs a statement that returns no rows; true when it completed. */
     bool execute();
 
+    /** Runs a statement that changes rows; true when it completed and changed exactly one
+        (an update or delete by id that finds no row, or several, is a failure). */
+    bool executeOnOneRow();
+
     /** Steps to the next row: true while a row is ready; false at the end or on an error. */
     bool next();
 

@@ -25,6 +25,10 @@ namespace
     constexpr const char* invalidPresetTitle = "Invalid preset";
     constexpr const char* invalidBankTitle = "Invalid bank";
 
+    constexpr const char* changedElsewhereTitle = "Preset database changed";
+    constexpr const char* changedElsewhereText = "Another program has changed the preset database."
+                                                 " The lists now show what it holds; nothing was ";
+
     constexpr auto questionIcon = juce::MessageBoxIconType::InfoIcon;
 
     kelvjuce::xml::OutsideTextLimits recordLimits()
@@ -60,6 +64,37 @@ namespace
     std::unique_ptr<juce::XmlElement> parseRecordFile (const juce::File& file)
     {
         return kelvjuce::xml::parseOutsideFile (file, nullptr, recordLimits());
+    }
+
+    juce::String countOfPresets (int count)
+    {
+        return juce::String (count) + (count == 1 ? " preset" : " presets");
+    }
+
+    /** Inserts a bank record and says what came of it: refused, imported whole (nothing
+        said), or imported with some of its presets refused. */
+    void insertBankRecord (kelvjuce::PresetManager& store, int index, juce::XmlElement* record, const juce::String& refusal)
+    {
+        int numPresets = 0;
+
+        if (record != nullptr)
+            for (const auto* child : record->getChildIterator())
+                if (kelvjuce::PresetRecords::isPresetXml (*child))
+                    ++numPresets;
+
+        int numRefused = 0;
+
+        if (record == nullptr || (! store.insertBankFromXml (index, *record, &numRefused) && numRefused == 0))
+        {
+            warn (invalidBankTitle, refusal);
+            return;
+        }
+
+        if (numRefused > 0)
+            warn ("Bank imported in part", "The bank was imported with " + countOfPresets (numPresets - numRefused) + "; "
+                                               + countOfPresets (numRefused) + " in it "
+                                               + (numRefused == 1 ? "was" : "were")
+                                               + " refused, as not valid for this product");
     }
 
     juce::String toDocumentText (const juce::XmlElement& record)
@@ -302,10 +337,25 @@ void PresetManagerComponent::actionListenerCallback (const juce::String& message
 {
     const kelvjuce::TokenList fields (message);
 
-    if (fields.size() < 2)
+    if (fields.size() < 1)
         return;
 
     const auto& code = fields.get (0);
+
+    // Another program changed the store: everything shown may have changed.
+    if (code == kelvjuce::PresetMessageCodes::databaseReread)
+    {
+        bankList->updateContent();
+        bankList->repaint();
+        updateAddBankHint();
+        presetList->updateContent();
+        presetList->repaint();
+        return;
+    }
+
+    if (fields.size() < 2)
+        return;
+
     const auto bank = fields.get (1).getIntValue();
     const bool showsBank = presetListModel->getBank() == bank;
 
@@ -629,7 +679,15 @@ void PresetManagerComponent::loadPreset (int bank, int slot)
 
     juce::MemoryBlock content;
 
-    if (! store.getPresetContent (bank, slot, content)
+    // A content that is gone may have been removed by another program: then the lists are
+    // read anew and show what the file holds.
+    if (! store.getPresetContent (bank, slot, content) && store.reloadIfChangedElsewhere())
+    {
+        warn (changedElsewhereTitle, juce::String (changedElsewhereText) + "loaded");
+        return;
+    }
+
+    if (content.isEmpty()
          || ! processor.readState (content.getData(), (int) content.getSize(), kelvjuce::ProAudioProcessor::presetContentPurpose))
     {
         warn (invalidPresetTitle, "This preset could not be loaded; the current sound is unchanged");
@@ -664,6 +722,12 @@ void PresetManagerComponent::savePreset (int bank, int slot)
     const bool saved = content.getSize() > 0
                     && (wasEmpty ? store.storePreset (bank, slot, name, 0, &content)
                                  : store.setPresetContent (bank, slot, content));
+
+    if (! saved && store.lastFailureWasOutsideChange())
+    {
+        warn (changedElsewhereTitle, juce::String (changedElsewhereText) + "saved");
+        return;
+    }
 
     if (! saved)
     {
@@ -801,9 +865,7 @@ void PresetManagerComponent::importBank (int index)
         return;
 
     auto record = parseRecordFile (file);
-
-    if (record == nullptr || ! store.insertBankFromXml (index, *record))
-        warn (invalidBankTitle, "The file does not contain a valid bank for this product");
+    insertBankRecord (store, index, record.get(), "The file does not contain a valid bank for this product");
 }
 
 void PresetManagerComponent::exportBank (int bank)
@@ -872,7 +934,5 @@ void PresetManagerComponent::copyBank (bool cut, int bank)
 void PresetManagerComponent::pasteBank (int index)
 {
     auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
-
-    if (record == nullptr || ! store.insertBankFromXml (index, *record))
-        warn (invalidBankTitle, "The clipboard content is not a valid bank for this product");
+    insertBankRecord (store, index, record.get(), "The clipboard content is not a valid bank for this product");
 }

@@ -149,4 +149,75 @@ start_app
 stop_app TERM || fail "exit status with a corrupt settings file"
 expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "a fresh settings file written"
 
+echo "== a stored position near the integer limit"
+for position in "2147483000 60" "60 2147483000" "2147483647 2147483647"; do
+    read -r PX PY <<<"$position"
+    "$TOOL" set "$SETTINGS" windowX "$PX"
+    "$TOOL" set "$SETTINGS" windowY "$PY"
+    start_app
+    read -r W H X Y < <(window_geometry)
+    expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "window at $PX, $PY centred"
+    if [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + W)) -le "$SCREEN_WIDTH" ] && [ $((Y + H)) -le "$SCREEN_HEIGHT" ]; then
+        pass "window at $PX, $PY fully on screen"
+    else
+        fail "window at $PX, $PY not fully on screen: ${W}x${H} at $X, $Y"
+    fi
+    stop_app TERM || fail "exit status after a position near the integer limit"
+done
+
+echo "== settings files in forms this program never writes are kept beside, under a memory limit"
+# JUCE's compressed form ("CPRP" and zlib) of one value of 6 GB: the same flushed deflate
+# block repeated, about 6 MB on disk. Its checksum is wrong, which a reader finds only at the end.
+write_compressed_bomb() {
+    python3 - "$1" <<'PY'
+import struct, sys, zlib
+compressor = zlib.compressobj(9)
+head = compressor.compress(struct.pack("<i", 1) + b"filterState\0") + compressor.flush(zlib.Z_FULL_FLUSH)
+chunk = compressor.compress(b"A" * (16 << 20)) + compressor.flush(zlib.Z_FULL_FLUSH)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"CPRP" + head)
+    for _ in range(384):
+        out.write(chunk)
+    out.write(compressor.compress(b"\0") + compressor.flush())
+PY
+}
+# JUCE's XML form, nested deeper than its parser's stack allows.
+write_deep_xml() {
+    { printf '<?xml version="1.0"?><PROPERTIES>'; printf '<a>%.0s' $(seq 200000); } >"$1"
+}
+# A normal start takes under 200 MB of address space; reading the 6 GB value would end the
+# program at 1 GB long before it showed its window. AddressSanitizer reserves terabytes of
+# address space at start, so its build runs without the limit.
+MEMORY_LIMIT_KB=$((1024 * 1024))
+if grep -q -a -m1 __asan_init "$APP"; then MEMORY_LIMIT_KB=unlimited; fi
+UNLIMITED_APP="$APP"
+APP="$WORK/limited-app"
+printf '#!/usr/bin/env bash\nulimit -v %s\nexec "%s" "$@"\n' "$MEMORY_LIMIT_KB" "$UNLIMITED_APP" >"$APP"
+chmod +x "$APP"
+for form in write_compressed_bomb write_deep_xml; do
+    rm -f "$SETTINGS.broken"
+    "$form" "$SETTINGS"
+    cp "$SETTINGS" "$WORK/crafted"
+    start_app
+    read -r W H X Y < <(window_geometry)
+    expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "$form: started with default settings, centred"
+    if cmp -s "$SETTINGS.broken" "$WORK/crafted"; then pass "$form: the file is kept beside"; else fail "$form: no unchanged $SETTINGS.broken"; fi
+    stop_app TERM || fail "$form: exit status"
+    expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "$form: a fresh settings file written"
+done
+
+echo "== a compressed settings file that cannot be moved aside is neither read nor replaced"
+rm -f "$SETTINGS.broken"
+mkdir -p "$SETTINGS.broken"
+touch "$SETTINGS.broken/in-the-way"
+write_compressed_bomb "$SETTINGS"
+cp "$SETTINGS" "$WORK/crafted"
+start_app
+read -r W H X Y < <(window_geometry)
+expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "started with default settings, centred"
+stop_app TERM || fail "exit status with a settings file that cannot be moved"
+if cmp -s "$SETTINGS" "$WORK/crafted"; then pass "the file is left as it was"; else fail "the unreadable settings file was changed"; fi
+rm -rf "$SETTINGS.broken" "$SETTINGS"
+APP="$UNLIMITED_APP"
+
 finish

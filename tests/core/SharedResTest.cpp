@@ -372,6 +372,36 @@ TEST_F (SharedResFixture, CorruptUserStoreIsReportedAndLeftUnchanged)
     EXPECT_EQ (after, garbage);
 }
 
+TEST_F (SharedResFixture, StrayPresetRowsAreSaidOnceAndEveryOtherPresetWorks)
+{
+    makeStoreFile (factoryFile(), 1, "Factory ", 1);
+    const auto userFile = expectedUserFolder().getChildFile ("presets.db");
+    ASSERT_TRUE (expectedUserFolder().createDirectory());
+    makeStoreFile (userFile, 2, "Mine ", 5);
+
+    // Rows at slots 1000000 and -3, made behind the store's back.
+    sqlite3* db = nullptr;
+    ASSERT_EQ (sqlite3_open (userFile.getFullPathName().toRawUTF8(), &db), SQLITE_OK);
+    EXPECT_EQ (sqlite3_exec (db, "INSERT INTO presets(bankid,presetindex,name) SELECT bankid, 1000000, 'far' FROM banks LIMIT 1;"
+                                 "INSERT INTO presets(bankid,presetindex,name) SELECT bankid, -3, 'negative' FROM banks LIMIT 1",
+                             nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close (db);
+
+    auto* store = start().getPresetManager();
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Preset database error");
+    EXPECT_TRUE (prompts[0].message.startsWith ("The preset database holds 2 preset rows that lie outside the slots of its banks"))
+        << prompts[0].message;
+    EXPECT_TRUE (prompts[0].message.contains (userFile.getFullPathName()));
+
+    ASSERT_TRUE (store->isOpen());
+    EXPECT_EQ (store->getPresetName (1, 8), "Mine Other 1");
+    const auto content = makeContent (77);
+    EXPECT_TRUE (store->storePreset (0, 3, "New", 0, &content));
+    EXPECT_EQ (prompts.size(), 1u) << "said once";
+}
+
 //==============================================================================
 TEST_F (SharedResFixture, RestoreOverwritesFactoryBanksAndKeepsExtraUserBanks)
 {

@@ -1,6 +1,7 @@
 #include "PresetStoreFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace presetstoretest
@@ -451,46 +452,126 @@ TEST_F (PresetManagerTest, FolderAtTheDatabasePathIsRefused)
     EXPECT_FALSE (PresetManager::createDatabaseFile (databaseFile));
 }
 
-TEST_F (PresetManagerTest, MisplacedRowsAreRepairedWithoutLosingPresets)
+TEST_F (PresetManagerTest, MisplacedBanksAreRenumberedAndStrayRowsLeftAlone)
 {
     makeThreeBanks();
     stores.clear();
 
-    // Bank indexes 5, 9, 9 and a bank with a missing slot row and a stray empty row.
+    // Bank indexes 5, 9, 9, a bank with a missing slot row and a stray empty row.
     ASSERT_TRUE (execSql (databaseFile, "UPDATE banks SET bankindex = 5 WHERE name = 'A';"
                                         "UPDATE banks SET bankindex = 9 WHERE name IN ('B', 'C');"
                                         "DELETE FROM presets WHERE presetindex = 7 AND bankid = (SELECT bankid FROM banks WHERE name = 'B');"
                                         "INSERT INTO presets(bankid,presetindex,name) SELECT bankid, 300, 'stray' FROM banks WHERE name = 'C'"));
+    const auto presetRows = queryText (databaseFile, "SELECT * FROM presets ORDER BY presetid");
 
     auto& store = makeStore();
     ASSERT_TRUE (store.isOpen());
     EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
     EXPECT_TRUE (store.isPresetEmpty (1, 7));
     EXPECT_EQ (store.getPresetName (2, 1), "P2");
-    EXPECT_EQ (countRows ("presets"), 3 * 128);
+    EXPECT_EQ (store.getNumIgnoredRows(), 1);
 
-    // Repaired in the file, so the next open finds nothing to do.
+    // Only the bank indexes were written: the missing row is not added, the stray one stays.
+    EXPECT_EQ (queryText (databaseFile, "SELECT bankindex, name FROM banks ORDER BY bankindex"), "0|A\n1|B\n2|C\n");
+    EXPECT_EQ (queryText (databaseFile, "SELECT * FROM presets ORDER BY presetid"), presetRows);
+
+    // Renumbered in the file, so the next open finds nothing to do.
     stores.clear();
     const auto repaired = dumpDatabase (databaseFile);
     makeStore();
     EXPECT_EQ (dumpDatabase (databaseFile), repaired);
 }
 
-TEST_F (PresetManagerTest, MisplacedPresetRefusesTheOpenAndKeepsTheFile)
+TEST_F (PresetManagerTest, RowsOutsideTheSlotsAreIgnoredAndEveryOtherPresetWorks)
 {
     makeThreeBanks();
     stores.clear();
 
-    // A second preset claims slot 1 of bank A: no way to place it without dropping one.
-    ASSERT_TRUE (execSql (databaseFile, "INSERT INTO presetcontents(content) VALUES (x'0102');"
-                                        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
-                                        "SELECT bankid, 1, 'twin', 0, last_insert_rowid() FROM banks WHERE name = 'A'"));
-    const auto before = dumpDatabase (databaseFile);
+    // Slots 1000000 and -3 holding presets, a row of a bank that does not exist, and a second
+    // preset claiming slot 1 of bank A (the older one stays in the slot).
+    ASSERT_TRUE (execSql (databaseFile,
+        "INSERT INTO presetcontents(content) VALUES (x'0102');"
+        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT bankid, 1000000, 'far', 0, last_insert_rowid() FROM banks WHERE name = 'A';"
+        "INSERT INTO presetcontents(content) VALUES (x'0304');"
+        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT bankid, -3, 'negative', 0, last_insert_rowid() FROM banks WHERE name = 'B';"
+        "INSERT INTO presets(bankid,presetindex,name) VALUES (99, 0, 'no bank');"
+        "INSERT INTO presetcontents(content) VALUES (x'0506');"
+        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT bankid, 1, 'twin', 0, last_insert_rowid() FROM banks WHERE name = 'A'"));
+    const auto strayRows = [this]
+    {
+        return queryText (databaseFile, "SELECT presetindex, name, hex(content) FROM presets JOIN presetcontents "
+                                        "USING (contentid) WHERE name IN ('far', 'negative', 'twin') ORDER BY presetid;"
+                                        "SELECT name FROM presets WHERE bankid = 99");
+    };
+    const auto before = strayRows();
+    ASSERT_EQ (before, "1000000|far|0102\n-3|negative|0304\n1|twin|0506\nno bank\n");
 
     auto& store = makeStore();
-    EXPECT_FALSE (store.isOpen());
-    EXPECT_EQ (store.getNumBanks(), 0);
-    EXPECT_EQ (dumpDatabase (databaseFile), before);
+    ASSERT_TRUE (store.isOpen());
+    EXPECT_EQ (store.getNumIgnoredRows(), 4);
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+
+    for (int bank = 0; bank < 3; ++bank)
+    {
+        juce::MemoryBlock content;
+        EXPECT_EQ (store.getPresetName (bank, 1), "P" + juce::String (bank));
+        EXPECT_TRUE (store.getPresetContent (bank, 1, content)) << bank;
+        EXPECT_EQ (content, makeContent (bank));
+    }
+
+    const auto content = makeContent (7);
+    EXPECT_TRUE (store.storePreset (0, 5, "new", 0, &content));
+    EXPECT_TRUE (store.setPresetContent (1, 1, content));
+    EXPECT_TRUE (store.renameBank (2, "C2"));
+    EXPECT_EQ (queryText (databaseFile, "SELECT name FROM presets WHERE presetindex = 5 AND contentid IS NOT NULL"), "new\n");
+    EXPECT_EQ (strayRows(), before);
+    EXPECT_EQ (store.getNumIgnoredRows(), 4);
+}
+
+TEST_F (PresetManagerTest, BanksWithoutSlotRowsOpenWithoutWritingThem)
+{
+    // 20 000 banks and not one slot row: a repair that filled them would write 2.56 million.
+    constexpr int numBanks = 20000;
+    ASSERT_TRUE (PresetManager::createDatabaseFile (databaseFile));
+    ASSERT_TRUE (execSql (databaseFile, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                            + juce::String (numBanks - 1) + ") "
+                                        "INSERT INTO banks(bankindex,name) SELECT i, 'Bank ' || i FROM n"));
+    const auto sizeBefore = databaseFile.getSize();
+
+    auto& store = makeStore();
+    ASSERT_TRUE (store.isOpen());
+    EXPECT_EQ (store.getNumBanks(), numBanks);
+    EXPECT_EQ (countRows ("presets"), 0);
+    EXPECT_EQ (databaseFile.getSize(), sizeBefore);
+
+    const auto last = numBanks - 1;
+    EXPECT_EQ (store.getNumPresets (last), 128);
+    EXPECT_TRUE (store.isPresetEmpty (last, 127));
+    EXPECT_EQ (store.getPresetName (last, 127), "");
+    EXPECT_TRUE (store.clearPreset (last, 127));
+    EXPECT_FALSE (store.renamePreset (last, 127, "x"));
+    EXPECT_EQ (countRows ("presets"), 0);
+
+    // A slot gets its row when a preset is stored there, and keeps it.
+    const auto content = makeContent (3);
+    EXPECT_TRUE (store.setPresetContent (last, 127, content));
+    EXPECT_TRUE (store.renamePreset (last, 127, "saved"));
+    EXPECT_TRUE (store.storePreset (0, 0, "first", 2, &content));
+    EXPECT_EQ (queryText (databaseFile, "SELECT bankindex, presetindex, presets.name, flag FROM presets "
+                                        "JOIN banks USING (bankid) ORDER BY presetid"),
+               juce::String (last) + "|127|saved|0\n0|0|first|2\n");
+
+    EXPECT_TRUE (store.clearPreset (0, 0));
+    EXPECT_EQ (countRows ("presets"), 2);
+    EXPECT_EQ (countRows ("presetcontents"), 1);
+
+    stores.clear();
+    auto& reopened = makeStore();
+    EXPECT_EQ (reopened.getPresetName (last, 127), "saved");
+    EXPECT_TRUE (reopened.isPresetEmpty (0, 0));
 }
 
 //==============================================================================
@@ -759,6 +840,113 @@ TEST_F (PresetManagerTest, HandMadeRowsBeyondTheStoresLimitsAreNeitherLoadedNorE
     ASSERT_NE (bank, nullptr);
     ASSERT_EQ (bank->getNumChildElements(), 1);
     EXPECT_EQ (bank->getChildElement (0)->getStringAttribute ("name"), "good");
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, ChangesAfterAnotherProgramRewroteTheStoreAreRefusedAndTheStoreShowsTheFile)
+{
+    // Another program rewrites bank A: its rows and contents go, new ones come, slot 1 holds theirs.
+    const juce::String rewrite =
+        "DELETE FROM presetcontents WHERE contentid IN (SELECT contentid FROM presets JOIN banks USING (bankid) WHERE banks.name = 'A');"
+        "DELETE FROM presets WHERE bankid = (SELECT bankid FROM banks WHERE name = 'A');"
+        "INSERT INTO presetcontents(content) VALUES (x'0a0b0c');"
+        "WITH RECURSIVE slot(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM slot WHERE i < 127) "
+            "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT (SELECT bankid FROM banks WHERE name = 'A'), i, '', 0, NULL FROM slot;"
+        "UPDATE presets SET name = 'Theirs', contentid = (SELECT MAX(contentid) FROM presetcontents) "
+            "WHERE presetindex = 1 AND bankid = (SELECT bankid FROM banks WHERE name = 'A')";
+
+    const auto content = makeContent (8);
+
+    struct Case { const char* what; std::function<bool (PresetManager&)> change; };
+    const Case cases[] = {
+        { "save into a filled slot", [&] (PresetManager& s) { return s.setPresetContent (0, 1, content); } },
+        { "save into an empty slot", [&] (PresetManager& s) { return s.storePreset (0, 5, "Mine", 0, &content); } },
+        { "rename a preset",         [&] (PresetManager& s) { return s.renamePreset (0, 1, "Mine"); } },
+        { "set a flag",              [&] (PresetManager& s) { return s.setPresetFlag (0, 1, 3); } },
+        { "clear a preset",          [&] (PresetManager& s) { return s.clearPreset (0, 1); } },
+        { "rename a bank",           [&] (PresetManager& s) { return s.renameBank (0, "Mine"); } },
+        { "delete a bank",           [&] (PresetManager& s) { return s.deleteBank (0); } },
+        { "insert a bank",           [&] (PresetManager& s) { return s.insertBank (0, "Mine"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        stores.clear();
+        databaseFile.deleteFile();
+        auto& store = makeThreeBanks();
+        ASSERT_TRUE (execSql (databaseFile, rewrite)) << c.what;
+        const auto theirs = dumpDatabase (databaseFile);
+
+        EXPECT_FALSE (c.change (store)) << c.what;
+        EXPECT_TRUE (store.lastFailureWasOutsideChange()) << c.what;
+        EXPECT_FALSE (store.lastFailureWasBusy()) << c.what;
+
+        // Nothing half-written, and the store shows what the file holds.
+        EXPECT_EQ (dumpDatabase (databaseFile), theirs) << c.what;
+        EXPECT_EQ (takeMessages().joinIntoString (" "), "dr") << c.what;
+        EXPECT_EQ (store.getPresetName (0, 1), "Theirs") << c.what;
+        juce::MemoryBlock loaded;
+        EXPECT_TRUE (store.getPresetContent (0, 1, loaded)) << c.what;
+        EXPECT_EQ (loaded, juce::MemoryBlock ("\x0a\x0b\x0c", 3)) << c.what;
+
+        // Tried again on what the store now shows, the change is made.
+        EXPECT_TRUE (c.change (store)) << c.what;
+        EXPECT_FALSE (store.lastFailureWasOutsideChange()) << c.what;
+        EXPECT_NE (dumpDatabase (databaseFile), theirs) << c.what;
+    }
+
+    // The save lands in the slot it was meant for, read back from the file (the last case
+    // inserted a bank before A, so B is bank 2).
+    EXPECT_TRUE (stores.getLast()->storePreset (2, 5, "Mine", 0, &content));
+    EXPECT_EQ (queryText (databaseFile, "SELECT banks.name, presetindex, presets.name, hex(content) FROM presets "
+                                        "JOIN banks USING (bankid) JOIN presetcontents USING (contentid) WHERE presets.name = 'Mine'"),
+               "B|5|Mine|" + juce::String::toHexString (content.getData(), (int) content.getSize(), 0).toUpperCase() + "\n");
+}
+
+TEST_F (PresetManagerTest, ReloadingIfChangedElsewhereShowsTheFile)
+{
+    auto& store = makeThreeBanks();
+    EXPECT_FALSE (store.reloadIfChangedElsewhere());
+
+    // The store's own changes are no change by someone else.
+    ASSERT_TRUE (store.renameBank (0, "A2"));
+    takeMessages();
+    EXPECT_FALSE (store.reloadIfChangedElsewhere());
+    EXPECT_TRUE (takeMessages().isEmpty());
+
+    ASSERT_TRUE (execSql (databaseFile, "UPDATE banks SET name = 'Theirs' WHERE bankindex = 1;"
+                                        "UPDATE presets SET name = 'Renamed' WHERE name = 'P2'"));
+    EXPECT_TRUE (store.reloadIfChangedElsewhere());
+    EXPECT_EQ (takeMessages().joinIntoString (" "), "dr");
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A2", "Theirs", "C" }));
+    EXPECT_EQ (store.getPresetName (2, 1), "Renamed");
+    EXPECT_FALSE (store.reloadIfChangedElsewhere());
+}
+
+TEST_F (PresetManagerTest, AWriteThatChangesNoRowIsAFailure)
+{
+    makeThreeBanks();
+    stores.clear();
+
+    // Updates and deletes of presets that find their row and still change none of it.
+    ASSERT_TRUE (execSql (databaseFile, "CREATE TRIGGER keepPresets BEFORE UPDATE ON presets BEGIN SELECT RAISE(IGNORE); END;"
+                                        "CREATE TRIGGER keepBanks BEFORE DELETE ON banks BEGIN SELECT RAISE(IGNORE); END"));
+    auto& store = makeStore();
+    takeMessages();
+    const auto before = dumpDatabase (databaseFile);
+    const auto content = makeContent (5);
+
+    EXPECT_FALSE (store.renamePreset (0, 1, "lost"));
+    EXPECT_FALSE (store.setPresetContent (1, 1, content));
+    EXPECT_FALSE (store.storePreset (2, 1, "lost", 0, &content));
+    EXPECT_FALSE (store.deleteBank (0));
+    EXPECT_FALSE (store.lastFailureWasOutsideChange());
+
+    EXPECT_TRUE (takeMessages().isEmpty());
+    EXPECT_EQ (dumpDatabase (databaseFile), before);
+    EXPECT_EQ (store.getPresetName (0, 1), "P0");
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
 }
 
 } // namespace

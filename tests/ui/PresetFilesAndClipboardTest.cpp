@@ -261,6 +261,97 @@ TEST_F (PresetFilesTest, BankFilesAppendOrInsertWhereTheMenuSays)
     EXPECT_EQ (database(), before);
 }
 
+TEST_F (PresetFilesTest, PartlyValidBankSaysWhatWasImported)
+{
+    makeBanks (1, { { 0, "One" }, { 3, "Two" } });
+    auto& p = panel();
+    const auto bankText = store().createBankXml (0)->toString();
+    const auto good = recordText (0, 0);
+    auto refusedChild = juce::parseXML (good);
+    refusedChild->setAttribute ("index", 200);
+    auto withRefused = juce::parseXML (bankText);
+    withRefused->addChildElement (refusedChild.release());
+    const auto partText = withRefused->toString();
+
+    struct Case { const char* what; juce::String text; juce::String warning; int banksAdded; };
+    const Case cases[] = {
+        { "one refused", partText,
+          "Bank imported in part: The bank was imported with 2 presets; 1 preset in it was refused, as not valid for this product", 1 },
+        { "all accepted", bankText, "", 1 },
+        { "no bank", good, "Invalid bank: The file does not contain a valid bank for this product", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("bank.kvb");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        const auto numBanks = store().getNumBanks();
+        chosenFile = file;
+        p.importBank (-1);
+        EXPECT_EQ (takeWarning(), c.warning) << c.what;
+        ASSERT_EQ (store().getNumBanks(), numBanks + c.banksAdded) << c.what;
+
+        if (c.banksAdded > 0)
+        {
+            EXPECT_EQ (store().getPresetName (numBanks, 0), "One") << c.what;
+            EXPECT_EQ (store().getPresetName (numBanks, 3), "Two") << c.what;
+        }
+    }
+
+    // From the clipboard, said the same way.
+    juce::SystemClipboard::copyTextToClipboard (partText);
+    p.pasteBank (-1);
+    EXPECT_EQ (takeWarning(), juce::String ("Bank imported in part: The bank was imported with 2 presets; "
+                                            "1 preset in it was refused, as not valid for this product"));
+    EXPECT_EQ (store().getNumBanks(), 4);
+}
+
+TEST_F (PresetFilesTest, ASaveOrLoadAfterAnotherProgramChangedTheStoreSaysSoAndShowsTheFile)
+{
+    makeBanks (2, { { 0, "Mine" }, { 1, "Other" } });
+    auto& p = panel();
+    p.getBankList().selectRow (0);
+    deliverMessages();
+
+    // Another program renames slot 1, deletes the preset of slot 0 with its content and adds
+    // a third bank (without slot rows, which read as empty slots).
+    ASSERT_TRUE (presetstoretest::execSql (databaseFile(),
+        "INSERT INTO banks(bankindex,name) VALUES (2, 'Third');"
+        "UPDATE presets SET name = 'Theirs' WHERE name = 'Other';"
+        "DELETE FROM presetcontents WHERE contentid = (SELECT contentid FROM presets WHERE name = 'Mine');"
+        "UPDATE presets SET name = '', contentid = NULL WHERE name = 'Mine'"));
+    const auto theirs = database();
+
+    p.savePreset (0, 1);
+    EXPECT_EQ (takeWarning(), juce::String ("Preset database changed: Another program has changed the preset database. "
+                                            "The lists now show what it holds; nothing was saved"));
+    EXPECT_EQ (database(), theirs);
+    deliverMessages();
+    EXPECT_EQ (store().getPresetName (0, 1), "Theirs");
+    EXPECT_TRUE (store().isPresetEmpty (0, 0));
+
+    // The bank list has taken in the new bank: its row can be selected.
+    p.getBankList().selectRow (2);
+    EXPECT_EQ (p.getBankList().getSelectedRow(), 2);
+    EXPECT_EQ (store().getBankName (2), "Third");
+
+    // Saved again, the sound goes where it was meant.
+    p.savePreset (0, 1);
+    EXPECT_EQ (takeWarning(), "");
+    EXPECT_EQ (presetstoretest::queryText (databaseFile(), "SELECT presetindex FROM presets WHERE name = 'Theirs' "
+                                                           "AND contentid IS NOT NULL"), "1\n");
+
+    // A load of a preset whose content another program removed says so, not "Invalid preset".
+    ASSERT_TRUE (presetstoretest::execSql (databaseFile(),
+        "DELETE FROM presetcontents WHERE contentid = (SELECT contentid FROM presets WHERE name = 'Theirs');"
+        "UPDATE presets SET contentid = NULL WHERE name = 'Theirs'"));
+    processor->setModified (false);
+    p.loadPreset (0, 1);
+    EXPECT_EQ (takeWarning(), juce::String ("Preset database changed: Another program has changed the preset database. "
+                                            "The lists now show what it holds; nothing was loaded"));
+    EXPECT_TRUE (store().isPresetEmpty (0, 1));
+}
+
 //==============================================================================
 TEST_F (PresetFilesTest, CopiedPresetPastesAsAnIdenticalRecord)
 {
