@@ -728,7 +728,7 @@ bool PresetManagerComponent::askName (juce::String& name, bool isPreset)
 {
     auto text = name;
 
-    if (! UserPrompts::askText (isPreset ? "Enter preset name" : "Enter bank name", text))
+    if (! UserPrompts::askText (isPreset ? "Enter preset name" : "Enter bank name", text, kelvjuce::PresetManager::maxNameLength))
         return false;
 
     name = text.trim();
