@@ -210,6 +210,19 @@ if [ -s "$exported" ] && grep -q "name=\"${longName:0:255}\"" "$exported"; then
 else
     fail "no export at the typed name ($(ls "$WORK"))"
 fi
+
+# exporting over that file, typed with its extension: the save dialog asks once, and the
+# file is replaced at the answer (no second question from the panel)
+echo "an older export" >"$exported"
+row_menu 2
+menu_pick_last
+wait_window "Choose destination file" shown || fail "no save dialog opened"
+xdotool type --delay 15 -- "$exported"
+xdotool key Return Return
+wait_window "File already exists" shown || fail "the save dialog did not ask before replacing the file"
+xdotool key Return           # Overwrite
+wait_window "Choose destination file" gone || fail "the save dialog stayed open"
+poll_until grep -q "name=" "$exported" || fail "the file was not replaced after one question"
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status"
 
