@@ -4,12 +4,73 @@ namespace
 {
     constexpr const char* textEditorName = "name";
 
+    /** Gives a dialog's text field the keyboard once the dialog is on the screen, with its
+        text selected so that typing replaces it. The grab a modal window makes as it opens
+        comes before the X server has mapped the window and is lost: without a window manager
+        nothing gives the window the input focus later, and when it gets the input focus it
+        hands the keyboard to its first button, or keeps it itself, where typing goes nowhere.
+        The field is given the keyboard as the window is mapped; the window takes none itself,
+        so the input focus arriving later leaves it with the field (a key typed at once is not
+        lost); should the focus land elsewhere before the field has had it, it is moved there.
+        After that the user moves the keyboard to the other children freely. */
+    class FocusWhenShown : private juce::ComponentListener,
+                           private juce::FocusChangeListener
+    {
+    public:
+        FocusWhenShown (juce::Component& windowToWatch, juce::TextEditor* fieldToFocus)
+            : window (windowToWatch), field (fieldToFocus)
+        {
+            window.setWantsKeyboardFocus (false);
+            window.addComponentListener (this);
+            juce::Desktop::getInstance().addFocusChangeListener (this);
+        }
+
+        ~FocusWhenShown() override
+        {
+            juce::Desktop::getInstance().removeFocusChangeListener (this);
+            window.removeComponentListener (this);
+        }
+
+    private:
+        // Mapping a window brings it to the front.
+        void componentBroughtToFront (juce::Component&) override
+        {
+            if (! taken)
+                focusField();
+        }
+
+        void globalFocusChanged (juce::Component* focused) override
+        {
+            if (! taken && focused != field)
+                focusField();
+        }
+
+        void focusField()
+        {
+            if (field == nullptr || ! field->isShowing())
+                return;
+
+            field->grabKeyboardFocus();
+            taken = taken || field->hasKeyboardFocus (false);
+        }
+
+        juce::Component& window;
+        juce::TextEditor* const field;
+        bool taken = false;
+
+        JUCE_DECLARE_NON_COPYABLE (FocusWhenShown)
+    };
+
     bool askTextInAlertWindow (UserPrompts::Prompt& prompt)
     {
         juce::AlertWindow window (prompt.title, prompt.message, juce::MessageBoxIconType::NoIcon);
         window.addTextEditor (textEditorName, prompt.text);
         window.addButton (prompt.okButtonText, 1, juce::KeyPress (juce::KeyPress::returnKey));
         window.addButton (prompt.cancelButtonText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        auto* field = window.getTextEditor (textEditorName);
+        field->setInputRestrictions (prompt.maxLength);
+        const FocusWhenShown focus (window, field);
 
         if (window.runModalLoop() != 1)
             return false;
@@ -18,14 +79,33 @@ namespace
         return true;
     }
 
+    /** The file browser's name field: its one text editor. */
+    juce::TextEditor* fileNameFieldOf (juce::FileBrowserComponent& browser)
+    {
+        for (auto* child : browser.getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                return field;
+
+        jassertfalse;
+        return nullptr;
+    }
+
     bool chooseFileInDialog (UserPrompts::Prompt& prompt)
     {
-        // JUCE's own dialog: the native one needs zenity or kdialog on Linux.
-        juce::FileChooser chooser (prompt.title, prompt.file, prompt.filters, false);
-        const bool chosen = prompt.kind == UserPrompts::Kind::openFile ? chooser.browseForFileToOpen()
-                                                                      : chooser.browseForFileToSave (true);
-        prompt.file = chosen ? chooser.getResult() : juce::File();
-        return chosen && prompt.file != juce::File();
+        // JUCE's own dialog (the native one needs zenity or kdialog on Linux), built here as
+        // juce::FileChooser builds it, so that its name field takes the typing at once.
+        const bool saving = prompt.kind == UserPrompts::Kind::saveFile;
+        const juce::WildcardFileFilter filter (prompt.filters.isNotEmpty() ? prompt.filters : "*", {}, {});
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::canSelectFiles
+                                                | (saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                                                          : juce::FileBrowserComponent::openMode),
+                                            prompt.file, &filter, nullptr);
+        juce::FileChooserDialogBox dialog (prompt.title, {}, browser, saving,
+                                           browser.findColour (juce::AlertWindow::backgroundColourId));
+        const FocusWhenShown focus (dialog, fileNameFieldOf (browser));
+
+        prompt.file = dialog.show() && browser.getNumSelectedFiles() > 0 ? browser.getSelectedFile (0) : juce::File();
+        return prompt.file != juce::File();
     }
 
     bool showDialog (UserPrompts::Prompt& prompt)
@@ -95,10 +175,11 @@ void UserPrompts::notify (const juce::String& title, const juce::String& message
     show (prompt);
 }
 
-bool UserPrompts::askText (const juce::String& title, juce::String& text)
+bool UserPrompts::askText (const juce::String& title, juce::String& text, int maxLength)
 {
     auto prompt = makePrompt (Kind::textEntry, title, {}, "OK", "Cancel", juce::MessageBoxIconType::NoIcon);
     prompt.text = text;
+    prompt.maxLength = maxLength;
 
     if (! show (prompt))
         return false;

@@ -33,6 +33,7 @@ public:
         Kind kind = Kind::question;
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
         juce::String text;              // text entry: the text to edit, and the answer
+        int maxLength = 0;              // text entry: the most characters the field takes, 0 for any number
         juce::String filters;           // file dialogs: the wildcard patterns, e.g. "*.kvp;*.svr"
         juce::File file;                // file dialogs: the starting folder, and the answer
 
@@ -52,9 +53,10 @@ public:
                         const juce::String& buttonText = "OK",
                         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
 
-    /** Asks for a text in a box without icon, starting with `text`: true on OK, with the
-        text as entered in `text`; false on Cancel, with `text` unchanged. */
-    static bool askText (const juce::String& title, juce::String& text);
+    /** Asks for a text in a box without icon, starting with `text` (selected, so that typing
+        replaces it): true on OK, with the text as entered in `text`; false on Cancel, with
+        `text` unchanged. The field takes at most `maxLength` characters (0: any number). */
+    static bool askText (const juce::String& title, juce::String& text, int maxLength = 0);
 
     /** A file chosen to read, starting in a folder; the null file when cancelled. */
     static juce::File chooseFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& filters);

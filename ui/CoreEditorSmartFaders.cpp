@@ -420,7 +420,7 @@ void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button&
     {
         if (UserPrompts::ask ("Restore Smart Faders factory associations",
                               "Do you really want to restore the default slider associations? This operation cannot be undone",
-                              "Yes", "No"))
+                              "Yes", "No", juce::MessageBoxIconType::QuestionIcon))
             preferences->resetSmartFaderConnections (true);
     }
     else if (name == "restoreFactoryPresetsButton")
@@ -428,7 +428,7 @@ void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button&
         if (UserPrompts::ask ("Restore factory presets",
                               "Do you really want to restore factory presets? This operation cannot be undone, "
                               "and some of your presets may be overwritten",
-                              "Yes", "No"))
+                              "Yes", "No", juce::MessageBoxIconType::QuestionIcon))
             if (auto* shared = SharedRes::getInstance())
                 shared->restoreFactoryPresets();
     }

@@ -794,7 +794,7 @@ bool PresetManagerComponent::askName (juce::String& name, bool isPreset)
 {
     auto text = name;
 
-    if (! UserPrompts::askText (isPreset ? "Enter preset name" : "Enter bank name", text))
+    if (! UserPrompts::askText (isPreset ? "Enter preset name" : "Enter bank name", text, kelvjuce::PresetManager::maxNameLength))
         return false;
 
     name = text.trim();
@@ -816,12 +816,16 @@ juce::File PresetManagerComponent::chooseFile (bool forSaving, const juce::Strin
     if (preferences != nullptr)
         preferences->setLastDialogDirectory (file.getParentDirectory());
 
-    return file.getFileExtension().isEmpty() ? file.withFileExtension (extension) : file;
+    if (file.getFileExtension().isNotEmpty())
+        return file;
+
+    // A save dialog has asked about replacing the name as typed, not this one.
+    const auto withExtension = file.withFileExtension (extension);
+    return ! forSaving || confirmReplacing (withExtension) ? withExtension : juce::File();
 }
 
 bool PresetManagerComponent::confirmReplacing (const juce::File& file)
 {
-    // The dialog asks about the name as typed; the extension may since have been added.
     return ! file.exists()
         || UserPrompts::ask ("File already exists",
                              "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
@@ -848,7 +852,7 @@ void PresetManagerComponent::exportPreset (int bank, int slot)
 
     const auto file = chooseFile (true, presetFilters, presetExtension);
 
-    if (file == juce::File() || ! confirmReplacing (file))
+    if (file == juce::File())
         return;
 
     const auto record = store.createPresetXml (bank, slot);
@@ -875,7 +879,7 @@ void PresetManagerComponent::exportBank (int bank)
 
     const auto file = chooseFile (true, bankFilters, bankExtension);
 
-    if (file == juce::File() || ! confirmReplacing (file))
+    if (file == juce::File())
         return;
 
     const auto record = store.createBankXml (bank);

@@ -102,8 +102,8 @@ public:
     /** Deletes a bank with its presets after asking. */
     void deleteBank (int bank);
 
-    /** Asks for a preset or bank name starting with `name`; on OK the entry, trimmed,
-        replaces it and the result is true. */
+    /** Asks for a preset or bank name starting with `name`, in a field that takes no more
+        characters than the store; on OK the entry, trimmed, replaces it and the result is true. */
     bool askName (juce::String& name, bool isPreset);
 
     //==============================================================================

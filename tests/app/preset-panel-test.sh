@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The preset manager panel used as a new user would, in the real program under a private
 # X server with the factory presets: a double-click loads a factory sound that is restored
-# at the next start; Copy and Paste through the row menus give an identical stored record.
+# at the next start; Copy and Paste through the row menus give an identical stored record;
+# names typed into the name dialogs and the file dialog, without a click into their field,
+# are the names stored.
 # Usage: preset-panel-test.sh SORVANE2 SETTINGS_TOOL
 APP="$1"
 TOOL="$2"
@@ -42,6 +44,18 @@ preset_row() {
     pause 0.6
 }
 
+# Moves to a point of the editor and clicks it: X Y in the editor.
+click_editor() {
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    xdotool mousemove "$(( ex + $1 ))" "$(( ey + $2 ))"
+    pause 0.2
+    xdotool click 1
+}
+
+# Clicks the middle of a row of the bank list.
+bank_row() { click_editor $(( LIST_X + 100 )) $(( PANEL_Y + 16 + $1 * ROW_HEIGHT + ROW_HEIGHT / 2 )); }
+
 # Screen regions (X Y WIDTH HEIGHT): the preset list, and the reverb panel's algorithm list
 # and knobs, which show the sound a load brings.
 list_region() {
@@ -69,6 +83,44 @@ menu_pick() {
     xdotool key Return
     wait_window menu gone || fail "the menu stayed open"
     pause 0.6
+}
+
+# Picks the last enabled item of the open menu with the keyboard; waits for it to close.
+menu_pick_last() {
+    xdotool key Up
+    pause 0.1
+    xdotool key Return
+    wait_window menu gone || fail "the menu stayed open"
+}
+
+# Types into the dialog of the given title as soon as it shows, as a person does (no click
+# into its field first), then presses the keys given (Return by default): TITLE TEXT [KEY..].
+type_into_dialog() {
+    local title="$1" text="$2"; shift 2
+    wait_window "$title" shown || { fail "no dialog \"$title\" opened"; return; }
+    xdotool type --delay 15 -- "$text"
+    xdotool key "${@:-Return}"
+    wait_window "$title" gone || fail "the dialog \"$title\" stayed open"
+}
+
+# The stored name of a bank (by its position) or, with a slot, of that slot's preset.
+stored_name() {
+    if [ $# -eq 1 ]; then
+        sqlite3 "$DATABASE" "SELECT name FROM banks WHERE bankindex = $1"
+    else
+        sqlite3 "$DATABASE" "SELECT p.name FROM presets p JOIN banks b ON b.bankid = p.bankid
+                             WHERE b.bankindex = $1 AND p.presetindex = $2 AND p.contentid IS NOT NULL"
+    fi
+}
+
+# True when the stored name (as stored_name's arguments, after the expected name) is the given one.
+name_is() { local expected="$1"; shift; [ "$(stored_name "$@")" = "$expected" ]; }
+
+# Waits for a stored name to become the expected one, then checks it: EXPECTED WHAT POSITION...
+expect_stored_name() {
+    local expected="$1" what="$2"; shift 2
+    poll_until name_is "$expected" "$@" || true
+    expect_eq "$(stored_name "$@")" "$expected" "$what"
 }
 
 # "name|flag|digest of the content" of a slot of the first bank; the digest is empty for
@@ -117,5 +169,61 @@ status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status"
 expect_eq "$(slot_query 12)" "$before" "the pasted record equals the copied one (name, flag, content)"
 expect_eq "$(slot_query 4)" "$before" "the copied record is unchanged"
+
+echo "== names typed at once into the name dialogs and the file dialog are the names stored"
+start_app
+settle_area "$(list_region)"
+factoryBank="$(stored_name 0)"
+# "+" under the bank list creates a bank at the selected row (the factory bank's)
+click_editor 175 $(( PANEL_Y + SPLIT - 15 ))
+type_into_dialog "Enter bank name" "Strings and Pads"
+expect_stored_name "Strings and Pads" "the typed bank name" 0
+expect_eq "$(stored_name 1)" "$factoryBank" "the factory bank follows the new one"
+
+# Save into an empty slot of the new bank, then rename the preset
+bank_row 0
+settle_area "$(list_region)"
+row_menu 2
+menu_pick 1                  # Save: the first item an empty slot enables
+type_into_dialog "Enter preset name" "Warm Hall Take 2"
+expect_stored_name "Warm Hall Take 2" "the typed preset name on Save" 0 2
+row_menu 2
+menu_pick 1                  # Rename
+type_into_dialog "Enter preset name" "Cathedral"
+expect_stored_name "Cathedral" "the typed name on Rename" 0 2
+
+# a name longer than the store takes stops at its limit in the field
+longName="$(printf 'abcdefghij%.0s' $(seq 30))"
+row_menu 2
+menu_pick 1
+type_into_dialog "Enter preset name" "$longName"
+expect_stored_name "${longName:0:255}" "a 300-character name keeps its first 255 characters" 0 2
+
+# the file dialog's name field: a path typed at once; the first Return goes to its folder
+row_menu 2
+menu_pick_last               # Export to file
+type_into_dialog "Choose destination file" "$WORK/typed export" Return Return
+exported="$WORK/typed export.kvp"
+poll_until test -s "$exported" || true
+if [ -s "$exported" ] && grep -q "name=\"${longName:0:255}\"" "$exported"; then
+    pass "the export went to the typed file name"
+else
+    fail "no export at the typed name ($(ls "$WORK"))"
+fi
+
+# exporting over that file, typed with its extension: the save dialog asks once, and the
+# file is replaced at the answer (no second question from the panel)
+echo "an older export" >"$exported"
+row_menu 2
+menu_pick_last
+wait_window "Choose destination file" shown || fail "no save dialog opened"
+xdotool type --delay 15 -- "$exported"
+xdotool key Return Return
+wait_window "File already exists" shown || fail "the save dialog did not ask before replacing the file"
+xdotool key Return           # Overwrite
+wait_window "Choose destination file" gone || fail "the save dialog stayed open"
+poll_until grep -q "name=" "$exported" || fail "the file was not replaced after one question"
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status"
 
 finish

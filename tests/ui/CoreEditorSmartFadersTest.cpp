@@ -292,6 +292,8 @@ TEST_F (DrawerAndPreferencesTest, ResetLinksAfterYesOnly)
     click ("preferencesPanel/resetSlidersButton");
     ASSERT_EQ (prompts.size(), 1u);
     EXPECT_EQ (prompts[0].title, "Restore Smart Faders factory associations");
+    EXPECT_TRUE (prompts[0].isQuestion());
+    EXPECT_EQ (prompts[0].icon, juce::MessageBoxIconType::QuestionIcon) << "a question, not a warning";
     EXPECT_EQ (prompts[0].okButtonText, "Yes");
     EXPECT_EQ (prompts[0].cancelButtonText, "No");
     EXPECT_TRUE (preferences().isSmartFaderConnectedTo (3, 1, 3, "size"));
@@ -319,6 +321,7 @@ TEST_F (FactoryRestoreTest, RestoresFactoryPresetsOrSaysWhyNot)
     ASSERT_EQ (prompts.size(), 2u);
     EXPECT_EQ (prompts[0].title, "Restore factory presets");
     EXPECT_TRUE (prompts[0].isQuestion());
+    EXPECT_EQ (prompts[0].icon, juce::MessageBoxIconType::QuestionIcon) << "a question, not a warning";
     EXPECT_EQ (prompts[1].title, "Restore error");
 
     // With one: after "Yes" the factory bank is back.

@@ -96,7 +96,7 @@ TEST_F (PresetFilesTest, ExportedPresetImportsAsAnIdenticalRecord)
     EXPECT_EQ (recordText (0, 5), recordText (0, 0));
 }
 
-TEST_F (PresetFilesTest, ExportAsksBeforeReplacingAFileAndReportsAFailedWrite)
+TEST_F (PresetFilesTest, ExportAsksOnceBeforeReplacingAFileAndReportsAFailedWrite)
 {
     makeBanks (1, { { 0, "Mine" } });
     auto& p = panel();
@@ -114,6 +114,15 @@ TEST_F (PresetFilesTest, ExportAsksBeforeReplacingAFileAndReportsAFailedWrite)
     prompts.clear();
     answer = true;
     p.exportPreset (0, 0);
+    EXPECT_TRUE (existing.loadFileAsString().contains ("manager_format_version"));
+
+    // typed with the extension: the dialog has asked already, the panel does not ask again
+    existing.replaceWithText ("keep me");
+    prompts.clear();
+    chosenFile = existing;
+    answer = false;
+    p.exportPreset (0, 0);
+    EXPECT_EQ (takePromptTitles().joinIntoString ("|"), "Choose destination file") << "the dialog alone asks";
     EXPECT_TRUE (existing.loadFileAsString().contains ("manager_format_version"));
 
     // a folder that cannot be made: a plain file stands in its way

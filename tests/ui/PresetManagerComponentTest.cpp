@@ -75,7 +75,7 @@ TEST_F (PresetPanelTest, EmptyStoreShowsTheHintAndPlusCreatesTheFirstBank)
     EXPECT_EQ (p.getPresetList().getModel()->getNumRows(), 0);
     presetpaneltest::keepScreenshot (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "preset-panel-empty-store");
 
-    typedName = " New bank ";
+    typedName = " Strings ";
     click ("addBankButton");
 
     const auto asked = promptsOf (Kind::textEntry);
@@ -84,9 +84,10 @@ TEST_F (PresetPanelTest, EmptyStoreShowsTheHintAndPlusCreatesTheFirstBank)
     EXPECT_EQ (asked[0].text, "New bank");
     EXPECT_EQ (asked[0].okButtonText, "OK");
     EXPECT_EQ (asked[0].cancelButtonText, "Cancel");
+    EXPECT_EQ (asked[0].maxLength, kelvjuce::PresetManager::maxNameLength) << "the field takes no more than the store";
 
     ASSERT_EQ (store().getNumBanks(), 1);
-    EXPECT_EQ (store().getBankName (0), "New bank") << "the name is trimmed";
+    EXPECT_EQ (store().getBankName (0), "Strings") << "the name is trimmed";
     EXPECT_FALSE (hint->isVisible());
     EXPECT_EQ (p.getBankList().getModel()->getNumRows(), 1);
 
