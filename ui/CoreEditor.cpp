@@ -230,8 +230,8 @@ void CoreEditor::buildRootWidgets()
     auto* algoCombo = new juce::ComboBox ("algoCombo");
     setLook (*algoCombo, "interface");
 
-    for (int slot = firstReverbSlot; slot <= lastReverbSlot; ++slot)
-        algoCombo->addItem (reverbItemTexts[slot - firstReverbSlot], slot + 1);
+    for (const auto& item : reverbItems)
+        algoCombo->addItem (item.text, item.slot + 1);
 
     algoCombo->addListener (this);
     algoCombo->setBounds (algoComboBounds);
