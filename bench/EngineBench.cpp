@@ -16,9 +16,6 @@
 
 namespace
 {
-    const char* const algorithmNames[kNumAlgorithms] =
-        { "Hall", "Plate", "Room", "Inverse", "SpacesSmall", "SpacesLarge", "Source" };
-
     /** An engine with every path audible, the algorithm current and its crossfade done. */
     std::unique_ptr<ReverbEngine> makeRunningEngine (int32_t type, float rate, const std::vector<float>& in,
                                                      std::vector<float>& out)
@@ -62,7 +59,7 @@ namespace
         const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
         state.counters["ns_per_frame"] = elapsed.count() / ((double) state.iterations() * (double) frames);
         state.SetItemsProcessed ((int64_t) state.iterations() * frames);
-        state.SetLabel (std::string (type < 0 ? "engine alone" : algorithmNames[type])
+        state.SetLabel (std::string (type < 0 ? "engine alone" : algorithmModules[type].reportName)
                           + (engine->isDirectMode() ? ", direct" : ", fifo"));
     }
 

@@ -79,7 +79,7 @@ namespace
 
 juce::String parameterComponentPath (int effectSlot, const juce::String& groupName)
 {
-    return "pp;" + juce::String (effectSlot) + ";" + groupName;
+    return WidgetNames::composite (WidgetNames::Kind::page, effectSlot) + ";" + groupName;
 }
 
 float meterLevelFromDecibels (float decibels) noexcept
@@ -227,11 +227,11 @@ void CoreEditor::buildRootWidgets()
     }
 
     // 3. algorithm and tabs
-    auto* algoCombo = new juce::ComboBox ("algoCombo");
+    auto* algoCombo = new juce::ComboBox (WidgetNames::algoCombo);
     setLook (*algoCombo, "interface");
 
-    for (int slot = firstReverbSlot; slot <= lastReverbSlot; ++slot)
-        algoCombo->addItem (reverbItemTexts[slot - firstReverbSlot], slot + 1);
+    for (const auto& item : reverbItems)
+        algoCombo->addItem (item.text, item.slot + 1);
 
     algoCombo->addListener (this);
     algoCombo->setBounds (algoComboBounds);
@@ -239,7 +239,7 @@ void CoreEditor::buildRootWidgets()
 
     for (int i = 0; i < numTabs; ++i)
     {
-        auto* tab = new juce::TextButton ("paramTabButton;" + juce::String (i));
+        auto* tab = new juce::TextButton (WidgetNames::composite (WidgetNames::Kind::paramTabButton, i));
         setLook (*tab, "tab-button");
         tab->setClickingTogglesState (true);
         tab->setRadioGroupId (1);
@@ -249,7 +249,7 @@ void CoreEditor::buildRootWidgets()
 
         if (i == eqTab || i == gateTab)
         {
-            auto* enable = new juce::TextButton ("paramTabEnableButton;" + juce::String (i));
+            auto* enable = new juce::TextButton (WidgetNames::composite (WidgetNames::Kind::paramTabEnableButton, i));
             setLook (*enable, "tab-enable-button");
             enable->setMouseCursor (juce::MouseCursor::PointingHandCursor);
             enable->setClickingTogglesState (true);
@@ -264,15 +264,15 @@ void CoreEditor::buildRootWidgets()
     buildPages();
 
     // 5. levels and pans
-    buildLevelGroup ("in", "in_level", { 94, 112, 42, 22 }, { 104, 144, 22, 169 }, false, 0);
-    buildLevelGroup ("dry", "dry_level", { 484, 113, 42, 22 }, { 494, 144, 22, 139 }, true, 488);
-    buildLevelGroup ("wet", "wet_level", { 528, 113, 42, 22 }, { 538, 144, 22, 139 }, true, 532);
+    buildLevelGroup (WidgetNames::inLevel, { 94, 112, 42, 22 }, { 104, 144, 22, 169 }, nullptr, 0);
+    buildLevelGroup (WidgetNames::dryLevel, { 484, 113, 42, 22 }, { 494, 144, 22, 139 }, &WidgetNames::panWidgets[0], 488);
+    buildLevelGroup (WidgetNames::wetLevel, { 528, 113, 42, 22 }, { 538, 144, 22, 139 }, &WidgetNames::panWidgets[2], 532);
 
     // 6. preferences, 7. smart faders, 8. drawer and bottom bar
     buildPreferencesPanel();
     buildSmartFaders();
 
-    auto* drawerButton = new juce::TextButton ("drawerButton");
+    auto* drawerButton = new juce::TextButton (WidgetNames::drawerButton);
     setLook (*drawerButton, "drawer-button");
     drawerButton->setClickingTogglesState (true);
     drawerButton->setBounds (drawerButtonBounds);
@@ -281,32 +281,33 @@ void CoreEditor::buildRootWidgets()
     buildBottomPanel();
 }
 
-void CoreEditor::buildLevelGroup (const juce::String& prefix, const juce::String& parameter, juce::Rectangle<int> displayBounds,
-                                  juce::Rectangle<int> sliderBounds, bool withPans, int panX)
+void CoreEditor::buildLevelGroup (const WidgetNames::LevelWidgets& level, juce::Rectangle<int> displayBounds,
+                                  juce::Rectangle<int> sliderBounds, const WidgetNames::PanWidget* pans, int panX)
 {
-    const auto tooltip = core.getParameterTooltip (slotMaster, parameter);
+    const auto tooltip = core.getParameterTooltip (slotMaster, level.parameter);
 
-    auto* display = addLabel (prefix + "LevelDisplay", displayBounds, 14.0f);
+    auto* display = addLabel (level.display, displayBounds, 14.0f);
     display->setTooltip (tooltip);
     display->addMouseListener (this, false);
 
-    addValueEditor (prefix + "LevelEditor", displayBounds, 14.0f);
+    addValueEditor (level.editor, displayBounds, 14.0f);
 
-    auto* slider = addSlider (prefix + "LevelSlider", sliderBounds, "slider-big", juce::Slider::LinearVertical);
+    auto* slider = addSlider (level.slider, sliderBounds, "slider-big", juce::Slider::LinearVertical);
     slider->setSliderSnapsToMousePosition (false);
     slider->setRange (0.0, 1.0, levelSliderInterval);
     slider->setDragSensitivity (levelDragPixels);
-    slider->setResetValue ((double) core.getParameterDefaultNormalValue (slotMaster, parameter));
+    slider->setResetValue ((double) core.getParameterDefaultNormalValue (slotMaster, level.parameter));
     slider->enableDragAndDrop (slider->getName(), nullptr);
     slider->setTooltip (tooltip);
 
-    if (! withPans)
+    if (pans == nullptr)
         return;
 
-    for (auto side : { "L", "R" })
+    // the left pan above the right
+    for (int side = 0; side < 2; ++side)
     {
-        const auto panParameter = prefix + "_" + side + "_pan";
-        auto* pan = addSlider (prefix + side + "PanSlider", { panX, juce::String (side) == "L" ? 294 : 302, 34, 6 },
+        const auto panParameter = pans[side].parameter;
+        auto* pan = addSlider (pans[side].slider, { panX, side == 0 ? 294 : 302, 34, 6 },
                                "slider-balance", juce::Slider::LinearHorizontal);
         pan->setSliderSnapsToMousePosition (false);
         pan->setDragSensitivity (panDragPixels);
@@ -347,7 +348,7 @@ void CoreEditor::buildPages()
                 page->setBounds (pageBounds);
                 addComponent (page, false);
 
-                auto* position = new SourcePositionComponent ("sourcePosition", 2, 7);
+                auto* position = new SourcePositionComponent (WidgetNames::sourcePosition, 2, 7);
                 position->setBackgroundImage (findImage ("images/bg-source"), centredNotResized);
                 position->setMargins (5.0f, 5.0f, 10.0f);
                 position->setMinDistance (0.5f);
@@ -407,7 +408,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
     {
         if (syncable)
         {
-            auto* sync = new juce::TextButton ("paramSyncButton;" + name);
+            auto* sync = new juce::TextButton (WidgetNames::composite (WidgetNames::Kind::paramSyncButton, name));
             setLook (*sync, "parameter-knob-sync-button");
             sync->setClickingTogglesState (true);
             sync->setTooltip (tooltip);
@@ -416,7 +417,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
             addComponent (sync, true, pagePath);
         }
 
-        auto* knob = addSlider ("paramSlider;" + name, { cx + 35, cy + 18, 36, 38 }, "parameter-knob",
+        auto* knob = addSlider (WidgetNames::composite (WidgetNames::Kind::paramSlider, name), { cx + 35, cy + 18, 36, 38 }, "parameter-knob",
                                 juce::Slider::RotaryVerticalDrag, pagePath);
         knob->setResetValue ((double) core.getParameterDefaultNormalValue (slot, name));
         knob->enableDragAndDrop (knob->getName(), nullptr);
@@ -426,13 +427,13 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
         // ends where its sync button starts (4 pixels left of the knob's other displays'
         // left edge): "10.0 ms" then shows at its font's width, clear of the button, where
         // the label's side borders would squeeze it to look like a smaller font.
-        auto* display = addLabel ("paramDisplay;" + name, { cx + (syncable ? 20 : 24), cy + 61, syncable ? 43 : 57, 12 },
-                                  12.0f, pagePath);
+        auto* display = addLabel (WidgetNames::composite (WidgetNames::Kind::paramDisplay, name),
+                                  { cx + (syncable ? 20 : 24), cy + 61, syncable ? 43 : 57, 12 }, 12.0f, pagePath);
         display->setBorderSize ({ 1, 0, 1, 0 });
         display->setTooltip (tooltip);
         display->addMouseListener (this, false);
 
-        addValueEditor ("paramEditor;" + name, { cx + 22, cy + 57, syncable ? 46 : 61, 20 }, 12.0f, pagePath);
+        addValueEditor (WidgetNames::composite (WidgetNames::Kind::paramEditor, name), { cx + 22, cy + 57, syncable ? 46 : 61, 20 }, 12.0f, pagePath);
     }
     else if (type == discreteType)
     {
@@ -445,7 +446,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
 
             for (auto increment : { false, true })
             {
-                auto* arrow = new juce::DrawableButton ((increment ? "incParamButton;" : "decParamButton;") + name,
+                auto* arrow = new juce::DrawableButton (WidgetNames::composite (increment ? WidgetNames::Kind::incParamButton : WidgetNames::Kind::decParamButton, name),
                                                         juce::DrawableButton::ImageOnButtonBackground);
                 arrow->setImages (shared != nullptr ? shared->getDrawable (increment ? "param-inc-arrow" : "param-dec-arrow") : nullptr);
                 arrow->setEdgeIndent (7);
@@ -461,7 +462,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
             }
         }
 
-        auto* combo = new juce::ComboBox ("paramCombo;" + name);
+        auto* combo = new juce::ComboBox (WidgetNames::composite (WidgetNames::Kind::paramCombo, name));
         setLook (*combo, "interface");
 
         for (int position = 0; position < core.getParameterNumPositions (slot, name); ++position)
@@ -473,7 +474,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
         addComponent (combo, true, pagePath);
     }
 
-    auto* label = addLabel ("paramLabel;" + name, { cx, cy + 6, cellWidth * cells, 12 }, 12.0f, pagePath);
+    auto* label = addLabel (WidgetNames::composite (WidgetNames::Kind::paramLabel, name), { cx, cy + 6, cellWidth * cells, 12 }, 12.0f, pagePath);
     label->setText (core.getParameterLabel (slot, name), juce::dontSendNotification);
     label->setTooltip (tooltip);
 
@@ -485,7 +486,7 @@ void CoreEditor::addCellBackground (const juce::String& pagePath, int cell, int 
 {
     const auto image = knob ? "images/parameter-knob-bg"
                             : widthInCells == 2 ? "images/parameter-combo-bg-double" : "images/parameter-combo-bg-single";
-    auto* background = makeImageSprite ("paramBg;" + juce::String (cell), { image });
+    auto* background = makeImageSprite (WidgetNames::composite (WidgetNames::Kind::paramBackground, cell), { image });
     background->setBounds ((cell % 3) * cellWidth, (cell / 3) * cellHeight, widthInCells * cellWidth, cellHeight);
 
     if (addComponent (background, true, pagePath))
@@ -500,11 +501,11 @@ void CoreEditor::buildPreferencesPanel()
     addComponent (panel, false);
 
     const struct { const char* name; const char* text; juce::Rectangle<int> bounds; bool toggle; } buttons[] = {
-        { "confirmLosingChangesButton", "Ask confirmation when losing unsaved changes", { 117, 50, 340, 30 }, true },
-        { "ignoreMasterParametersWithPresetButton", "Don't change IN, DRY and WET upon preset loading", { 117, 85, 340, 30 }, true },
-        { "resetSlidersButton", "Restore Smart Faders factory associations", { 117, 130, 335, 30 }, false },
-        { "restoreFactoryPresetsButton", "Restore factory presets", { 117, 170, 335, 30 }, false },
-        { "closePreferencesButton", "X", { 540, 5, 25, 25 }, false },
+        { WidgetNames::confirmLosingChangesButton, "Ask confirmation when losing unsaved changes", { 117, 50, 340, 30 }, true },
+        { WidgetNames::ignoreMasterParametersWithPresetButton, "Don't change IN, DRY and WET upon preset loading", { 117, 85, 340, 30 }, true },
+        { WidgetNames::resetSlidersButton, "Restore Smart Faders factory associations", { 117, 130, 335, 30 }, false },
+        { WidgetNames::restoreFactoryPresetsButton, "Restore factory presets", { 117, 170, 335, 30 }, false },
+        { WidgetNames::closePreferencesButton, "X", { 540, 5, 25, 25 }, false },
     };
 
     for (const auto& b : buttons)
@@ -522,7 +523,7 @@ void CoreEditor::buildPreferencesPanel()
             button = new juce::TextButton (b.name);
         }
 
-        if (juce::String (b.name) == "closePreferencesButton")
+        if (juce::String (b.name) == WidgetNames::closePreferencesButton)
             button->setColour (juce::TextButton::textColourOffId, displayRed);
 
         button->setButtonText (b.text);
@@ -540,26 +541,25 @@ void CoreEditor::buildSmartFaders()
     {
         const auto dx = smartKnobOffset (n);
         const auto sx = smartFaderOffset (n);
-        const auto suffix = ";" + juce::String (n);
 
-        addLabel ("smartLabel" + suffix, { 56 + dx, 337, 89, 16 }, 12.0f);
-        addLabel ("smartDisplay" + suffix, { 56 + dx, 353, 89, 14 }, 17.0f);
+        addLabel (WidgetNames::composite (WidgetNames::Kind::smartLabel, n), { 56 + dx, 337, 89, 16 }, 12.0f);
+        addLabel (WidgetNames::composite (WidgetNames::Kind::smartDisplay, n), { 56 + dx, 353, 89, 14 }, 17.0f);
 
-        auto* knob = addSlider ("smartDisplaySlider" + suffix, { 56 + dx, 337, 89, 32 }, "transparent-knob",
+        auto* knob = addSlider (WidgetNames::composite (WidgetNames::Kind::smartDisplaySlider, n), { 56 + dx, 337, 89, 32 }, "transparent-knob",
                                 juce::Slider::RotaryVerticalDrag);
         knob->enableDragAndDrop (knob->getName(), findImage ("images/smart-display-drag"));
         knob->addMouseListener (this, false);
 
-        auto* sync = new juce::TextButton ("smartSyncButton" + suffix);
+        auto* sync = new juce::TextButton (WidgetNames::composite (WidgetNames::Kind::smartSyncButton, n));
         setLook (*sync, "smart-sync-button");
         sync->setClickingTogglesState (true);
         sync->addListener (this);
         sync->setBounds (128 + dx, 337, 17, 17);
         addComponent (sync, true);
 
-        addValueEditor ("smartEditor" + suffix, { 58 + dx, 349, 86, 21 }, 17.0f);
+        addValueEditor (WidgetNames::composite (WidgetNames::Kind::smartEditor, n), { 58 + dx, 349, 86, 21 }, 17.0f);
 
-        auto* fader = addSlider ("smartSlider" + suffix, { 84 + sx, 452, 42, 200 }, "slider-smart" + juce::String (n),
+        auto* fader = addSlider (WidgetNames::composite (WidgetNames::Kind::smartSlider, n), { 84 + sx, 452, 42, 200 }, "slider-smart" + juce::String (n),
                                  juce::Slider::LinearVertical);
         fader->enableDragAndDrop (fader->getName(), nullptr);
     }
@@ -572,10 +572,10 @@ void CoreEditor::buildBottomPanel()
     addComponent (bottomPanel, true);
 
     const struct { const char* name; const char* text; int x, width; bool toggles, listens; int edges; } buttons[] = {
-        { "preferencesButton", "Preferences", 352, 91, true, true, juce::Button::ConnectedOnRight },
-        { "manualButton", "Manual", 442, 71, false, true, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
-        { "showAboutButton", "About", 512, 71, false, false, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
-        { "tooltipsButton", "?", 582, 26, true, true, juce::Button::ConnectedOnLeft },
+        { WidgetNames::preferencesButton, "Preferences", 352, 91, true, true, juce::Button::ConnectedOnRight },
+        { WidgetNames::manualButton, "Manual", 442, 71, false, true, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
+        { WidgetNames::showAboutButton, "About", 512, 71, false, false, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
+        { WidgetNames::tooltipsButton, "?", 582, 26, true, true, juce::Button::ConnectedOnLeft },
     };
 
     for (const auto& b : buttons)
@@ -595,7 +595,7 @@ void CoreEditor::buildBottomPanel()
 
     for (auto redo : { false, true })
     {
-        auto* button = new juce::DrawableButton (redo ? "redoButton" : "undoButton", juce::DrawableButton::ImageOnButtonBackground);
+        auto* button = new juce::DrawableButton (redo ? WidgetNames::redoButton : WidgetNames::undoButton, juce::DrawableButton::ImageOnButtonBackground);
         setLook (*button, "interface");
         button->setEdgeIndent (7);
         const auto image = imageDrawable (redo ? "images/button-redo" : "images/button-undo");

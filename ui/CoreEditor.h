@@ -3,6 +3,7 @@
 #include "kelvjuce/gui/ComponentContainer.h"
 #include "ui/BandComponent.h"
 #include "ui/SourcePositionComponent.h"
+#include "ui/WidgetNames.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -126,8 +127,8 @@ private:
 
     // construction
     void buildRootWidgets();
-    void buildLevelGroup (const juce::String& prefix, const juce::String& parameter, juce::Rectangle<int> displayBounds,
-                          juce::Rectangle<int> sliderBounds, bool withPans, int panY);
+    void buildLevelGroup (const WidgetNames::LevelWidgets& level, juce::Rectangle<int> displayBounds,
+                          juce::Rectangle<int> sliderBounds, const WidgetNames::PanWidget* pans, int panX);
     void buildPages();
     void buildParameterPage (const juce::String& pagePath, int slot, const juce::StringArray& members);
     int buildParameterCell (int slot, const juce::String& name, const juce::String& pagePath, int cell);
@@ -152,9 +153,26 @@ private:
     static juce::String getMasterParameterName (const juce::String& widgetName);
     int getPageSlot (const juce::Component& widget) const;
     void applyTabRule (int newReverbSlot);
-    Target getEditorTarget (const juce::String& editorName) const;
+    Target getEditorTarget (const juce::TextEditor& editor) const;
     void openValueEditor (const Target& target, juce::TextEditor* editor, const juce::Label* source);
     void handlePreferenceButton (const juce::String& name, juce::Button& button);
+
+    // the edits, one per widget kind (the tables in the listener callbacks name them)
+    void setPageParameterFromSlider (juce::Slider&);
+    void setDryHostParameterFromSlider (juce::Slider&);
+    void setWetHostParameterFromSlider (juce::Slider&);
+    void setFaderHostParameterFromSlider (juce::Slider&);
+    void setReverbFromCombo (juce::ComboBox&);
+    void setPageParameterFromCombo (juce::ComboBox&);
+    void selectTabFromButton (juce::Button&);
+    void setTabEnableFromButton (juce::Button&);
+    void setPageSyncFromButton (juce::Button&);
+    void stepPageParameterDown (juce::Button&);
+    void stepPageParameterUp (juce::Button&);
+    void stepPageParameter (juce::Button&, int step);
+    void undoFromButton (juce::Button&);
+    void redoFromButton (juce::Button&);
+    void setFaderSyncFromButton (juce::Button&);
 
     // refresh
     void refreshAll();

@@ -11,12 +11,18 @@
 #include "kelvjuce/gui/ProSlider.h"
 #include "ui/CoreEditorLayout.h"
 #include "ui/PresetIndicatorComponent.h"
+#include "ui/WidgetNames.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // How the panel's widgets edit the model, and how the model's messages set them again.
 
 using namespace CoreEditorLayout;
+using WidgetNames::fieldOf;
+using WidgetNames::kindOf;
+namespace Kind = WidgetNames::Kind;
 
 namespace
 {
@@ -28,21 +34,30 @@ namespace
     const char* const bandLevelParameters[] = { "lo_decay", "lo_mid_decay", "hi_mid_decay", "hi_decay" };
     const char* const crossoverParameters[] = { "lo_xover", "mid_xover", "hi_xover" };
 
-    juce::String kindOf (const juce::String& widgetName)
-    {
-        return kelvjuce::TokenList (widgetName).get (0);
-    }
-
-    juce::String fieldOf (const juce::String& text, int index)
-    {
-        return kelvjuce::TokenList (text).get (index);
-    }
-
     bool isSpacesSlot (int slot) noexcept       { return slot == slotSpacesSmall || slot == slotSpacesLarge; }
+
+    /** The handler of the first row whose kind word or name is the widget's kind; false when none is. */
+    template <typename Widget, size_t numRows>
+    bool dispatch (CoreEditor& panel, const std::pair<const char*, void (CoreEditor::*) (Widget&)> (&rows)[numRows], Widget& widget)
+    {
+        const auto kind = kindOf (widget.getName());
+
+        for (const auto& [word, handler] : rows)
+        {
+            if (kind == word)
+            {
+                (panel.*handler) (widget);
+                return true;
+            }
+        }
+
+        return false;
+    }
 }
 
 //==============================================================================
 float CoreEditor::parseTypedValue (const juce::String& text, const juce::String& unit)
+
 {
     auto kept = text;
 
@@ -110,13 +125,13 @@ int CoreEditor::getGestureIndex (const juce::Slider& slider) const
 {
     const auto& name = slider.getName();
 
-    if (name == "dryLevelSlider")
+    if (name == WidgetNames::dryLevel.slider)
         return dryHostParameter;
 
-    if (name == "wetLevelSlider")
+    if (name == WidgetNames::wetLevel.slider)
         return wetHostParameter;
 
-    if (kindOf (name) == "smartSlider")
+    if (kindOf (name) == Kind::smartSlider)
         return firstFaderHostParameter + fieldOf (name, 1).getIntValue();
 
     return -1;
@@ -124,17 +139,13 @@ int CoreEditor::getGestureIndex (const juce::Slider& slider) const
 
 juce::String CoreEditor::getMasterParameterName (const juce::String& widgetName)
 {
-    static const std::pair<const char*, const char*> names[] = {
-        { "inLevelSlider", "in_level" }, { "inLevelDisplay", "in_level" }, { "inLevelEditor", "in_level" },
-        { "dryLevelSlider", "dry_level" }, { "dryLevelDisplay", "dry_level" }, { "dryLevelEditor", "dry_level" },
-        { "wetLevelSlider", "wet_level" }, { "wetLevelDisplay", "wet_level" }, { "wetLevelEditor", "wet_level" },
-        { "dryLPanSlider", "dry_L_pan" }, { "dryRPanSlider", "dry_R_pan" },
-        { "wetLPanSlider", "wet_L_pan" }, { "wetRPanSlider", "wet_R_pan" },
-    };
+    for (const auto& level : WidgetNames::levelWidgets)
+        if (widgetName == level.slider || widgetName == level.display || widgetName == level.editor)
+            return level.parameter;
 
-    for (const auto& [widget, parameter] : names)
-        if (widgetName == widget)
-            return parameter;
+    for (const auto& pan : WidgetNames::panWidgets)
+        if (widgetName == pan.slider)
+            return pan.parameter;
 
     return {};
 }
@@ -142,29 +153,49 @@ juce::String CoreEditor::getMasterParameterName (const juce::String& widgetName)
 int CoreEditor::getPageSlot (const juce::Component& widget) const
 {
     if (auto* page = widget.getParentComponent())
-        if (kindOf (page->getName()) == "pp")
+        if (kindOf (page->getName()) == Kind::page)
             return fieldOf (page->getName(), 1).getIntValue();
 
     return -1;
 }
 
 //==============================================================================
+// The edits: each widget's kind word (or its whole name) and what its gesture does.
+
 void CoreEditor::sliderValueChanged (juce::Slider* slider)
 {
-    const auto& name = slider->getName();
-    const auto kind = kindOf (name);
-    const auto value = (float) slider->getValue();
+    static const std::pair<const char*, void (CoreEditor::*) (juce::Slider&)> edits[] = {
+        { Kind::paramSlider, &CoreEditor::setPageParameterFromSlider },
+        { WidgetNames::dryLevel.slider, &CoreEditor::setDryHostParameterFromSlider },
+        { WidgetNames::wetLevel.slider, &CoreEditor::setWetHostParameterFromSlider },
+        { Kind::smartSlider, &CoreEditor::setFaderHostParameterFromSlider },
+        { Kind::smartDisplaySlider, &CoreEditor::setFaderHostParameterFromSlider },
+    };
 
-    if (kind == "paramSlider")
-        core.performSetParameterNormalValue (getPageSlot (*slider), fieldOf (name, 1), value);
-    else if (name == "dryLevelSlider")
-        setHostParameter (dryHostParameter, value);
-    else if (name == "wetLevelSlider")
-        setHostParameter (wetHostParameter, value);
-    else if (kind == "smartSlider" || kind == "smartDisplaySlider")
-        setHostParameter (firstFaderHostParameter + fieldOf (name, 1).getIntValue(), value);
-    else if (const auto parameter = getMasterParameterName (name); parameter.isNotEmpty())
-        core.performSetParameterNormalValue (slotMaster, parameter, value);
+    // IN and the pans set the master's parameters directly
+    if (! dispatch (*this, edits, *slider))
+        if (const auto parameter = getMasterParameterName (slider->getName()); parameter.isNotEmpty())
+            core.performSetParameterNormalValue (slotMaster, parameter, (float) slider->getValue());
+}
+
+void CoreEditor::setPageParameterFromSlider (juce::Slider& slider)
+{
+    core.performSetParameterNormalValue (getPageSlot (slider), fieldOf (slider.getName(), 1), (float) slider.getValue());
+}
+
+void CoreEditor::setDryHostParameterFromSlider (juce::Slider& slider)
+{
+    setHostParameter (dryHostParameter, (float) slider.getValue());
+}
+
+void CoreEditor::setWetHostParameterFromSlider (juce::Slider& slider)
+{
+    setHostParameter (wetHostParameter, (float) slider.getValue());
+}
+
+void CoreEditor::setFaderHostParameterFromSlider (juce::Slider& slider)
+{
+    setHostParameter (firstFaderHostParameter + fieldOf (slider.getName(), 1).getIntValue(), (float) slider.getValue());
 }
 
 void CoreEditor::sliderDragStarted (juce::Slider* slider)
@@ -187,18 +218,25 @@ void CoreEditor::comboBoxChanged (juce::ComboBox* comboBox)
     if (isShowing())
         grabKeyboardFocus();
 
-    const auto& name = comboBox->getName();
-    const auto selected = comboBox->getSelectedId() - 1;
+    static const std::pair<const char*, void (CoreEditor::*) (juce::ComboBox&)> edits[] = {
+        { WidgetNames::algoCombo, &CoreEditor::setReverbFromCombo },
+        { Kind::paramCombo, &CoreEditor::setPageParameterFromCombo },
+    };
 
-    if (name == "algoCombo")
-    {
-        if (core.performSetReverbSlot (selected))
-            applyTabRule (selected);
-    }
-    else if (kindOf (name) == "paramCombo")
-    {
-        core.performSetParameterUserValue (getPageSlot (*comboBox), fieldOf (name, 1), (float) selected);
-    }
+    dispatch (*this, edits, *comboBox);
+}
+
+void CoreEditor::setReverbFromCombo (juce::ComboBox& combo)
+{
+    const auto slot = combo.getSelectedId() - 1;
+
+    if (core.performSetReverbSlot (slot))
+        applyTabRule (slot);
+}
+
+void CoreEditor::setPageParameterFromCombo (juce::ComboBox& combo)
+{
+    core.performSetParameterUserValue (getPageSlot (combo), fieldOf (combo.getName(), 1), (float) (combo.getSelectedId() - 1));
 }
 
 void CoreEditor::applyTabRule (int newReverbSlot)
@@ -217,65 +255,73 @@ void CoreEditor::buttonClicked (juce::Button* button)
     if (isShowing())
         grabKeyboardFocus();
 
-    const auto& name = button->getName();
-    const auto kind = kindOf (name);
-    const auto on = button->getToggleState();
+    static const std::pair<const char*, void (CoreEditor::*) (juce::Button&)> edits[] = {
+        { Kind::paramTabButton, &CoreEditor::selectTabFromButton },
+        { Kind::paramTabEnableButton, &CoreEditor::setTabEnableFromButton },
+        { Kind::paramSyncButton, &CoreEditor::setPageSyncFromButton },
+        { Kind::decParamButton, &CoreEditor::stepPageParameterDown },
+        { Kind::incParamButton, &CoreEditor::stepPageParameterUp },
+        { WidgetNames::undoButton, &CoreEditor::undoFromButton },
+        { WidgetNames::redoButton, &CoreEditor::redoFromButton },
+        { Kind::smartSyncButton, &CoreEditor::setFaderSyncFromButton },
+    };
 
-    if (kind == "paramTabButton")
-    {
-        core.performSetCurrentTab (fieldOf (name, 1).getIntValue());
-    }
-    else if (kind == "paramTabEnableButton")
-    {
-        if (fieldOf (name, 1).getIntValue() == eqTab)
-            core.performSetParameterBoolValue (slotEq, "eq", on);
-        else
-            core.performSetParameterBoolValue (slotGate, "power", on);
-    }
-    else if (kind == "paramSyncButton")
-    {
-        core.performSetParameterSynced (getPageSlot (*button), fieldOf (name, 1), on);
-    }
-    else if (kind == "decParamButton" || kind == "incParamButton")
-    {
-        const auto slot = getPageSlot (*button);
-        const auto parameter = fieldOf (name, 1);
-        const auto step = kind == "incParamButton" ? 1 : -1;
-        const auto position = juce::jlimit (0, juce::jmax (0, core.getParameterNumPositions (slot, parameter) - 1),
-                                            core.getParameterCurrentIndex (slot, parameter) + step);
-        core.performSetParameterUserValue (slot, parameter, (float) position);
-    }
-    else if (name == "undoButton")
-    {
-        core.undo();
-    }
-    else if (name == "redoButton")
-    {
-        core.redo();
-    }
-    else if (kind == "smartSyncButton")
-    {
-        const auto target = getSmartFaderTarget (fieldOf (name, 1).getIntValue());
+    // the preference and bottom-bar buttons
+    if (! dispatch (*this, edits, *button))
+        handlePreferenceButton (button->getName(), *button);
+}
 
-        if (target.isValid())
-            core.performSetParameterSynced (target.slot, target.name, on);
-    }
+void CoreEditor::selectTabFromButton (juce::Button& button)
+{
+    core.performSetCurrentTab (fieldOf (button.getName(), 1).getIntValue());
+}
+
+void CoreEditor::setTabEnableFromButton (juce::Button& button)
+{
+    if (fieldOf (button.getName(), 1).getIntValue() == eqTab)
+        core.performSetParameterBoolValue (slotEq, "eq", button.getToggleState());
     else
-    {
-        handlePreferenceButton (name, *button);
-    }
+        core.performSetParameterBoolValue (slotGate, "power", button.getToggleState());
+}
+
+void CoreEditor::setPageSyncFromButton (juce::Button& button)
+{
+    core.performSetParameterSynced (getPageSlot (button), fieldOf (button.getName(), 1), button.getToggleState());
+}
+
+void CoreEditor::stepPageParameterDown (juce::Button& button)       { stepPageParameter (button, -1); }
+void CoreEditor::stepPageParameterUp (juce::Button& button)         { stepPageParameter (button, 1); }
+
+void CoreEditor::stepPageParameter (juce::Button& button, int step)
+{
+    const auto slot = getPageSlot (button);
+    const auto parameter = fieldOf (button.getName(), 1);
+    const auto position = juce::jlimit (0, juce::jmax (0, core.getParameterNumPositions (slot, parameter) - 1),
+                                        core.getParameterCurrentIndex (slot, parameter) + step);
+    core.performSetParameterUserValue (slot, parameter, (float) position);
+}
+
+void CoreEditor::undoFromButton (juce::Button&)       { core.undo(); }
+void CoreEditor::redoFromButton (juce::Button&)       { core.redo(); }
+
+void CoreEditor::setFaderSyncFromButton (juce::Button& button)
+{
+    const auto target = getSmartFaderTarget (fieldOf (button.getName(), 1).getIntValue());
+
+    if (target.isValid())
+        core.performSetParameterSynced (target.slot, target.name, button.getToggleState());
 }
 
 //==============================================================================
 void CoreEditor::bandLevelChanged (BandComponent* component, int bandIndex, float newValue)
 {
-    if (kindOf (component->getName()) == "pp" && juce::isPositiveAndBelow (bandIndex, 4))
+    if (kindOf (component->getName()) == Kind::page && juce::isPositiveAndBelow (bandIndex, 4))
         core.performSetParameterNormalValue (fieldOf (component->getName(), 1).getIntValue(), bandLevelParameters[bandIndex], newValue);
 }
 
 void CoreEditor::crossoverChanged (BandComponent* component, int crossoverIndex, float newValue)
 {
-    if (kindOf (component->getName()) == "pp" && juce::isPositiveAndBelow (crossoverIndex, 3))
+    if (kindOf (component->getName()) == Kind::page && juce::isPositiveAndBelow (crossoverIndex, 3))
         core.performSetParameterUserValue (fieldOf (component->getName(), 1).getIntValue(), crossoverParameters[crossoverIndex], newValue);
 }
 
@@ -287,15 +333,20 @@ void CoreEditor::sourcePositionChanged (SourcePositionComponent*, int sourceInde
 }
 
 //==============================================================================
-CoreEditor::Target CoreEditor::getEditorTarget (const juce::String& editorName) const
+CoreEditor::Target CoreEditor::getEditorTarget (const juce::TextEditor& editor) const
 {
-    const auto kind = kindOf (editorName);
+    const auto& name = editor.getName();
+    const auto kind = kindOf (name);
 
-    if (kind == "smartEditor")
-        return getSmartFaderTarget (fieldOf (editorName, 1).getIntValue());
+    if (kind == Kind::paramEditor)
+        return { getPageSlot (editor), fieldOf (name, 1) };
 
-    if (const auto parameter = getMasterParameterName (editorName); parameter.isNotEmpty())
-        return { slotMaster, parameter };
+    if (kind == Kind::smartEditor)
+        return getSmartFaderTarget (fieldOf (name, 1).getIntValue());
+
+    for (const auto& level : WidgetNames::levelWidgets)
+        if (name == level.editor)
+            return { slotMaster, level.parameter };
 
     return {};
 }
@@ -310,25 +361,27 @@ void CoreEditor::mouseDoubleClick (const juce::MouseEvent& event)
     const auto& name = source->getName();
     const auto kind = kindOf (name);
 
-    if (kind == "paramDisplay")
+    if (kind == Kind::paramDisplay)
     {
         const auto slot = getPageSlot (*source);
         const auto parameter = fieldOf (name, 1);
         const auto pagePath = source->getParentComponent()->getName();
-        openValueEditor ({ slot, parameter }, getTextEditor (pagePath + "/paramEditor;" + parameter), dynamic_cast<juce::Label*> (source));
-    }
-    else if (kind == "smartDisplaySlider")
-    {
-        const auto fader = fieldOf (name, 1);
-        openValueEditor (getSmartFaderTarget (fader.getIntValue()), getTextEditor ("smartEditor;" + fader),
-                         getLabel ("smartDisplay;" + fader));
-    }
-    else if (name == "inLevelDisplay" || name == "dryLevelDisplay" || name == "wetLevelDisplay")
-    {
-        const auto prefix = name.upToFirstOccurrenceOf ("LevelDisplay", false, false);
-        openValueEditor ({ slotMaster, getMasterParameterName (name) }, getTextEditor (prefix + "LevelEditor"),
+        openValueEditor ({ slot, parameter }, getTextEditor (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramEditor, parameter))),
                          dynamic_cast<juce::Label*> (source));
+        return;
     }
+
+    if (kind == Kind::smartDisplaySlider)
+    {
+        const auto fader = fieldOf (name, 1).getIntValue();
+        openValueEditor (getSmartFaderTarget (fader), getTextEditor (WidgetNames::composite (Kind::smartEditor, fader)),
+                         getLabel (WidgetNames::composite (Kind::smartDisplay, fader)));
+        return;
+    }
+
+    for (const auto& level : WidgetNames::levelWidgets)
+        if (name == level.display)
+            openValueEditor ({ slotMaster, level.parameter }, getTextEditor (level.editor), dynamic_cast<juce::Label*> (source));
 }
 
 void CoreEditor::openValueEditor (const Target& target, juce::TextEditor* editor, const juce::Label* source)
@@ -352,17 +405,15 @@ void CoreEditor::openValueEditor (const Target& target, juce::TextEditor* editor
 
 void CoreEditor::textEditorReturnKeyPressed (juce::TextEditor& editor)
 {
-    const auto& name = editor.getName();
-    const auto kind = kindOf (name);
-    Target target;
+    static const char* const valueEditors[] = { Kind::paramEditor, Kind::smartEditor, WidgetNames::inLevel.editor,
+                                                 WidgetNames::dryLevel.editor, WidgetNames::wetLevel.editor };
 
-    if (kind == "paramEditor")
-        target = { getPageSlot (editor), fieldOf (name, 1) };
-    else if (kind == "smartEditor" || kind == "inLevelEditor" || kind == "dryLevelEditor" || kind == "wetLevelEditor")
-        target = getEditorTarget (name);
-    else
+    const auto kind = kindOf (editor.getName());
+
+    if (std::none_of (std::begin (valueEditors), std::end (valueEditors), [&kind] (const char* word) { return kind == word; }))
         return;
 
+    const auto target = getEditorTarget (editor);
     editor.setVisible (false);
 
     if (! target.isValid())
@@ -526,22 +577,22 @@ void CoreEditor::updateParameterWidgets (int slot, const juce::String& name)
 {
     if (slot == slotMaster)
     {
-        for (auto prefix : { "in", "dry", "wet" })
+        for (const auto& level : WidgetNames::levelWidgets)
         {
-            if (name == juce::String (prefix) + "_level")
+            if (name == level.parameter)
             {
-                setSliderFromParameter (getSlider (juce::String (prefix) + "LevelSlider"), slot, name);
-                setDisplayText (getLabel (juce::String (prefix) + "LevelDisplay"), slot, name, false);
+                setSliderFromParameter (getSlider (level.slider), slot, name);
+                setDisplayText (getLabel (level.display), slot, name, false);
             }
         }
 
-        for (auto pan : { "dryLPanSlider", "dryRPanSlider", "wetLPanSlider", "wetRPanSlider" })
-            if (getMasterParameterName (pan) == name)
-                setSliderFromParameter (getSlider (pan), slot, name);
+        for (const auto& pan : WidgetNames::panWidgets)
+            if (name == pan.parameter)
+                setSliderFromParameter (getSlider (pan.slider), slot, name);
     }
     else if ((slot == slotEq && name == "eq") || (slot == slotGate && name == "power"))
     {
-        setButtonFromParameter (getButton ("paramTabEnableButton;" + juce::String (slot == slotEq ? eqTab : gateTab)), slot, name);
+        setButtonFromParameter (getButton (WidgetNames::composite (Kind::paramTabEnableButton, slot == slotEq ? eqTab : gateTab)), slot, name);
     }
     else if (isEffectSlot (slot))
     {
@@ -561,7 +612,7 @@ void CoreEditor::updateParameterWidgets (int slot, const juce::String& name)
         }
         else if (slot == slotSourceReverb && group == "early" && name != "ely_src1lev" && name != "ely_src2lev")
         {
-            if (auto* position = getComponentAs<SourcePositionComponent> (pagePath + "/sourcePosition"))
+            if (auto* position = getComponentAs<SourcePositionComponent> (WidgetNames::pathBelow (pagePath, WidgetNames::sourcePosition)))
             {
                 if (name == "ely_dist1" || name == "ely_dist2")
                     position->setSourceDistanceStep (name == "ely_dist2" ? 1 : 0, juce::roundToInt (core.getParameterUserValue (slot, name)));
@@ -575,12 +626,12 @@ void CoreEditor::updateParameterWidgets (int slot, const juce::String& name)
 
             if (type == continuousType || type == syncableType)
             {
-                setSliderFromParameter (getSlider (pagePath + "/paramSlider;" + name), slot, name);
-                setDisplayText (getLabel (pagePath + "/paramDisplay;" + name), slot, name, true);
+                setSliderFromParameter (getSlider (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramSlider, name))), slot, name);
+                setDisplayText (getLabel (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramDisplay, name))), slot, name, true);
             }
             else if (type == discreteType)
             {
-                setComboFromParameter (getComboBox (pagePath + "/paramCombo;" + name), slot, name);
+                setComboFromParameter (getComboBox (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramCombo, name))), slot, name);
             }
         }
     }
@@ -593,9 +644,9 @@ void CoreEditor::updateSyncState (int slot, const juce::String& name)
     const auto group = isReverbSlot (slot) ? core.getParameterGroup (slot, name) : juce::String();
     const auto pagePath = parameterComponentPath (slot, group);
 
-    setSyncButtonFromParameter (getButton (pagePath + "/paramSyncButton;" + name), slot, name);
+    setSyncButtonFromParameter (getButton (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramSyncButton, name))), slot, name);
 
-    if (auto* knob = getProSlider (pagePath + "/paramSlider;" + name))
+    if (auto* knob = getProSlider (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramSlider, name))))
         knob->setResetValue ((double) core.getParameterDefaultNormalValue (slot, name));
 
     updateSmartFadersLinkedTo (slot, name, true);
@@ -609,7 +660,7 @@ void CoreEditor::updateTabs()
 
     for (int i = 0; i < numTabs; ++i)
     {
-        auto* tab = getButton ("paramTabButton;" + juce::String (i));
+        auto* tab = getButton (WidgetNames::composite (Kind::paramTabButton, i));
 
         if (tab == nullptr)
             continue;
@@ -636,10 +687,10 @@ void CoreEditor::updateTabs()
         tab->setButtonText (caption);
     }
 
-    if (auto* gateEnable = getButton ("paramTabEnableButton;" + juce::String (gateTab)))
+    if (auto* gateEnable = getButton (WidgetNames::composite (Kind::paramTabEnableButton, gateTab)))
         gateEnable->setVisible (! isSource);
 
-    if (auto* current = getButton ("paramTabButton;" + juce::String (core.getCurrentTab())))
+    if (auto* current = getButton (WidgetNames::composite (Kind::paramTabButton, core.getCurrentTab())))
         current->setToggleState (true, juce::dontSendNotification);
 }
 
@@ -666,16 +717,16 @@ void CoreEditor::updatePageVisibility()
 
 void CoreEditor::updateReverbCombo()
 {
-    if (auto* combo = getComboBox ("algoCombo"))
+    if (auto* combo = getComboBox (WidgetNames::algoCombo))
         combo->setSelectedId (core.getReverbSlot() + 1, juce::dontSendNotification);
 }
 
 void CoreEditor::updateUndoButtons()
 {
-    if (auto* undo = getButton ("bottomPanel/undoButton"))
+    if (auto* undo = getButton (WidgetNames::pathBelow (bottomPanelName, WidgetNames::undoButton)))
         undo->setEnabled (core.canUndo());
 
-    if (auto* redo = getButton ("bottomPanel/redoButton"))
+    if (auto* redo = getButton (WidgetNames::pathBelow (bottomPanelName, WidgetNames::redoButton)))
         redo->setEnabled (core.canRedo());
 }
 
@@ -693,7 +744,7 @@ void CoreEditor::updatePresetName()
 
 void CoreEditor::updateSourceLabels()
 {
-    if (auto* position = getComponentAs<SourcePositionComponent> (parameterComponentPath (slotSourceReverb, "early") + "/sourcePosition"))
+    if (auto* position = getComponentAs<SourcePositionComponent> (WidgetNames::pathBelow (parameterComponentPath (slotSourceReverb, "early"), WidgetNames::sourcePosition)))
     {
         const auto mono = core.getNumInputs() == 1;
         position->setSourceName (0, mono ? "S" : "L");

@@ -9,6 +9,7 @@
 #include "kelvjuce/gui/DrawableSprite.h"
 #include "kelvjuce/gui/ProSlider.h"
 #include "ui/CoreEditorLayout.h"
+#include "ui/WidgetNames.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,32 +23,43 @@ extern char** environ;
 // the preferences panel and the bottom bar's buttons.
 
 using namespace CoreEditorLayout;
+namespace Kind = WidgetNames::Kind;
 
 namespace
 {
     const juce::Colour highlightRed (0xffff3333);
 
-    constexpr const char* smartWidgetKinds[] = { "smartSlider;", "smartDisplaySlider;", "smartDisplay;", "smartLabel;", "smartSyncButton;" };
+    constexpr const char* smartWidgetKinds[] = { Kind::smartSlider, Kind::smartDisplaySlider, Kind::smartDisplay,
+                                                 Kind::smartLabel, Kind::smartSyncButton };
+
+    /** The level of a master level fader's drag description; null for any other. */
+    const WidgetNames::LevelWidgets* levelOfSlider (const juce::String& description)
+    {
+        for (const auto& level : WidgetNames::levelWidgets)
+            if (description == level.slider)
+                return &level;
+
+        return nullptr;
+    }
 
     bool isParameterControl (const juce::String& description)
     {
-        return description.startsWith ("paramSlider;") || description == "inLevelSlider"
-            || description == "dryLevelSlider" || description == "wetLevelSlider";
+        return WidgetNames::isKind (description, Kind::paramSlider) || levelOfSlider (description) != nullptr;
     }
 
     bool isSmartFaderDescription (const juce::String& description)
     {
-        return description.startsWith ("smartSlider;") || description.startsWith ("smartDisplaySlider;");
+        return WidgetNames::isKind (description, Kind::smartSlider) || WidgetNames::isKind (description, Kind::smartDisplaySlider);
     }
 
     int faderIndexOf (const juce::String& name)
     {
-        return name.fromLastOccurrenceOf (";", false, false).getIntValue();
+        return WidgetNames::fieldOf (name, 1).getIntValue();
     }
 
     juce::String smartName (const char* kind, int fader)
     {
-        return juce::String (kind) + ";" + juce::String (fader);
+        return WidgetNames::composite (kind, fader);
     }
 }
 
@@ -75,11 +87,11 @@ void CoreEditor::updateSmartFaders()
 
 void CoreEditor::updateSmartFader (int fader)
 {
-    auto* label = getLabel (smartName ("smartLabel", fader));
-    auto* display = getLabel (smartName ("smartDisplay", fader));
-    auto* knob = getProSlider (smartName ("smartDisplaySlider", fader));
-    auto* sync = getButton (smartName ("smartSyncButton", fader));
-    auto* slider = getProSlider (smartName ("smartSlider", fader));
+    auto* label = getLabel (smartName (Kind::smartLabel, fader));
+    auto* display = getLabel (smartName (Kind::smartDisplay, fader));
+    auto* knob = getProSlider (smartName (Kind::smartDisplaySlider, fader));
+    auto* sync = getButton (smartName (Kind::smartSyncButton, fader));
+    auto* slider = getProSlider (smartName (Kind::smartSlider, fader));
 
     if (label == nullptr || display == nullptr || knob == nullptr || sync == nullptr || slider == nullptr)
         return;
@@ -117,9 +129,9 @@ void CoreEditor::updateSmartFaderValue (int fader)
     if (! target.isValid())
         return;
 
-    setDisplayText (getLabel (smartName ("smartDisplay", fader)), target.slot, target.name, true);
-    setSliderFromParameter (getSlider (smartName ("smartDisplaySlider", fader)), target.slot, target.name);
-    setSliderFromParameter (getSlider (smartName ("smartSlider", fader)), target.slot, target.name);
+    setDisplayText (getLabel (smartName (Kind::smartDisplay, fader)), target.slot, target.name, true);
+    setSliderFromParameter (getSlider (smartName (Kind::smartDisplaySlider, fader)), target.slot, target.name);
+    setSliderFromParameter (getSlider (smartName (Kind::smartSlider, fader)), target.slot, target.name);
 }
 
 void CoreEditor::updateSmartFaderSync (int fader)
@@ -129,12 +141,12 @@ void CoreEditor::updateSmartFaderSync (int fader)
     if (! target.isValid() || core.getParameterType (target.slot, target.name) != syncableType)
         return;
 
-    setSyncButtonFromParameter (getButton (smartName ("smartSyncButton", fader)), target.slot, target.name);
+    setSyncButtonFromParameter (getButton (smartName (Kind::smartSyncButton, fader)), target.slot, target.name);
 
     // The default depends on the sync flag.
     const auto resetValue = (double) core.getParameterDefaultNormalValue (target.slot, target.name);
 
-    for (auto kind : { "smartDisplaySlider", "smartSlider" })
+    for (auto kind : { Kind::smartDisplaySlider, Kind::smartSlider })
         if (auto* slider = getProSlider (smartName (kind, fader)))
             slider->setResetValue (resetValue);
 }
@@ -167,7 +179,7 @@ int CoreEditor::getSmartWidgetFader (const juce::Component* component)
     const auto& name = component->getName();
 
     for (auto kind : smartWidgetKinds)
-        if (name.startsWith (kind))
+        if (WidgetNames::isKind (name, kind))
             return faderIndexOf (name);
 
     return -1;
@@ -236,7 +248,7 @@ void CoreEditor::itemDropped (const SourceDetails& details)
         if (overFader < 0)
             return;
 
-        if (description.startsWith ("paramSlider;"))
+        if (WidgetNames::isKind (description, Kind::paramSlider))
         {
             auto* source = details.sourceComponent.get();
             auto* page = source != nullptr ? source->getParentComponent() : nullptr;
@@ -247,8 +259,7 @@ void CoreEditor::itemDropped (const SourceDetails& details)
         }
         else
         {
-            preferences->setSmartFaderConnection (reverb, overFader, slotMaster,
-                                                  description.upToFirstOccurrenceOf ("LevelSlider", false, false) + "_level");
+            preferences->setSmartFaderConnection (reverb, overFader, slotMaster, levelOfSlider (description)->parameter);
         }
     }
     else if (isSmartFaderDescription (description))
@@ -317,14 +328,14 @@ void CoreEditor::updateDrawer()
 {
     const auto open = isDrawerOpen();
 
-    if (auto* drawerButton = getButton ("drawerButton"))
+    if (auto* drawerButton = getButton (WidgetNames::drawerButton))
         drawerButton->setToggleState (open, juce::dontSendNotification);
 
     if (auto* hardware = getDrawableSprite (hardwareSpriteName))
         hardware->setCurrentFrame (open ? 1 : 0);
 
     for (int n = 0; n < PreferencesManager::numSmartFaders; ++n)
-        if (auto* fader = getComponent (smartName ("smartSlider", n)))
+        if (auto* fader = getComponent (smartName (Kind::smartSlider, n)))
             fader->setVisible (open);
 }
 

@@ -161,6 +161,7 @@ int main (int argc, char** argv)
     runCalls (run, (int64_t) (0.4 * (double) rate) / frames + 1);
 
     const auto calls = (int64_t) (seconds * (double) rate) / frames + 1;
+    std::printf ("algorithm %s\n", type >= 0 && type < kNumAlgorithms ? algorithmModules[type].reportName : "engine-alone");
     std::printf ("frames %lld\n", (long long) (calls * frames));
     countedCalls (run, calls);
     return 0;

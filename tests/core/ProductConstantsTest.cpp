@@ -1,7 +1,14 @@
 #include "core/ProductConstants.h"
+#include "kelvjuce/Catalog.h"
+#include "kelvjuce/Effect.h"
+#include "kelvjuce/Parameter.h"
 #include "kelvjuce/TokenList.h"
 
+#include "engine/ReverbEngine.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 TEST (ProductConstants, SlotTableInSlotOrder)
 {
@@ -37,4 +44,60 @@ TEST (ProductConstants, ParameterMessageText)
     message.add (juce::String (slotMaster));
     message.add ("in_level");
     EXPECT_EQ (message.toString(), "pn;0;in_level");
+}
+
+TEST (ProductConstants, SlotTableAndCatalogueAgree)
+{
+    const auto file = juce::File (SORVANE_RESOURCES_DIR).getChildFile ("catalog.xml");
+    const auto root = juce::parseXML (file);
+    ASSERT_NE (root, nullptr);
+    const auto catalog = kelvjuce::Catalog::fromXml (*root);
+    ASSERT_NE (catalog, nullptr);
+
+    // every catalogue effect is one slot's, every slot's effect is in the catalogue
+    std::set<int> slotsSeen;
+
+    for (int i = 0; i < catalog->getNumEffects(); ++i)
+    {
+        const auto id = catalog->getEffect (i)->getId();
+        const auto slot = effectSlotIndex (id);
+        EXPECT_TRUE (isEffectSlot (slot)) << id;
+        EXPECT_TRUE (slotsSeen.insert (slot).second) << id << " twice";
+    }
+
+    EXPECT_EQ ((int) slotsSeen.size(), numEffectSlots);
+
+    // each slot's module holds every engine row its effect's parameters name
+    ReverbEngine engine;
+
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        const auto effect = catalog->createEffect (effectSlotId (slot));
+        ASSERT_NE (effect, nullptr) << slot;
+
+        int32_t numRows = 0;
+        ASSERT_NE (engine.getParameterTable (moduleIdForSlot (slot), numRows), nullptr) << slot;
+
+        for (int i = 0; i < effect->getNumParameters(); ++i)
+        {
+            const auto& p = *effect->getParameter (i);
+
+            int rowsNamed = 0;
+
+            for (int selector : { kelvjuce::IntSelector::engineIndex, kelvjuce::IntSelector::unsyncedEngineIndex,
+                                  kelvjuce::IntSelector::syncedEngineIndex, kelvjuce::IntSelector::syncEngineIndex })
+            {
+                int row = -1;
+
+                if (p.getIntValue (selector, row))
+                {
+                    ++rowsNamed;
+                    EXPECT_TRUE (juce::isPositiveAndBelow (row, numRows))
+                        << effectSlotId (slot) << " " << p.getName() << " row " << row << " of " << numRows;
+                }
+            }
+
+            EXPECT_GT (rowsNamed, 0) << effectSlotId (slot) << " " << p.getName();
+        }
+    }
 }
