@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The application's audio path through a real JACK server on the dummy back-end: the
 # application opens the JACK device named in its settings, and a probe client plays a known
-# signal into it and checks the dry level and the Hall's tail in what comes back.
+# signal into it and checks the dry level and the Hall's tail in what comes back. Then the
+# server quits under the program and starts again.
 # Usage: jack-audio-test.sh SORVANE2 SETTINGS_TOOL JACK_PROBE
 APP="$1"
 TOOL="$2"
@@ -13,6 +14,7 @@ need jackd
 # A server of our own, named so that parallel runs never meet.
 export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
 export JACK_NO_AUDIO_RESERVATION=1
+export JACK_NO_START_SERVER=1
 JACKD_PID=""
 
 cleanup_extra() {
@@ -23,9 +25,9 @@ cleanup_extra() {
 }
 
 # A long client time-out: without real-time priority a busy machine delays clients, and the
-# server should not drop them for it.
+# server should not drop them for it. The sample rate is 48000 Hz unless given.
 start_jackd() {
-    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
+    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "${1:-48000}" -p 512 >>"$WORK/jackd.log" 2>&1 &
     JACKD_PID=$!
 }
 
@@ -47,6 +49,32 @@ measure() {
         "$PROBE" 0 "$recording" || status=$?
     fi
     return "$status"
+}
+
+# Every connection on the server, one "SOURCE > DESTINATION" a line.
+jack_connections() {
+    jack_lsp -c 2>/dev/null | awk '/^   / { sub(/^   /, ""); print port " > " $0; next } { port = $0 }'
+}
+
+# True when the client named CLIENT has both sides connected to the system ports, as the
+# stored set-up asks.
+connected_as() {
+    local connections
+    connections="$(jack_connections)"
+    for ch in 1 2; do
+        grep -qxF "system:capture_$ch > $1:in_$ch" <<<"$connections" || return 1
+        grep -qxF "$1:out_$ch > system:playback_$ch" <<<"$connections" || return 1
+    done
+}
+
+# True when "No audio device" shows in the title bar or not: shown|gone. The notice is in
+# the accent red, right of the Options button.
+notice_is() {
+    local w h x y red now=gone
+    read -r w h x y < <(window_geometry) || return 1
+    red="$(count_accent_pixels $((x + 76)) $((y + 4)) 140 18)"
+    if [ "$red" -ge 20 ]; then now=shown; fi
+    [ "$now" = "$1" ]
 }
 
 start_jackd
@@ -85,6 +113,20 @@ case "$(setting audioSetup || true)" in
     *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is stored again" ;;
     *) fail "stored audio set-up after JACK appeared: $(setting audioSetup || true)" ;;
 esac
+
+echo "== the JACK server quits under the program and starts again at another rate"
+start_app
+poll_until connected_as "SORVANE 2" || fail "the program's ports at 48000 Hz"
+stop_jackd
+if poll_until notice_is shown; then pass "\"No audio device\" once the server quit"; else fail "no notice after the server quit"; fi
+start_jackd 44100
+if poll_until connected_as "SORVANE 2"; then pass "the set-up reopened with its connections"; else fail "connections after the restart: $(jack_connections | tr '\n' ';')"; fi
+if poll_until notice_is gone; then pass "the notice goes once the device is back"; else fail "the notice stays after the restart"; fi
+status=0
+measure "$WORK/recording-restart.raw" || status=$?
+if [ "$status" -eq 0 ]; then pass "audio through the application after the restart"; else fail "audio check after the restart (status $status)"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
 
 if [ "$FAILURES" -ne 0 ]; then echo "--- jackd"; tail -n 20 "$WORK/jackd.log"; fi
 finish
