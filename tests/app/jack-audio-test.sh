@@ -2,7 +2,8 @@
 # The application's audio path through a real JACK server on the dummy back-end: the
 # application opens the JACK device named in its settings, and a probe client plays a known
 # signal into it and checks the dry level and the Hall's tail in what comes back. Then the
-# server quits under the program and starts again.
+# server comes and goes under the program: it quits and starts again, it is stopped while
+# the program starts, and a client of the program's name is left on it.
 # Usage: jack-audio-test.sh SORVANE2 SETTINGS_TOOL JACK_PROBE
 APP="$1"
 TOOL="$2"
@@ -16,9 +17,14 @@ export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
 JACKD_PID=""
+STALE_PID=""
 
 cleanup_extra() {
+    if [ -n "$STALE_PID" ]; then
+        kill "$STALE_PID" 2>/dev/null || true
+    fi
     if [ -n "$JACKD_PID" ]; then
+        kill -CONT "$JACKD_PID" 2>/dev/null || true
         kill "$JACKD_PID" 2>/dev/null || true
         wait "$JACKD_PID" 2>/dev/null || true
     fi
@@ -77,6 +83,29 @@ notice_is() {
     [ "$now" = "$1" ]
 }
 
+# The time since the epoch in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Starts the application without waiting for its window; its output goes to $WORK/app-N.log.
+launch_app() {
+    APP_RUN=$((APP_RUN + 1))
+    "$APP" >"$WORK/app-$APP_RUN.log" 2>&1 &
+    APP_PID=$!
+}
+
+# Waits up to SECONDS (stretched by the time scale) for a condition: SECONDS COMMAND...
+within() {
+    local deadline=$(($(now_ms) + $1 * 1000 * TIME_SCALE))
+    shift
+    while [ "$(now_ms)" -lt "$deadline" ]; do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+
 start_jackd
 
 start_xvfb
@@ -125,6 +154,44 @@ if poll_until notice_is gone; then pass "the notice goes once the device is back
 status=0
 measure "$WORK/recording-restart.raw" || status=$?
 if [ "$status" -eq 0 ]; then pass "audio through the application after the restart"; else fail "audio check after the restart (status $status)"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== a start against a stopped JACK server: the window shows, SIGTERM ends the program"
+kill -STOP "$JACKD_PID"
+launch_app
+if within 10 window_geometry >/dev/null; then pass "the window shows within 10 s"; else fail "no window within 10 s"; fi
+if poll_until notice_is shown; then pass "\"No audio device\" while the server does not answer"; else fail "no notice with a stopped server"; fi
+kill -TERM "$APP_PID"
+if within 5 app_ended; then
+    status=0; wait "$APP_PID" || status=$?
+    expect_eq "$status" "0" "exit status after SIGTERM with a stopped server"
+else
+    fail "the program did not end within 5 s of SIGTERM"
+    kill -KILL "$APP_PID" 2>/dev/null || true
+fi
+APP_PID=""
+case "$(setting audioSetup || true)" in
+    *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is kept" ;;
+    *) fail "stored audio set-up after a stopped server: $(setting audioSetup || true)" ;;
+esac
+
+echo "== the stopped server goes on: the set-up opens under the program's own name"
+launch_app
+within 10 window_geometry >/dev/null || fail "no window within 10 s"
+kill -CONT "$JACKD_PID"
+if poll_until connected_as "SORVANE 2"; then pass "the device opened once the server answered"; else fail "connections after the server went on: $(jack_connections | tr '\n' ';')"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== a client of the program's name is left on the server: the program waits for its name"
+jack_metro -n "SORVANE 2" -b 60 >>"$WORK/stale.log" 2>&1 &
+STALE_PID=$!
+poll_until jack_lsp "SORVANE 2:" >/dev/null || fail "the stale client did not appear"
+launch_app
+within 10 window_geometry >/dev/null || fail "no window within 10 s"
+kill "$STALE_PID"; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
+if poll_until connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail "the program's ports: $(jack_lsp 2>/dev/null | tr '\n' ';')"; fi
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status after SIGTERM"
 
