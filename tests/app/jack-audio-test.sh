@@ -106,6 +106,49 @@ within() {
 
 app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
 
+has_port() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+
+# A client with one output port, named NAME, in the background; its id in STALE_PID.
+start_named_client() {
+    jack_metro -n "$1" -b 60 >>"$WORK/named-client.log" 2>&1 &
+    STALE_PID=$!
+    poll_until has_port "$1:60_bpm" || fail "the client \"$1\" did not appear"
+}
+
+stop_named_client() {
+    kill "$STALE_PID"; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
+}
+
+# "X Y" of the "Audio Settings" dialog's top-left corner.
+dialog_position() {
+    xwininfo -root -children | awk '/"Audio Settings": \(/ { split($(NF - 1), g, /[x+]/); print g[3], g[4]; exit }'
+}
+
+# The height of the list a combo box of the dialog opens when clicked at X Y (relative to
+# the dialog): one row per entry.
+list_height() {
+    local dx dy height
+    read -r dx dy < <(dialog_position)
+    xdotool mousemove $((dx + $1)) $((dy + $2)) click 1
+    wait_window menu shown || { echo 0; return; }
+    height="$(xwininfo -root -children | awk '/"menu": \(/ { split($(NF - 1), g, /[x+]/); print g[2]; exit }')"
+    xdotool key Escape
+    wait_window menu gone || true
+    echo "$height"
+}
+
+open_audio_settings() {
+    local w h x y
+    read -r w h x y < <(window_geometry)
+    xdotool mousemove $((x + 30)) $((y + 12)) click 1
+    wait_window "Audio Settings" shown || fail "the Audio Settings dialog did not open"
+}
+
+close_audio_settings() {
+    xdotool key Escape
+    wait_window "Audio Settings" gone || fail "the Audio Settings dialog did not close"
+}
+
 start_jackd
 
 start_xvfb
@@ -185,13 +228,34 @@ status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status after SIGTERM"
 
 echo "== a client of the program's name is left on the server: the program waits for its name"
-jack_metro -n "SORVANE 2" -b 60 >>"$WORK/stale.log" 2>&1 &
-STALE_PID=$!
-poll_until jack_lsp "SORVANE 2:" >/dev/null || fail "the stale client did not appear"
+start_named_client "SORVANE 2"
 launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
-kill "$STALE_PID"; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
+stop_named_client
 if poll_until connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail "the program's ports: $(jack_lsp 2>/dev/null | tr '\n' ';')"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== the program's own ports are not offered as its input"
+# With its name held for good, the program opens under the server's unique form of it.
+start_named_client "SORVANE 2"
+start_app
+within 30 has_port "SORVANE 2-01:in_1" || fail "the program's ports under the unique name: $(jack_lsp 2>/dev/null | tr '\n' ';')"
+open_audio_settings
+# Where the dialog's device type and input lists are; the type list has ALSA and JACK.
+TYPE_LIST="321 54"
+INPUT_LIST="290 126"
+types="$(list_height $TYPE_LIST)"
+inputs="$(list_height $INPUT_LIST)"
+close_audio_settings
+expect_eq "$inputs" "$types" "the input list holds \"system\" and \"<< none >>\" only (as high as the two device types)"
+stop_named_client
+start_named_client "another client"
+open_audio_settings
+more="$(list_height $INPUT_LIST)"
+close_audio_settings
+if [ "$more" -gt "$inputs" ]; then pass "another client is offered as input ($more > $inputs pixels)"; else fail "another client's list: $more pixels, $inputs without it"; fi
+stop_named_client
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status after SIGTERM"
 
