@@ -47,6 +47,11 @@ public:
     /** The Options button: a menu of the audio settings and the state file commands. */
     void buttonClicked (juce::Button* button) override;
 
+    /** True once a window's destructor has left its device manager to the audio library,
+        which would not close the device in time: the process should end without deleting
+        more of JUCE. */
+    static bool wasDeviceManagerLeftToAudioLibrary() noexcept;
+
     juce::AudioProcessor* getFilter() const noexcept                            { return filter.get(); }
     AudioFilterStreamingDeviceManager* getDeviceManager() const noexcept        { return deviceManager.get(); }
 
@@ -64,6 +69,7 @@ private:
     void restoreWindowPosition (juce::PropertySet* settings);
     void showNoDeviceNotice (bool shouldShow);
     void deleteFilter();
+    void deleteDeviceManager();
     void resetFilter();
     void saveState();
     void loadState();

@@ -3,7 +3,7 @@
 # application opens the JACK device named in its settings, and a probe client plays a known
 # signal into it and checks the dry level and the Hall's tail in what comes back. Then the
 # server comes and goes under the program: it quits and starts again, it is stopped while
-# the program starts, and a client of the program's name is left on it.
+# the program starts or plays, and a client of the program's name is left on it.
 # Usage: jack-audio-test.sh SORVANE2 SETTINGS_TOOL JACK_PROBE
 APP="$1"
 TOOL="$2"
@@ -258,6 +258,28 @@ if [ "$more" -gt "$inputs" ]; then pass "another client is offered as input ($mo
 stop_named_client
 status=0; stop_app TERM || status=$?
 expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== the server stops while the program plays: SIGTERM still ends it, its settings written"
+# No stored sound: the one written at the end shows that the settings were written.
+"$TOOL" set "$SETTINGS" filterState ""
+start_app
+poll_until connected_as "SORVANE 2" || fail "the program's ports before the server stopped"
+kill -STOP "$JACKD_PID"
+kill -TERM "$APP_PID"
+if within 5 app_ended; then
+    status=0; wait "$APP_PID" || status=$?
+    expect_eq "$status" "0" "exit status after SIGTERM with the server stopped under the device"
+else
+    fail "the program did not end within 5 s of SIGTERM with the server stopped under the device"
+    kill -KILL "$APP_PID" 2>/dev/null || true
+fi
+APP_PID=""
+kill -CONT "$JACKD_PID"
+if [ -n "$(setting filterState || true)" ]; then pass "the sound is stored"; else fail "no sound stored"; fi
+case "$(setting audioSetup || true)" in
+    *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is stored" ;;
+    *) fail "stored audio set-up: $(setting audioSetup || true)" ;;
+esac
 
 if [ "$FAILURES" -ne 0 ]; then echo "--- jackd"; tail -n 20 "$WORK/jackd.log"; fi
 finish
