@@ -52,6 +52,12 @@ std::unique_ptr<juce::XmlElement> AudioSetupKeeper::createStateXml() const
     return manager.createStateXml();
 }
 
+bool AudioSetupKeeper::isDeviceOpen() const noexcept
+{
+    const auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && device != lostDevice;
+}
+
 void AudioSetupKeeper::forget()
 {
     stopTimer();
@@ -154,5 +160,5 @@ void AudioSetupKeeper::changeListenerCallback (juce::ChangeBroadcaster*)
     playingDevice = device != nullptr && device->isPlaying() ? device : nullptr;
 
     if (deviceStateCallback != nullptr)
-        deviceStateCallback (device != nullptr && device != lostDevice);
+        deviceStateCallback (isDeviceOpen());
 }

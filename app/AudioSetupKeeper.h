@@ -35,6 +35,9 @@ public:
     /** The set-up to store: the pending one, else the device manager's own. */
     std::unique_ptr<juce::XmlElement> createStateXml() const;
 
+    /** True while an audio device is open, not counting one that stopped on its own. */
+    bool isDeviceOpen() const noexcept;
+
     /** True while a stored set-up waits for its device. */
     bool isWaitingForDevice() const noexcept        { return pendingSetup != nullptr; }
 

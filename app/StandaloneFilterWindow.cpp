@@ -275,7 +275,7 @@ void StandaloneFilterWindow::showAudioSettingsDialog (juce::Colour backgroundCol
                                          true, true, true);
 
     // A device the user now has open replaces a stored one still waiting for its device.
-    if (audioSetupKeeper != nullptr && deviceManager->getCurrentAudioDevice() != nullptr)
+    if (audioSetupKeeper != nullptr && audioSetupKeeper->isDeviceOpen())
         audioSetupKeeper->forget();
 }
 

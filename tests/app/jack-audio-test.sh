@@ -137,11 +137,16 @@ list_height() {
     echo "$height"
 }
 
+# Clicks Options. A click that comes while the dialog closed just before is still being
+# taken down can be lost, as a person sees: then the click is made again.
 open_audio_settings() {
     local w h x y
     read -r w h x y < <(window_geometry)
-    xdotool mousemove $((x + 30)) $((y + 12)) click 1
-    wait_window "Audio Settings" shown || fail "the Audio Settings dialog did not open"
+    for _ in 1 2 3; do
+        xdotool mousemove $((x + 30)) $((y + 12)) click 1
+        within 3 window_is "Audio Settings" shown && return 0
+    done
+    fail "the Audio Settings dialog did not open"
 }
 
 close_audio_settings() {
@@ -191,6 +196,9 @@ start_app
 poll_until connected_as "SORVANE 2" || fail "the program's ports at 48000 Hz"
 stop_jackd
 if poll_until notice_is shown; then pass "\"No audio device\" once the server quit"; else fail "no notice after the server quit"; fi
+# Looking at the audio settings without choosing a device keeps the set-up waiting.
+open_audio_settings
+close_audio_settings
 start_jackd 44100
 if poll_until connected_as "SORVANE 2"; then pass "the set-up reopened with its connections"; else fail "connections after the restart: $(jack_connections | tr '\n' ';')"; fi
 if poll_until notice_is gone; then pass "the notice goes once the device is back"; else fail "the notice stays after the restart"; fi
