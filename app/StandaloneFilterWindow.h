@@ -14,8 +14,9 @@
     "Audio Settings" dialog from the "Options" button in its own title bar, and keeps its
     position, the audio set-up and the processor state in the application settings:
     "windowX", "windowY", "audioSetup" and "filterState". A stored set-up whose device is
-    missing at start is kept and opened when the device appears; while no audio device is
-    open, the title bar says "No audio device". Message thread only; the
+    missing at start, or goes away while running, is kept and opened when the device
+    appears; while no audio device is open, the title bar says "No audio device". Closing
+    the device at the end waits for the audio library a bounded time. Message thread only; the
     device manager's callbacks run from the constructor's device set-up until the
     destructor has deleted the device manager.
 */
