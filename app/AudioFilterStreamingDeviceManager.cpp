@@ -1,5 +1,7 @@
 #include "app/AudioFilterStreamingDeviceManager.h"
 
+#include "app/GuardedJackDeviceType.h"
+
 AudioFilterStreamingDeviceManager::AudioFilterStreamingDeviceManager() = default;
 
 AudioFilterStreamingDeviceManager::~AudioFilterStreamingDeviceManager()
@@ -24,5 +26,19 @@ void AudioFilterStreamingDeviceManager::setFilter (juce::AudioProcessor* filterT
         addAudioCallback (&player);
         addMidiInputDeviceCallback ({}, &player);     // an empty identifier: every enabled input
         isStreaming = true;
+    }
+}
+
+void AudioFilterStreamingDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    juce::AudioDeviceManager::createAudioDeviceTypes (types);
+
+    for (int i = 0; i < types.size(); ++i)
+    {
+        if (types[i]->getTypeName() == GuardedJackDeviceType::jackTypeName)
+        {
+            types.insert (i, new GuardedJackDeviceType (std::unique_ptr<juce::AudioIODeviceType> (types.removeAndReturn (i))));
+            return;
+        }
     }
 }

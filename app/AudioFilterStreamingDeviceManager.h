@@ -3,7 +3,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 /** An audio device manager that streams its device's audio, and the MIDI of every
-    enabled input, through one processor with a juce::AudioProcessorPlayer.
+    enabled input, through one processor with a juce::AudioProcessorPlayer. Its JACK
+    device type is JUCE's behind a GuardedJackDeviceType.
 
     Deleting it detaches the player first, so no audio or MIDI callback reaches the
     processor afterwards. Message thread only.
@@ -18,6 +19,8 @@ public:
     void setFilter (juce::AudioProcessor* filterToStream);
 
 private:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+
     juce::AudioProcessorPlayer player;
     bool isStreaming = false;
 

@@ -36,9 +36,7 @@ AudioSetupKeeper::AudioSetupKeeper (juce::AudioDeviceManager& deviceManager,
         startTimer (retryIntervalMs);
 
     manager.addChangeListener (this);
-
-    if (deviceStateCallback != nullptr)
-        deviceStateCallback (manager.getCurrentAudioDevice() != nullptr);
+    changeListenerCallback (&manager);
 }
 
 AudioSetupKeeper::~AudioSetupKeeper()
@@ -54,6 +52,12 @@ std::unique_ptr<juce::XmlElement> AudioSetupKeeper::createStateXml() const
     return manager.createStateXml();
 }
 
+bool AudioSetupKeeper::isDeviceOpen() const noexcept
+{
+    const auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && device != lostDevice;
+}
+
 void AudioSetupKeeper::forget()
 {
     stopTimer();
@@ -64,7 +68,7 @@ bool AudioSetupKeeper::isPendingSetupOpen() const
 {
     const auto* device = manager.getCurrentAudioDevice();
 
-    if (pendingSetup == nullptr || device == nullptr
+    if (pendingSetup == nullptr || device == nullptr || device == lostDevice
          || device->getTypeName() != pendingSetup->getStringAttribute ("deviceType"))
         return false;
 
@@ -102,6 +106,11 @@ void AudioSetupKeeper::timerCallback()
     if (pendingSetup == nullptr || ! isPendingDeviceAvailable())
         return;
 
+    if (lostDevice != nullptr && manager.getCurrentAudioDevice() == lostDevice)
+        manager.closeAudioDevice();
+
+    lostDevice = nullptr;
+
     // No fallback this time: when it still fails, the current device stays and the wait goes on.
     const auto setup = std::make_unique<juce::XmlElement> (*pendingSetup);
     manager.initialise (numChannelsNeeded, numChannelsNeeded, setup.get(), false, {}, nullptr);
@@ -110,8 +119,46 @@ void AudioSetupKeeper::timerCallback()
         forget();
 }
 
+void AudioSetupKeeper::keepLostDeviceSetup()
+{
+    // A set-up still waiting for its device stays the one kept.
+    if (pendingSetup == nullptr)
+        pendingSetup = manager.createStateXml();
+
+    // A device JUCE chose by default has no state of its own: keep what it was.
+    if (pendingSetup == nullptr)
+    {
+        const auto* device = manager.getCurrentAudioDevice();
+        const auto setup = manager.getAudioDeviceSetup();
+        pendingSetup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        pendingSetup->setAttribute ("deviceType", device->getTypeName());
+        pendingSetup->setAttribute ("audioOutputDeviceName", setup.outputDeviceName);
+        pendingSetup->setAttribute ("audioInputDeviceName", setup.inputDeviceName);
+        pendingSetup->setAttribute ("audioDeviceRate", setup.sampleRate);
+        pendingSetup->setAttribute ("audioDeviceBufferSize", setup.bufferSize);
+    }
+
+    // JUCE's JACK device leaves its callbacks on a client whose server has gone, and the
+    // client's thread can still bring it that server's last notifications: it is deleted
+    // only when its device is back, once the old server has long gone.
+    lostDevice = manager.getCurrentAudioDevice();
+    startTimer (retryIntervalMs);
+}
+
 void AudioSetupKeeper::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    auto* device = manager.getCurrentAudioDevice();
+
+    // Every change the program makes leaves its device playing by the time this message
+    // comes; one that played and stopped on its own has lost its server or hardware.
+    if (device != nullptr && device == playingDevice && ! device->isPlaying())
+        keepLostDeviceSetup();
+
+    if (device != lostDevice)
+        lostDevice = nullptr;
+
+    playingDevice = device != nullptr && device->isPlaying() ? device : nullptr;
+
     if (deviceStateCallback != nullptr)
-        deviceStateCallback (manager.getCurrentAudioDevice() != nullptr);
+        deviceStateCallback (isDeviceOpen());
 }

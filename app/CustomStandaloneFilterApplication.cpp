@@ -7,6 +7,8 @@
 #include "ui/EditorComponent.h"
 #include "ui/ProductLookAndFeelSetup.h"
 
+#include <cstdlib>
+
 CustomStandaloneFilterApplication::CustomStandaloneFilterApplication() = default;
 
 CustomStandaloneFilterApplication::~CustomStandaloneFilterApplication() = default;
@@ -46,6 +48,14 @@ void CustomStandaloneFilterApplication::shutdown()
     // The instance lock stays until the process ends, after the settings file is written.
     mainWindow = nullptr;
     signalWatcher = nullptr;
+
+    // The audio library kept the device (a JACK server that stopped answering), and would
+    // hold JUCE's clean-up too: the process ends here, its settings written.
+    if (StandaloneFilterWindow::wasDeviceManagerLeftToAudioLibrary())
+    {
+        ApplicationSettings::getInstance()->saveIfNeeded();
+        std::_Exit (0);
+    }
 }
 
 const juce::String CustomStandaloneFilterApplication::getApplicationName()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The application's audio path through a real JACK server on the dummy back-end: the
 # application opens the JACK device named in its settings, and a probe client plays a known
-# signal into it and checks the dry level and the Hall's tail in what comes back.
+# signal into it and checks the dry level and the Hall's tail in what comes back. Then the
+# server comes and goes under the program: it quits and starts again, it is stopped while
+# the program starts or plays, and a client of the program's name is left on it.
 # Usage: jack-audio-test.sh SORVANE2 SETTINGS_TOOL JACK_PROBE
 APP="$1"
 TOOL="$2"
@@ -13,19 +15,25 @@ need jackd
 # A server of our own, named so that parallel runs never meet.
 export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
 export JACK_NO_AUDIO_RESERVATION=1
+export JACK_NO_START_SERVER=1
 JACKD_PID=""
+STALE_PID=""
 
 cleanup_extra() {
+    if [ -n "$STALE_PID" ]; then
+        kill "$STALE_PID" 2>/dev/null || true
+    fi
     if [ -n "$JACKD_PID" ]; then
+        kill -CONT "$JACKD_PID" 2>/dev/null || true
         kill "$JACKD_PID" 2>/dev/null || true
         wait "$JACKD_PID" 2>/dev/null || true
     fi
 }
 
 # A long client time-out: without real-time priority a busy machine delays clients, and the
-# server should not drop them for it.
+# server should not drop them for it. The sample rate is 48000 Hz unless given.
 start_jackd() {
-    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
+    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "${1:-48000}" -p 512 >>"$WORK/jackd.log" 2>&1 &
     JACKD_PID=$!
 }
 
@@ -47,6 +55,103 @@ measure() {
         "$PROBE" 0 "$recording" || status=$?
     fi
     return "$status"
+}
+
+# Every connection on the server, one "SOURCE > DESTINATION" a line.
+jack_connections() {
+    jack_lsp -c 2>/dev/null | awk '/^   / { sub(/^   /, ""); print port " > " $0; next } { port = $0 }'
+}
+
+# True when the client named CLIENT has both sides connected to the system ports, as the
+# stored set-up asks.
+connected_as() {
+    local connections
+    connections="$(jack_connections)"
+    for ch in 1 2; do
+        grep -qxF "system:capture_$ch > $1:in_$ch" <<<"$connections" || return 1
+        grep -qxF "$1:out_$ch > system:playback_$ch" <<<"$connections" || return 1
+    done
+}
+
+# True when "No audio device" shows in the title bar or not: shown|gone. The notice is in
+# the accent red, right of the Options button.
+notice_is() {
+    local w h x y red now=gone
+    read -r w h x y < <(window_geometry) || return 1
+    red="$(count_accent_pixels $((x + 76)) $((y + 4)) 140 18)"
+    if [ "$red" -ge 20 ]; then now=shown; fi
+    [ "$now" = "$1" ]
+}
+
+# The time since the epoch in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Starts the application without waiting for its window; its output goes to $WORK/app-N.log.
+launch_app() {
+    APP_RUN=$((APP_RUN + 1))
+    "$APP" >"$WORK/app-$APP_RUN.log" 2>&1 &
+    APP_PID=$!
+}
+
+# Waits up to SECONDS (stretched by the time scale) for a condition: SECONDS COMMAND...
+within() {
+    local deadline=$(($(now_ms) + $1 * 1000 * TIME_SCALE))
+    shift
+    while [ "$(now_ms)" -lt "$deadline" ]; do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+
+has_port() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+
+# A client with one output port, named NAME, in the background; its id in STALE_PID.
+start_named_client() {
+    jack_metro -n "$1" -b 60 >>"$WORK/named-client.log" 2>&1 &
+    STALE_PID=$!
+    poll_until has_port "$1:60_bpm" || fail "the client \"$1\" did not appear"
+}
+
+stop_named_client() {
+    kill "$STALE_PID"; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
+}
+
+# "X Y" of the "Audio Settings" dialog's top-left corner.
+dialog_position() {
+    xwininfo -root -children | awk '/"Audio Settings": \(/ { split($(NF - 1), g, /[x+]/); print g[3], g[4]; exit }'
+}
+
+# The height of the list a combo box of the dialog opens when clicked at X Y (relative to
+# the dialog): one row per entry.
+list_height() {
+    local dx dy height
+    read -r dx dy < <(dialog_position)
+    xdotool mousemove $((dx + $1)) $((dy + $2)) click 1
+    wait_window menu shown || { echo 0; return; }
+    height="$(xwininfo -root -children | awk '/"menu": \(/ { split($(NF - 1), g, /[x+]/); print g[2]; exit }')"
+    xdotool key Escape
+    wait_window menu gone || true
+    echo "$height"
+}
+
+# Clicks Options. A click that comes while the dialog closed just before is still being
+# taken down can be lost, as a person sees: then the click is made again.
+open_audio_settings() {
+    local w h x y
+    read -r w h x y < <(window_geometry)
+    for _ in 1 2 3; do
+        xdotool mousemove $((x + 30)) $((y + 12)) click 1
+        within 3 window_is "Audio Settings" shown && return 0
+    done
+    fail "the Audio Settings dialog did not open"
+}
+
+close_audio_settings() {
+    xdotool key Escape
+    wait_window "Audio Settings" gone || fail "the Audio Settings dialog did not close"
 }
 
 start_jackd
@@ -84,6 +189,104 @@ expect_eq "$status" "0" "exit status after SIGTERM"
 case "$(setting audioSetup || true)" in
     *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is stored again" ;;
     *) fail "stored audio set-up after JACK appeared: $(setting audioSetup || true)" ;;
+esac
+
+echo "== the JACK server quits under the program and starts again at another rate"
+start_app
+poll_until connected_as "SORVANE 2" || fail "the program's ports at 48000 Hz"
+stop_jackd
+if poll_until notice_is shown; then pass "\"No audio device\" once the server quit"; else fail "no notice after the server quit"; fi
+# Looking at the audio settings without choosing a device keeps the set-up waiting.
+open_audio_settings
+close_audio_settings
+start_jackd 44100
+if poll_until connected_as "SORVANE 2"; then pass "the set-up reopened with its connections"; else fail "connections after the restart: $(jack_connections | tr '\n' ';')"; fi
+if poll_until notice_is gone; then pass "the notice goes once the device is back"; else fail "the notice stays after the restart"; fi
+status=0
+measure "$WORK/recording-restart.raw" || status=$?
+if [ "$status" -eq 0 ]; then pass "audio through the application after the restart"; else fail "audio check after the restart (status $status)"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== a start against a stopped JACK server: the window shows, SIGTERM ends the program"
+kill -STOP "$JACKD_PID"
+launch_app
+if within 10 window_geometry >/dev/null; then pass "the window shows within 10 s"; else fail "no window within 10 s"; fi
+if poll_until notice_is shown; then pass "\"No audio device\" while the server does not answer"; else fail "no notice with a stopped server"; fi
+kill -TERM "$APP_PID"
+if within 5 app_ended; then
+    status=0; wait "$APP_PID" || status=$?
+    expect_eq "$status" "0" "exit status after SIGTERM with a stopped server"
+else
+    fail "the program did not end within 5 s of SIGTERM"
+    kill -KILL "$APP_PID" 2>/dev/null || true
+fi
+APP_PID=""
+case "$(setting audioSetup || true)" in
+    *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is kept" ;;
+    *) fail "stored audio set-up after a stopped server: $(setting audioSetup || true)" ;;
+esac
+
+echo "== the stopped server goes on: the set-up opens under the program's own name"
+launch_app
+within 10 window_geometry >/dev/null || fail "no window within 10 s"
+kill -CONT "$JACKD_PID"
+if poll_until connected_as "SORVANE 2"; then pass "the device opened once the server answered"; else fail "connections after the server went on: $(jack_connections | tr '\n' ';')"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== a client of the program's name is left on the server: the program waits for its name"
+start_named_client "SORVANE 2"
+launch_app
+within 10 window_geometry >/dev/null || fail "no window within 10 s"
+stop_named_client
+if poll_until connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail "the program's ports: $(jack_lsp 2>/dev/null | tr '\n' ';')"; fi
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== the program's own ports are not offered as its input"
+# With its name held for good, the program opens under the server's unique form of it.
+start_named_client "SORVANE 2"
+start_app
+within 30 has_port "SORVANE 2-01:in_1" || fail "the program's ports under the unique name: $(jack_lsp 2>/dev/null | tr '\n' ';')"
+open_audio_settings
+# Where the dialog's device type and input lists are; the type list has ALSA and JACK.
+TYPE_LIST="321 54"
+INPUT_LIST="290 126"
+types="$(list_height $TYPE_LIST)"
+inputs="$(list_height $INPUT_LIST)"
+close_audio_settings
+expect_eq "$inputs" "$types" "the input list holds \"system\" and \"<< none >>\" only (as high as the two device types)"
+stop_named_client
+start_named_client "another client"
+open_audio_settings
+more="$(list_height $INPUT_LIST)"
+close_audio_settings
+if [ "$more" -gt "$inputs" ]; then pass "another client is offered as input ($more > $inputs pixels)"; else fail "another client's list: $more pixels, $inputs without it"; fi
+stop_named_client
+status=0; stop_app TERM || status=$?
+expect_eq "$status" "0" "exit status after SIGTERM"
+
+echo "== the server stops while the program plays: SIGTERM still ends it, its settings written"
+# No stored sound: the one written at the end shows that the settings were written.
+"$TOOL" set "$SETTINGS" filterState ""
+start_app
+poll_until connected_as "SORVANE 2" || fail "the program's ports before the server stopped"
+kill -STOP "$JACKD_PID"
+kill -TERM "$APP_PID"
+if within 5 app_ended; then
+    status=0; wait "$APP_PID" || status=$?
+    expect_eq "$status" "0" "exit status after SIGTERM with the server stopped under the device"
+else
+    fail "the program did not end within 5 s of SIGTERM with the server stopped under the device"
+    kill -KILL "$APP_PID" 2>/dev/null || true
+fi
+APP_PID=""
+kill -CONT "$JACKD_PID"
+if [ -n "$(setting filterState || true)" ]; then pass "the sound is stored"; else fail "no sound stored"; fi
+case "$(setting audioSetup || true)" in
+    *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is stored" ;;
+    *) fail "stored audio set-up: $(setting audioSetup || true)" ;;
 esac
 
 if [ "$FAILURES" -ne 0 ]; then echo "--- jackd"; tail -n 20 "$WORK/jackd.log"; fi
