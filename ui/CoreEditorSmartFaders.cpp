@@ -351,7 +351,7 @@ void CoreEditor::showPreferences()
             panel->toBack();
     }
 
-    if (auto* button = getButton ("bottomPanel/preferencesButton"))
+    if (auto* button = getButton (WidgetNames::pathBelow (bottomPanelName, WidgetNames::preferencesButton)))
         button->setToggleState (preferencesShown, juce::dontSendNotification);
 }
 
@@ -380,7 +380,7 @@ void CoreEditor::updateTooltipsButton()
     const auto show = preferences->getShowTooltips();
     shared->setTooltipsEnabled (show);
 
-    if (auto* button = getButton ("bottomPanel/tooltipsButton"))
+    if (auto* button = getButton (WidgetNames::pathBelow (bottomPanelName, WidgetNames::tooltipsButton)))
         button->setToggleState (show, juce::dontSendNotification);
 }
 
@@ -389,17 +389,17 @@ void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button&
     auto* preferences = getPreferences();
     const auto on = button.getToggleState();
 
-    if (name == "preferencesButton")
+    if (name == WidgetNames::preferencesButton)
     {
         preferencesShown = on;
         showPreferences();
     }
-    else if (name == "closePreferencesButton")
+    else if (name == WidgetNames::closePreferencesButton)
     {
         preferencesShown = false;
         showPreferences();
     }
-    else if (name == "manualButton")
+    else if (name == WidgetNames::manualButton)
     {
         const auto manual = getManualFile();
 
@@ -415,26 +415,26 @@ void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button&
     {
         return;
     }
-    else if (name == "confirmLosingChangesButton")
+    else if (name == WidgetNames::confirmLosingChangesButton)
     {
         preferences->setConfirmLosingChanges (on);
     }
-    else if (name == "ignoreMasterParametersWithPresetButton")
+    else if (name == WidgetNames::ignoreMasterParametersWithPresetButton)
     {
         preferences->setLoadMasterParametersWithPreset (! on);
     }
-    else if (name == "tooltipsButton")
+    else if (name == WidgetNames::tooltipsButton)
     {
         preferences->setShowTooltips (on);
     }
-    else if (name == "resetSlidersButton")
+    else if (name == WidgetNames::resetSlidersButton)
     {
         if (UserPrompts::ask ("Restore Smart Faders factory associations",
                               "Do you really want to restore the default slider associations? This operation cannot be undone",
                               "Yes", "No", juce::MessageBoxIconType::QuestionIcon))
             preferences->resetSmartFaderConnections (true);
     }
-    else if (name == "restoreFactoryPresetsButton")
+    else if (name == WidgetNames::restoreFactoryPresetsButton)
     {
         if (UserPrompts::ask ("Restore factory presets",
                               "Do you really want to restore factory presets? This operation cannot be undone, "

@@ -6,13 +6,19 @@
 #include "core/SharedRes.h"
 #include "ui/AboutPanel.h"
 #include "ui/CoreEditor.h"
+#include "ui/CoreEditorLayout.h"
 #include "ui/ProductFonts.h"
+#include "ui/WidgetNames.h"
 
 namespace
 {
     constexpr const char* interfaceLookAndFeel = "interface";
-    constexpr const char* drawerButtonPath = "drawerButton";
-    constexpr const char* showAboutButtonPath = "bottomPanel/showAboutButton";
+    constexpr const char* hideAboutButtonName = "hideAboutButton";
+
+    juce::String showAboutButtonPath()
+    {
+        return WidgetNames::pathBelow (CoreEditorLayout::bottomPanelName, WidgetNames::showAboutButton);
+    }
 
     constexpr int leftColumnWidth = 223;
 
@@ -66,14 +72,14 @@ EditorComponent::EditorComponent (ProAudioProcessorImpl& owner, Core& core)
     aboutComponent = AboutPanel::create ("aboutComponent");
     addChildComponent (aboutComponent.get());
 
-    hideAboutButton = std::make_unique<juce::TextButton> ("hideAboutButton");
+    hideAboutButton = std::make_unique<juce::TextButton> (hideAboutButtonName);
     hideAboutButton->setButtonText ("Hide");
     hideAboutButton->setTooltip ({});
     hideAboutButton->setLookAndFeel (interfaceLook);
     hideAboutButton->addListener (this);
     aboutComponent->addAndMakeVisible (hideAboutButton.get());
 
-    for (const auto* path : { showAboutButtonPath, drawerButtonPath })
+    for (const auto& path : { showAboutButtonPath(), juce::String (WidgetNames::drawerButton) })
         if (auto* button = coreEditor->getButton (path))
             button->addListener (this);
 
@@ -123,11 +129,11 @@ void EditorComponent::buttonClicked (juce::Button* button)
 {
     const auto& name = button->getName();
 
-    if (name == "drawerButton")
+    if (name == WidgetNames::drawerButton)
         setDrawerOpen (button->getToggleState());
-    else if (name == "showAboutButton")
+    else if (name == WidgetNames::showAboutButton)
         showAbout (true);
-    else if (name == "hideAboutButton")
+    else if (name == hideAboutButtonName)
         showAbout (false);
 }
 
@@ -142,7 +148,7 @@ void EditorComponent::resized()
     aboutComponent->setBounds (0, 0, editorWidth, h);
 
     // The "Hide" button sits exactly over the "About" button that opened the panel.
-    if (auto* showAboutButton = coreEditor->getButton (showAboutButtonPath))
+    if (auto* showAboutButton = coreEditor->getButton (showAboutButtonPath()))
         hideAboutButton->setBounds (showAboutButton->getLocalBounds()
                                         .withPosition (aboutComponent->getLocalPoint (showAboutButton, juce::Point<int>())));
 }
