@@ -5,6 +5,7 @@
 #include "core/SharedRes.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
+#include "tests/support/ProductFolders.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,13 @@ namespace
 
 using Messages = juce::StringArray;
 
-/** A processor (and with it the shared resources) living in a temporary home folder, with
-    an empty common data folder and every start-up question answered at once. */
+/** A processor (and with it the shared resources) with every folder the product reads in
+    a temporary folder, an empty common data folder and every start-up question answered
+    at once. */
 struct ProcessorFixture : ::testing::Test
 {
     ProcessorFixture()
     {
-        home = temporaryFolder.getFolder();
-        common = home.getChildFile ("common");
-        common.createDirectory();
-
-        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("SORVANE_COMMON_DATA_DIR", common.getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<ProAudioProcessorImpl>();
         core().addActionListener (&log);
         takeMessages();
@@ -40,8 +34,6 @@ struct ProcessorFixture : ::testing::Test
     {
         core().removeActionListener (&log);
         processor.reset();
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        unsetenv ("SORVANE_COMMON_DATA_DIR");
     }
 
     Core& core()                    { return processor->getCore(); }
@@ -77,8 +69,8 @@ struct ProcessorFixture : ::testing::Test
     juce::StringArray prompts;
     UserPrompts::ScopedHandler answerPrompts { [this] (const UserPrompts::Prompt& p) { prompts.add (p.title); return true; } };
     testsupport::TemporaryFolder temporaryFolder { "sorvane-core-home" };
-    juce::File home, common;
-    juce::String previousHome;
+    testsupport::ScopedProductFolders folders { temporaryFolder.getFolder() };
+    const juce::File home = folders.getLayout().home, common = folders.getLayout().common;
     coretest::MessageLog log;
     std::unique_ptr<ProAudioProcessorImpl> processor;
 };
