@@ -1,0 +1,33 @@
+#pragma once
+
+/** Counts the heap allocations the thread that makes it makes while it lives, whatever
+    allocator they go through: operator new in all its forms (plain, array, aligned,
+    nothrow), malloc, calloc, realloc, aligned_alloc, posix_memalign, memalign, valloc
+    and pvalloc. A test binary gets it by linking AllocationCounter.cpp (CMake:
+    sorvane_count_allocations), which replaces those entry points, or, under a sanitizer
+    (which owns them), counts through the sanitizer's allocation hook.
+
+    Counters on one thread nest (the innermost counts); making one allocates nothing, so
+    it may sit around a single call on an audio thread. Plain C++ (the engine's tests use
+    it too). */
+class AllocationCounter
+{
+public:
+    AllocationCounter() noexcept;
+    ~AllocationCounter();
+
+    AllocationCounter (const AllocationCounter&) = delete;
+    AllocationCounter& operator= (const AllocationCounter&) = delete;
+
+    /** The allocations counted so far. */
+    long count() const noexcept     { return allocations; }
+
+private:
+    long allocations = 0;
+    AllocationCounter* previous;
+
+    friend void countAllocation() noexcept;
+};
+
+/** Counts one allocation for the calling thread's counter, if it has one. */
+void countAllocation() noexcept;
