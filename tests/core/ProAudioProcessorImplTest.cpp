@@ -5,6 +5,7 @@
 #include "core/SharedRes.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
+#include "engine/AlignedMemory.h"
 #include "tests/support/ProductFolders.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -349,6 +350,35 @@ TEST_F (ProcessorFixture, ProcessBlockRunsTheSelectedReverb)
     // from 100 ms after the impulse on, the Hall's tail carries well over a tenth of the
     // impulse's energy (wet at +12 dB)
     EXPECT_GT (tailEnergy * 512.0, 0.2);
+}
+
+TEST_F (ProcessorFixture, AnEngineShortOfMemoryIsSaidOnceWhenPrepared)
+{
+    // The engine is the only user of aligned memory: the last request of a processor's
+    // construction is one of its delay lines.
+    int64_t requests = 0;
+    {
+        ScopedAlignedAllocationRefusal counting;
+        ProAudioProcessorImpl whole;
+        requests = counting.getNumRequests();
+        whole.prepareToPlay (48000.0, 512);
+        takeMessages();
+    }
+    ASSERT_GT (requests, 0);
+    EXPECT_TRUE (prompts.isEmpty()) << prompts.joinIntoString (", ");
+
+    std::unique_ptr<ProAudioProcessorImpl> starved;
+    {
+        ScopedAlignedAllocationRefusal refusal (requests - 1);
+        starved = std::make_unique<ProAudioProcessorImpl>();
+    }
+
+    EXPECT_FALSE (starved->getCore().getPreset().getEngine().hasAllMemory());
+    starved->prepareToPlay (48000.0, 512);
+    starved->prepareToPlay (96000.0, 256);
+    starved->prepareToPlay (96000.0, 256);
+    takeMessages();
+    EXPECT_EQ (prompts, juce::StringArray ({ "Audio engine error" }));
 }
 
 TEST_F (ProcessorFixture, ACorruptPreferencesFileIsKeptBesideAndSaidOnce)
