@@ -991,7 +991,8 @@ TEST (ReverbEngineMemory, AnyBufferRefusedIsReportedAndOnlyTheDryIsHeard)
 {
     const int64_t requests = memoryRequestsOfAnEngine();
     ASSERT_GT (requests, 50);
-    const Stereo in = seededNoise (32 * 600, 21);
+    const Stereo in = seededNoise (32 * 1200, 21);
+    const size_t switched = 32 * 600;      // past the fade to the Hall (0.3 s at 48 kHz)
 
     for (const size_t callFrames : { (size_t) 512, (size_t) 37 })
     {
@@ -1019,11 +1020,13 @@ TEST (ReverbEngineMemory, AnyBufferRefusedIsReportedAndOnlyTheDryIsHeard)
             playHall (*engine, -6.0f, 0.0f);
             const Stereo out = runWhole (*engine, in, callFrames);
 
-            for (size_t i = 0; i < in.size(); ++i)
-            {
-                ASSERT_NEAR (out.left[i], dryOnly.left[i], 1.0e-6f) << "frame " << i;
-                ASSERT_NEAR (out.right[i], dryOnly.right[i], 1.0e-6f) << "frame " << i;
-            }
+            // the Hall with its lines as they are, then the input itself before the switch
+            for (const size_t from : { switched, (size_t) 0 })
+                for (size_t i = from; i < in.size(); ++i)
+                {
+                    ASSERT_NEAR (out.left[i], dryOnly.left[i], 1.0e-6f) << "frame " << i;
+                    ASSERT_NEAR (out.right[i], dryOnly.right[i], 1.0e-6f) << "frame " << i;
+                }
         }
     }
 }
