@@ -25,14 +25,6 @@
 #include <random>
 #include <thread>
 
-#if defined (__SANITIZE_THREAD__)
- #define SORVANE_UNDER_TSAN 1
-#elif defined (__has_feature)
- #if __has_feature (thread_sanitizer)
-  #define SORVANE_UNDER_TSAN 1
- #endif
-#endif
-
 //==============================================================================
 namespace
 {
@@ -450,9 +442,10 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     const auto again = stateOf (fresh);
     EXPECT_TRUE (again.getSize() == written.getSize() && std::memcmp (again.getData(), written.getData(), again.getSize()) == 0);
 
-#if ! SORVANE_UNDER_TSAN
-    EXPECT_EQ (allocationsInProcess.load(), 0) << "heap allocations inside processBlock after the first second of audio";
-#endif
+    if (AllocationCounter::seesEveryAllocator)
+    {
+        EXPECT_EQ (allocationsInProcess.load(), 0) << "heap allocations inside processBlock after the first second of audio";
+    }
 }
 
 } // namespace

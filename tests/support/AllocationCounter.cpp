@@ -4,17 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-// A sanitizer owns the heap's entry points: there its allocation hook, which every
-// allocator calls, does the counting instead of the replacements below (gcc says which
-// sanitizer runs with __SANITIZE_*__, clang through __has_feature).
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define SORVANE_SANITIZER_OWNS_THE_HEAP 1
-#elif defined (__has_feature)
- #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer) || __has_feature (memory_sanitizer)
-  #define SORVANE_SANITIZER_OWNS_THE_HEAP 1
- #endif
-#endif
-
 namespace
 {
     thread_local AllocationCounter* activeCounter = nullptr;
@@ -40,6 +29,8 @@ void countAllocation() noexcept
 //==============================================================================
 #if SORVANE_SANITIZER_OWNS_THE_HEAP
 
+// The sanitizer's allocation hook, which its allocators call, counts instead of the
+// replacements below.
 #include <sanitizer/allocator_interface.h>
 
 namespace

@@ -1,5 +1,23 @@
 #pragma once
 
+// A sanitizer owns the heap's entry points (gcc says which one runs with __SANITIZE_*__,
+// clang through __has_feature).
+#if defined (__SANITIZE_THREAD__)
+ #define SORVANE_COUNTER_UNDER_TSAN 1
+#elif defined (__has_feature)
+ #if __has_feature (thread_sanitizer)
+  #define SORVANE_COUNTER_UNDER_TSAN 1
+ #endif
+#endif
+
+#if SORVANE_COUNTER_UNDER_TSAN || defined (__SANITIZE_ADDRESS__)
+ #define SORVANE_SANITIZER_OWNS_THE_HEAP 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (memory_sanitizer)
+  #define SORVANE_SANITIZER_OWNS_THE_HEAP 1
+ #endif
+#endif
+
 /** Counts the heap allocations the thread that makes it makes while it lives, whatever
     allocator they go through: operator new in all its forms (plain, array, aligned,
     nothrow), malloc, calloc, realloc, aligned_alloc, posix_memalign, memalign, valloc
@@ -21,6 +39,14 @@ public:
 
     /** The allocations counted so far. */
     long count() const noexcept     { return allocations; }
+
+    /** False under ThreadSanitizer, whose allocation hook misses the aligned allocators
+        (aligned_alloc, posix_memalign, memalign): there a count of zero proves nothing. */
+   #if SORVANE_COUNTER_UNDER_TSAN
+    static constexpr bool seesEveryAllocator = false;
+   #else
+    static constexpr bool seesEveryAllocator = true;
+   #endif
 
 private:
     long allocations = 0;

@@ -44,7 +44,7 @@ namespace
                                                              std::align_val_t (64), std::nothrow); }, 1 },
         { "aligned nothrow new[]",   [] { ::operator delete[] (keep (::operator new[] (64, std::align_val_t (64), std::nothrow)),
                                                                std::align_val_t (64), std::nothrow); }, 1 },
-        { "operator new called",     [] { ::operator delete (keep (::operator new (24)), 24); }, 1 },
+        { "operator new called",     [] { ::operator delete (keep (::operator new (24))); }, 1 },
         { "malloc",                  [] { std::free (keep (std::malloc (100))); }, 1 },
         { "calloc",                  [] { std::free (keep (std::calloc (10, 10))); }, 1 },
         { "realloc of null",         [] { std::free (keep (std::realloc (nullptr, 100))); }, 1 },
@@ -57,6 +57,9 @@ namespace
 
 TEST (AllocationCounter, CountsEachKindOfAllocationOnce)
 {
+    if (! AllocationCounter::seesEveryAllocator)
+        GTEST_SKIP() << "ThreadSanitizer's allocation hook misses the aligned allocators";
+
     for (const auto& c : cases)
     {
         long counted = -1;
