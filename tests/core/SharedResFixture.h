@@ -70,9 +70,13 @@ protected:
         return start();
     }
 
-    static void deliverMessages (int milliseconds = 10)
+    /** Delivers every message posted so far (and those they post); a test that waits on a
+        timer gives the time to run the message loop for first. */
+    static void deliverMessages (int milliseconds = 0)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        if (milliseconds > 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+
         testsupport::deliverPostedMessages();
     }
 
