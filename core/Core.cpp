@@ -319,7 +319,7 @@ bool Core::loadPresetXml (const juce::XmlElement* element, int purpose)
 }
 
 //==============================================================================
-void Core::prepare (double newSampleRate, int /*blockSize*/, int newNumInputs, int newNumOutputs)
+bool Core::prepare (double newSampleRate, int /*blockSize*/, int newNumInputs, int newNumOutputs)
 {
     const juce::ScopedLock sl (lock);
 
@@ -328,14 +328,16 @@ void Core::prepare (double newSampleRate, int /*blockSize*/, int newNumInputs, i
     newNumOutputs = juce::jmax (0, newNumOutputs);
 
     if (rate == sampleRate && newNumInputs == numInputs.load() && newNumOutputs == numOutputs.load())
-        return;
+        return preset.getEngine().hasAllMemory();
 
     sampleRate = rate;
     numInputs.store (newNumInputs);
     numOutputs.store (newNumOutputs);
 
-    preset.prepare (sampleRate, juce::jmin (maxEngineChannels, newNumInputs), juce::jmin (maxEngineChannels, newNumOutputs));
+    const bool whole = preset.prepare (sampleRate, juce::jmin (maxEngineChannels, newNumInputs),
+                                       juce::jmin (maxEngineChannels, newNumOutputs));
     sendActionMessage (MessageCodes::audioConfigChanged);
+    return whole;
 }
 
 void Core::process (juce::AudioBuffer<float>& buffer, juce::AudioProcessor* processor) noexcept

@@ -119,8 +119,9 @@ public:
 
     //==============================================================================
     /** Adopts a new rate or channel counts (the block size is not used): prepares the sound
-        and posts "cw" when any of them changed. Not while process runs. */
-    void prepare (double sampleRate, int blockSize, int numInputs, int numOutputs);
+        and posts "cw" when any of them changed. False when the sound's engine lacks memory
+        (its wet output is silence), changed or not. Not while process runs. */
+    bool prepare (double sampleRate, int blockSize, int numInputs, int numOutputs);
 
     /** Audio thread: processes the buffer in place and follows the play head's tempo of the
         processor, when one is given. Allocates nothing, takes no lock, posts nothing. */

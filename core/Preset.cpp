@@ -149,9 +149,9 @@ float Preset::engineUserValue (int moduleId, int engineIndex, float userValue) c
 }
 
 //==============================================================================
-void Preset::prepare (float sampleRate, int numInputs, int numOutputs) noexcept
+bool Preset::prepare (float sampleRate, int numInputs, int numOutputs) noexcept
 {
-    engine.prepare (juce::jlimit (minimumSampleRateHz, maximumSampleRateHz, sampleRate), numInputs, numOutputs);
+    return engine.prepare (juce::jlimit (minimumSampleRateHz, maximumSampleRateHz, sampleRate), numInputs, numOutputs);
 }
 
 void Preset::process (float* const* outputs, const float* const* inputs, int numFrames) noexcept

@@ -32,8 +32,9 @@ public:
     virtual ~Preset();
 
     //==============================================================================
-    /** Prepares the engine for a rate clamped to 11025..192000 Hz and the channel counts. */
-    void prepare (float sampleRate, int numInputs, int numOutputs) noexcept;
+    /** Prepares the engine for a rate clamped to 11025..192000 Hz and the channel counts;
+        false when the engine lacks memory (its wet output is silence). */
+    bool prepare (float sampleRate, int numInputs, int numOutputs) noexcept;
 
     /** Audio thread: runs the engine over the frames; does not allocate or lock. */
     void process (float* const* outputs, const float* const* inputs, int numFrames) noexcept;

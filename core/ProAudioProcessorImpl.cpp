@@ -103,7 +103,18 @@ ProAudioProcessorImpl::~ProAudioProcessorImpl()
 //==============================================================================
 void ProAudioProcessorImpl::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    core->prepare (sampleRate, samplesPerBlock, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    if (core->prepare (sampleRate, samplesPerBlock, getTotalNumInputChannels(), getTotalNumOutputChannels())
+        || missingMemoryReported.exchange (true))
+        return;
+
+    // Said once, on the message thread (a host may prepare on its audio device's thread).
+    juce::MessageManager::callAsync ([]
+    {
+        UserPrompts::notify ("Audio engine error",
+                             "The audio engine could not get all the memory it needs, so the reverb is silent;"
+                             " the dry signal passes as set.\nClose other programs and start "
+                                 + juce::String (productName) + " again.");
+    });
 }
 
 void ProAudioProcessorImpl::releaseResources()

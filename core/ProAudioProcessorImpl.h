@@ -88,6 +88,7 @@ private:
 
     PreferencesManager* preferences = nullptr;
     std::unique_ptr<Core> core;
+    std::atomic<bool> missingMemoryReported { false };   // said once per processor
 
     // The copies other threads read; the lock guards the texts only and is never taken
     // on the audio thread (which reads no parameter).

@@ -8,6 +8,20 @@ namespace
 {
     // The heap address is kept in the 8 bytes just below the aligned address.
     constexpr size_t headerBytes = 8;
+
+    // The refusal a test has made on this thread, if any.
+    thread_local ScopedAlignedAllocationRefusal* activeRefusal = nullptr;
+}
+
+ScopedAlignedAllocationRefusal::ScopedAlignedAllocationRefusal (int64_t refusedRequest) noexcept
+    : refused (refusedRequest), previous (activeRefusal)
+{
+    activeRefusal = this;
+}
+
+ScopedAlignedAllocationRefusal::~ScopedAlignedAllocationRefusal()
+{
+    activeRefusal = previous;
 }
 
 void* alignedMalloc (size_t byteCount, size_t alignment) noexcept
@@ -16,6 +30,9 @@ void* alignedMalloc (size_t byteCount, size_t alignment) noexcept
         return nullptr;
 
     if (byteCount > SIZE_MAX - alignment - headerBytes)
+        return nullptr;
+
+    if (activeRefusal != nullptr && activeRefusal->refuses())
         return nullptr;
 
     void* heap = std::malloc (byteCount + alignment + headerBytes);

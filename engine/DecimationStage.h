@@ -63,6 +63,9 @@ public:
     /** Completes a block begun with beginGatherPass. */
     void endGatherPass() noexcept;
 
+    /** False when the heap refused a buffer at construction (the module then runs at the host rate). */
+    bool hasBuffers() const noexcept;
+
 private:
     static constexpr int32_t maxFactor = 4;
     static constexpr int32_t bufferFrames = maxFactor * kBlockSize;
@@ -71,7 +74,6 @@ private:
     Biquad& preFilter (int32_t channel) noexcept;
     float* filteredSlot (int32_t channel) noexcept;
     float* newestWork (int32_t channel) noexcept;
-    bool hasBuffers() const noexcept;
     void keepPreFilterStates() noexcept;
 
     int32_t factor = 1;

@@ -83,6 +83,10 @@ public:
     int32_t getReadIndex() const noexcept   { return readIndex; }
     bool isCleared() const noexcept         { return cleared != 0; }
 
+    /** False when the heap refused the buffer: the line then holds one sample, safe to use
+        but no delay (its owner must not let it be heard). */
+    bool isAllocated() const noexcept       { return storage != nullptr; }
+
     /** The first of the getSize() samples of the buffer, for an owner that prefetches
         the memory a line is about to use; never written through. */
     const float* getBuffer() const noexcept { return buffer; }

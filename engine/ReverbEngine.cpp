@@ -149,6 +149,12 @@ ReverbEngine::ReverbEngine()
     targetAlgorithm = slots[0].module.get();
     ioBlocks = std::make_unique<IoBlocks>();
 
+    allMemory = fifo.isAllocated() && decimation.hasBuffers();
+
+    for (const auto& slot : slots)
+        for (const DelayLine* line : slot.lines)
+            allMemory = allMemory && line->isAllocated();
+
     prepare (44100.0f, 2, 2);
     reset();
 }
@@ -156,19 +162,19 @@ ReverbEngine::ReverbEngine()
 ReverbEngine::~ReverbEngine() = default;
 
 //==============================================================================
-void ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
+bool ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
 {
     // Every step and coefficient divides by the rate, and the delay lengths grow with
     // it: an unusable rate keeps the present state.
     if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0f || newSampleRate > kMaxSampleRate)
-        return;
+        return allMemory;
 
     // The engine keeps state for at most two channels each way.
     newNumInputs = std::clamp (newNumInputs, 0, 2);
     newNumOutputs = std::clamp (newNumOutputs, 0, 2);
 
     if (newSampleRate == sampleRate && newNumInputs == numInputs && newNumOutputs == numOutputs)
-        return;
+        return allMemory;
 
     sampleRate = newSampleRate;
     numInputs = newNumInputs;
@@ -188,6 +194,7 @@ void ReverbEngine::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
     controls.redesignEq (wetFilters);
     crossfade.setFadeTime (kCrossfadeHalfSeconds, sampleRate);
     movedSourceGlideFraction = (float) kBlockSize / (kMovedSourceGlideSeconds * sampleRate);
+    return allMemory;
 }
 
 void ReverbEngine::reset() noexcept
@@ -478,6 +485,11 @@ void ReverbEngine::processWet() noexcept
     // inside; whatever has gone non-finite is cleared rather than heard for good.
     if (! (isBlockFinite (wetBlocks[0].data()) && isBlockFinite (wetBlocks[1].data())))
         clearWetStates();
+
+    // A line without its memory has no delay: rather silence than a wrong reverb.
+    if (! allMemory)
+        for (auto& block : wetBlocks)
+            clearBlock (block.data());
 }
 
 void ReverbEngine::mix (const float* wetGains) noexcept

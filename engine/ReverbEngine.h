@@ -58,9 +58,14 @@ public:
     /** Adopts a host rate (Hz) and channel counts (clamped to 0..2); does nothing when
         all three are unchanged, and refuses a rate that is not finite and positive or
         is above 768 kHz. Re-prepares the algorithms and re-derives the tone filter, the
-        equaliser and the gate's steps for the new rate. Not while process runs;
-        allocates nothing. */
-    void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept;
+        equaliser and the gate's steps for the new rate. Returns hasAllMemory(), whatever
+        it did. Not while process runs; allocates nothing. */
+    bool prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept;
+
+    /** False when the heap refused some of the memory the constructor asked for (a delay
+        line, the FIFO or the decimation buffers): the wet output is then silence, as a
+        line without its memory would sound wrong, and the dry signal passes as set. */
+    bool hasAllMemory() const noexcept              { return allMemory; }
 
     /** Silences every state and queues 32 frames of silence for the FIFO; back to
         direct mode. Not while process runs. */
@@ -196,6 +201,7 @@ private:
 
     //==============================================================================
     float sampleRate = 0.0f;
+    bool allMemory = false;
     int32_t numInputs = 0;
     int32_t numOutputs = 0;
 

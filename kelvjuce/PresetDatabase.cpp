@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace kelvjuce
 {
 
@@ -32,6 +34,8 @@ namespace
         return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
     }
 
+    std::atomic<int> busyTimeout { PresetDatabase::busyTimeoutMs };
+
     /** Serialises BEGIN and COMMIT/ROLLBACK of every store in the process. */
     juce::CriticalSection& getTransactionLock()
     {
@@ -41,11 +45,16 @@ namespace
 }
 
 //==============================================================================
+void PresetDatabase::setBusyTimeout (int milliseconds) noexcept   { busyTimeout.store (milliseconds); }
+int PresetDatabase::getBusyTimeout() noexcept                      { return busyTimeout.load(); }
+
+//==============================================================================
 PresetDatabase::Transaction::Transaction (PresetDatabase& database) : owner (database)
 {
     // IMMEDIATE takes the write lock at once, waiting up to the busy timeout for another
     // connection; a deferred transaction could fail on its first write without waiting.
     const juce::ScopedLock sl (getTransactionLock());
+    sqlite3_busy_timeout (owner.connection, busyTimeout.load());
     active = SqliteStatement::exec (owner.connection, "BEGIN IMMEDIATE TRANSACTION");
 
     if (! active)
@@ -101,7 +110,7 @@ bool PresetDatabase::createFile (const juce::File& file)
         return false;
     }
 
-    sqlite3_busy_timeout (db, busyTimeoutMs);
+    sqlite3_busy_timeout (db, busyTimeout.load());
 
     bool ok = SqliteStatement::exec (db, foreignKeysOn);
 
@@ -127,7 +136,7 @@ bool PresetDatabase::open (const juce::File& file, bool readOnly)
     if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, flags, nullptr) != SQLITE_OK)
         return false;
 
-    sqlite3_busy_timeout (connection, busyTimeoutMs);
+    sqlite3_busy_timeout (connection, busyTimeout.load());
 
     if (SqliteStatement::exec (connection, foreignKeysOn) && verifySchema())
         return true;

@@ -50,6 +50,11 @@ public:
     /** How long a statement waits for another connection's lock before it fails. */
     static constexpr int busyTimeoutMs = 5000;
 
+    /** Sets that wait for every connection from its next open or transaction on
+        (busyTimeoutMs until set; a test of a lock held long shortens it). Any thread. */
+    static void setBusyTimeout (int milliseconds) noexcept;
+    static int getBusyTimeout() noexcept;
+
     /** Opens a connection on an existing file and checks that it is an intact database of
         this schema; a read-only connection never writes the file. On false a connection
         object may remain (SQLite makes one even when opening fails): close() releases it.

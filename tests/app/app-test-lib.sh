@@ -5,25 +5,18 @@
 set -euo pipefail
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/sorvane2-e2e.XXXXXX")"
-export HOME="$WORK/home"
-unset XDG_CONFIG_HOME
-# The single-instance lock lives here: a run never meets the user's own program or another run.
-export XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-SETTINGS="$HOME/.config/SORVANE 2/SORVANE 2.bin"
-PREFERENCES="$HOME/.config/Kelvane/SORVANE 2/preferences.xml"
+# Every folder the program reads is the run's own: it never meets the user's files, the
+# user's own program (the single-instance lock) or another run. Without an explicit common
+# data folder the run has no factory presets (an empty folder).
+source "$(dirname "${BASH_SOURCE[0]}")/../support/product-folders.sh"
+use_product_folders "$WORK" "${SORVANE_COMMON_DATA_DIR:-}"
+SETTINGS="$XDG_CONFIG_HOME/SORVANE 2/SORVANE 2.bin"
+PREFERENCES="$XDG_CONFIG_HOME/Kelvane/SORVANE 2/preferences.xml"
 SCREEN_WIDTH=1280
 SCREEN_HEIGHT=1024
 XVFB_PID=""
 APP_PID=""
 FAILURES=0
-
-# Without an explicit common data folder the run has no factory presets (an empty folder).
-if [ -z "${SORVANE_COMMON_DATA_DIR:-}" ]; then
-    export SORVANE_COMMON_DATA_DIR="$WORK/common"
-    mkdir -p "$SORVANE_COMMON_DATA_DIR"
-fi
 
 cleanup() {
     if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then

@@ -13,7 +13,7 @@ export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
 need xdotool
 need sqlite3
 
-DATABASE="$HOME/.config/Kelvane/SORVANE 2/presets.db"
+DATABASE="$XDG_CONFIG_HOME/Kelvane/SORVANE 2/presets.db"
 EDITOR_WIDTH=890
 EDITOR_HEIGHT=742            # the drawer starts open
 ROW_HEIGHT=22                # JUCE's list row height

@@ -42,7 +42,7 @@ expect_eq "$(count_windows)" "1" "windows open"
 echo "== another user's instance does not stop a start"
 mkdir -p "$WORK/other-home" "$WORK/other-run"
 chmod 700 "$WORK/other-run"
-HOME="$WORK/other-home" XDG_RUNTIME_DIR="$WORK/other-run" "$APP" >"$WORK/other.log" 2>&1 &
+HOME="$WORK/other-home" XDG_CONFIG_HOME="$WORK/other-home/.config" XDG_RUNTIME_DIR="$WORK/other-run" "$APP" >"$WORK/other.log" 2>&1 &
 OTHER_PID=$!
 for _ in $(seq $((300 * TIME_SCALE))); do
     [ "$(count_windows)" = "2" ] && break
@@ -60,7 +60,7 @@ expect_eq "$status" "0" "exit status after SIGTERM"
 expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "stored window position"
 expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_HALL" "stored sound: reverb"
 if [ -f "$SORVANE_COMMON_DATA_DIR/factory-presets.db" ]; then
-    [ -s "$HOME/.config/Kelvane/SORVANE 2/presets.db" ] && pass "user presets seeded from the factory" \
+    [ -s "$XDG_CONFIG_HOME/Kelvane/SORVANE 2/presets.db" ] && pass "user presets seeded from the factory" \
         || fail "no user presets.db"
 fi
 

@@ -5,6 +5,8 @@
 #include "core/SharedRes.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
+#include "engine/AlignedMemory.h"
+#include "tests/support/ProductFolders.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +19,13 @@ namespace
 
 using Messages = juce::StringArray;
 
-/** A processor (and with it the shared resources) living in a temporary home folder, with
-    an empty common data folder and every start-up question answered at once. */
+/** A processor (and with it the shared resources) with every folder the product reads in
+    a temporary folder, an empty common data folder and every start-up question answered
+    at once. */
 struct ProcessorFixture : ::testing::Test
 {
     ProcessorFixture()
     {
-        home = temporaryFolder.getFolder();
-        common = home.getChildFile ("common");
-        common.createDirectory();
-
-        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("SORVANE_COMMON_DATA_DIR", common.getFullPathName().toRawUTF8(), 1);
-
         processor = std::make_unique<ProAudioProcessorImpl>();
         core().addActionListener (&log);
         takeMessages();
@@ -40,8 +35,6 @@ struct ProcessorFixture : ::testing::Test
     {
         core().removeActionListener (&log);
         processor.reset();
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        unsetenv ("SORVANE_COMMON_DATA_DIR");
     }
 
     Core& core()                    { return processor->getCore(); }
@@ -77,8 +70,8 @@ struct ProcessorFixture : ::testing::Test
     juce::StringArray prompts;
     UserPrompts::ScopedHandler answerPrompts { [this] (const UserPrompts::Prompt& p) { prompts.add (p.title); return true; } };
     testsupport::TemporaryFolder temporaryFolder { "sorvane-core-home" };
-    juce::File home, common;
-    juce::String previousHome;
+    testsupport::ScopedProductFolders folders { temporaryFolder.getFolder() };
+    const juce::File home = folders.getLayout().home, common = folders.getLayout().common;
     coretest::MessageLog log;
     std::unique_ptr<ProAudioProcessorImpl> processor;
 };
@@ -357,6 +350,35 @@ TEST_F (ProcessorFixture, ProcessBlockRunsTheSelectedReverb)
     // from 100 ms after the impulse on, the Hall's tail carries well over a tenth of the
     // impulse's energy (wet at +12 dB)
     EXPECT_GT (tailEnergy * 512.0, 0.2);
+}
+
+TEST_F (ProcessorFixture, AnEngineShortOfMemoryIsSaidOnceWhenPrepared)
+{
+    // The engine is the only user of aligned memory: the last request of a processor's
+    // construction is one of its delay lines.
+    int64_t requests = 0;
+    {
+        ScopedAlignedAllocationRefusal counting;
+        ProAudioProcessorImpl whole;
+        requests = counting.getNumRequests();
+        whole.prepareToPlay (48000.0, 512);
+        takeMessages();
+    }
+    ASSERT_GT (requests, 0);
+    EXPECT_TRUE (prompts.isEmpty()) << prompts.joinIntoString (", ");
+
+    std::unique_ptr<ProAudioProcessorImpl> starved;
+    {
+        ScopedAlignedAllocationRefusal refusal (requests - 1);
+        starved = std::make_unique<ProAudioProcessorImpl>();
+    }
+
+    EXPECT_FALSE (starved->getCore().getPreset().getEngine().hasAllMemory());
+    starved->prepareToPlay (48000.0, 512);
+    starved->prepareToPlay (96000.0, 256);
+    starved->prepareToPlay (96000.0, 256);
+    takeMessages();
+    EXPECT_EQ (prompts, juce::StringArray ({ "Audio engine error" }));
 }
 
 TEST_F (ProcessorFixture, ACorruptPreferencesFileIsKeptBesideAndSaidOnce)

@@ -4,68 +4,36 @@
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
 #include "tests/support/MessageDelivery.h"
+#include "tests/support/ProductFolders.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
-#include <optional>
 #include <vector>
 
 namespace sharedrestest
 {
 
-/** Sets an environment variable (or removes it) for the fixture's lifetime. */
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable (const char* variableName, const std::optional<juce::String>& value)
-        : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-            previous = juce::String::fromUTF8 (old);
-
-        set (value);
-    }
-
-    ~ScopedEnvironmentVariable()    { set (previous); }
-
-private:
-    void set (const std::optional<juce::String>& value)
-    {
-        if (value.has_value())
-            setenv (name, value->toRawUTF8(), 1);
-        else
-            unsetenv (name);
-    }
-
-    const char* name;
-    std::optional<juce::String> previous;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedEnvironmentVariable)
-};
+using ScopedEnvironmentVariable = testsupport::ScopedEnvironmentVariable;
 
 /**
-    A temporary HOME and common data folder for SharedRes, with every question and notice
-    recorded and answered by `answer`. The instance is deleted at the end of each test.
+    Every folder the product reads in a temporary folder of the test's own (HOME with its
+    configuration folder, the runtime folder, the common data folder), for SharedRes, with
+    every question and notice recorded and answered by `answer`. The instance is deleted at the end of each test.
 */
 class SharedResFixture : public ::testing::Test
 {
 protected:
     SharedResFixture()
         : root (testsupport::createUniqueTempFolder ("SorvaneSharedResTest")),
-          home (root.getChildFile ("home")),
-          common (root.getChildFile ("common")),
-          homeVariable ("HOME", home.getFullPathName()),
-          configVariable ("XDG_CONFIG_HOME", std::nullopt),
-          commonVariable ("SORVANE_COMMON_DATA_DIR", common.getFullPathName())
+          folders (root),
+          home (folders.getLayout().home),
+          common (folders.getLayout().common)
     {
         // an instance left by code that ran outside a fixture belongs to another home
         SharedRes::deleteInstance();
-        home.createDirectory();
-        common.createDirectory();
     }
 
     ~SharedResFixture() override
@@ -102,15 +70,20 @@ protected:
         return start();
     }
 
-    static void deliverMessages (int milliseconds = 10)
+    /** Delivers every message posted so far (and those they post); a test that waits on a
+        timer gives the time to run the message loop for first. */
+    static void deliverMessages (int milliseconds = 0)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        if (milliseconds > 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+
         testsupport::deliverPostedMessages();
     }
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const juce::File root, home, common;
-    ScopedEnvironmentVariable homeVariable, configVariable, commonVariable;
+    const juce::File root;
+    const testsupport::ScopedProductFolders folders;
+    const juce::File home, common;
 
     std::vector<UserPrompts::Prompt> prompts;
     bool answer = true;

@@ -4,6 +4,7 @@
 #include "core/Preset.h"
 #include "core/StateBlock.h"
 #include "kelvjuce/Base64.h"
+#include "tests/support/StoreBusyTimeout.h"
 
 #include <sqlite3.h>
 
@@ -587,6 +588,7 @@ TEST_F (SharedResFixture, APresetDatabaseInUseByAnotherProgramIsNotCalledCorrupt
     ASSERT_EQ (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ (sqlite3_exec (other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
+    const testsupport::ScopedStoreBusyTimeout shortWait;
     auto& shared = start();
 
     sqlite3_exec (other, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -353,6 +353,23 @@ TEST (DelayLine, LinesShorterThanABlockStayInsideTheirBuffer)
     EXPECT_EQ (tiny.readModulatedAdd (block, 0, 50.0f, 1.0f), 65536);
 }
 
+TEST (DelayLine, ALineTheHeapRefusesSaysSoAndHoldsOneSample)
+{
+    std::unique_ptr<DelayLine> refused, next;
+    {
+        ScopedAlignedAllocationRefusal refusal (0);
+        refused = std::make_unique<DelayLine> (4096);
+        next = std::make_unique<DelayLine> (4096);
+        EXPECT_EQ (refusal.getNumRequests(), 2);
+    }
+
+    EXPECT_FALSE (refused->isAllocated());
+    EXPECT_EQ (refused->getSize(), 1);
+    EXPECT_TRUE (next->isAllocated());
+    EXPECT_EQ (next->getSize(), 4096);
+    EXPECT_TRUE (DelayLine (4096).isAllocated());
+}
+
 TEST (DelayLine, ClearingAheadInStepsThenAnyWriteMakesTheNextClearZeroEverything)
 {
     // A line cleared ahead (in steps of any size) and then cleared holds silence; a

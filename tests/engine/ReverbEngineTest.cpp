@@ -1,5 +1,6 @@
 #include "engine/ReverbEngine.h"
 
+#include "engine/AlignedMemory.h"
 #include "engine/Biquad.h"
 #include "engine/EngineStatics.h"
 
@@ -10,6 +11,7 @@
 #include <complex>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -955,4 +957,76 @@ TEST (ReverbEngineInput, RatesBeyond768kHzAreRefused)
     engine.prepare (768000.0f, 2, 2);
     EXPECT_EQ (engine.getSampleRate(), 768000.0f);
     EXPECT_TRUE (allFinite (runWhole (engine, seededNoise (8192, 9), 512)));
+}
+
+//==============================================================================
+namespace
+{
+    /** The aligned-memory requests the construction of one engine makes. */
+    int64_t memoryRequestsOfAnEngine()
+    {
+        ScopedAlignedAllocationRefusal counting;
+        ReverbEngine engine;
+        return counting.getNumRequests();
+    }
+
+    /** An engine at 48 kHz running the Hall, wet and dry levels in dB. */
+    void playHall (ReverbEngine& engine, float dryDb, float wetDb)
+    {
+        engine.prepare (48000.0f, 2, 2);
+        setMaster (engine, 0.0f, dryDb, wetDb);
+        engine.selectReverb (moduleIdHall);
+    }
+}
+
+TEST (ReverbEngineMemory, AWholeEngineSaysItHasAllItsMemory)
+{
+    ReverbEngine engine;
+    EXPECT_TRUE (engine.hasAllMemory());
+    EXPECT_TRUE (engine.prepare (48000.0f, 2, 2));
+    EXPECT_TRUE (engine.prepare (48000.0f, 2, 2));     // unchanged: said again
+}
+
+TEST (ReverbEngineMemory, AnyBufferRefusedIsReportedAndOnlyTheDryIsHeard)
+{
+    const int64_t requests = memoryRequestsOfAnEngine();
+    ASSERT_GT (requests, 50);
+    const Stereo in = seededNoise (32 * 1200, 21);
+    const size_t switched = 32 * 600;      // past the fade to the Hall (0.3 s at 48 kHz)
+
+    for (const size_t callFrames : { (size_t) 512, (size_t) 37 })
+    {
+        // what the dry path alone gives: a whole engine with its wet signal off
+        ReverbEngine reference;
+        playHall (reference, -6.0f, -40.0f);
+        const Stereo dryOnly = runWhole (reference, in, callFrames);
+
+        // the first request is the decimation's, the last ones the lines'
+        for (const int64_t refused : { (int64_t) 0, requests / 3, requests / 2, requests - 1 })
+        {
+            SCOPED_TRACE ("request " + std::to_string (refused) + " of " + std::to_string (requests)
+                          + " refused, calls of " + std::to_string (callFrames));
+            std::unique_ptr<ReverbEngine> engine;
+            {
+                ScopedAlignedAllocationRefusal refusal (refused);
+                engine = std::make_unique<ReverbEngine>();
+            }
+
+            EXPECT_FALSE (engine->hasAllMemory());
+            EXPECT_FALSE (engine->prepare (48000.0f, 2, 2));
+            EXPECT_FALSE (engine->prepare (48000.0f, 2, 2));
+            EXPECT_FALSE (engine->prepare (1.0e9f, 2, 2));      // refused rate: still said
+
+            playHall (*engine, -6.0f, 0.0f);
+            const Stereo out = runWhole (*engine, in, callFrames);
+
+            // the Hall with its lines as they are, then the input itself before the switch
+            for (const size_t from : { switched, (size_t) 0 })
+                for (size_t i = from; i < in.size(); ++i)
+                {
+                    ASSERT_NEAR (out.left[i], dryOnly.left[i], 1.0e-6f) << "frame " << i;
+                    ASSERT_NEAR (out.right[i], dryOnly.right[i], 1.0e-6f) << "frame " << i;
+                }
+        }
+    }
 }

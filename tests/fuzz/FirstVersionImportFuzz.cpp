@@ -144,11 +144,8 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // the shared resources (catalogue, the processor's store) live in a temporary home
-    const auto home = fuzzsupport::makeScratchFolder ("first-version-import-fuzz");
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
-    setenv ("SORVANE_COMMON_DATA_DIR", home.getChildFile ("common").getFullPathName().toRawUTF8(), 1);
+    // the shared resources (catalogue, the processor's store) live in folders of the run's own
+    fuzzsupport::useScratchProductFolders ("first-version-import-fuzz");
 
     fuzzsupport::initialiseJuce();
     processor = new ProAudioProcessorImpl();

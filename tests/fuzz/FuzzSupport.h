@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvjuce/XmlGuard.h"
+#include "tests/support/ProductFolders.h"
 
 #include <juce_events/juce_events.h>
 
@@ -111,6 +112,15 @@ inline juce::File makeScratchFolder (const juce::String& name)
     folder.createDirectory();
     shutdownAtExit ([folder] { folder.deleteRecursively(); });
     return folder;
+}
+
+/** Points every folder the product reads (home, configuration, runtime and common data)
+    at a scratch folder of this run's own (makeScratchFolder), with no factory presets. */
+inline void useScratchProductFolders (const juce::String& name)
+{
+    const testsupport::ProductFolderLayout layout (makeScratchFolder (name));
+    FUZZ_CHECK (layout.create());
+    layout.applyToProcess();
 }
 
 /** Byte equality of two blocks (JUCE's operator== hands null to memcmp for empty blocks). */

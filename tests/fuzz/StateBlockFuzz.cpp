@@ -45,11 +45,8 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // the shared resources live in a temporary home with no factory presets
-    const auto home = fuzzsupport::makeScratchFolder ("state-block-fuzz");
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
-    setenv ("SORVANE_COMMON_DATA_DIR", home.getChildFile ("common").getFullPathName().toRawUTF8(), 1);
+    // the shared resources live in folders of the run's own with no factory presets
+    fuzzsupport::useScratchProductFolders ("state-block-fuzz");
 
     fuzzsupport::initialiseJuce();
     processor = new ProAudioProcessorImpl();

@@ -1,5 +1,7 @@
 #include "PresetStoreFixture.h"
 
+#include "tests/support/StoreBusyTimeout.h"
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -706,6 +708,7 @@ TEST_F (PresetManagerTest, AStoreLockedByAnotherProgramIsInUseNotCorrupt)
         ASSERT_TRUE (foreign.isLocked());
 
         // Held for longer than the busy timeout: refused, and said to be in use.
+        const testsupport::ScopedStoreBusyTimeout shortWait;
         auto& store = makeStore();
         EXPECT_FALSE (store.isOpen());
         EXPECT_TRUE (store.lastFailureWasBusy());
@@ -737,6 +740,7 @@ TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTh
         ForeignLock foreign (databaseFile);
         ASSERT_TRUE (foreign.isLocked());
 
+        const testsupport::ScopedStoreBusyTimeout shortWait;
         EXPECT_FALSE (store.renamePreset (0, 1, "renamed"));
         EXPECT_TRUE (store.lastFailureWasBusy());
 

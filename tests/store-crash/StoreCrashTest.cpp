@@ -6,6 +6,7 @@
 //
 // The seed is printed; SORVANE_CRASH_SEED replays a run.
 #include "StoreChanges.h"
+#include "tests/support/ProductFolders.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -338,12 +339,10 @@ TEST_F (StoreCrashTest, KillDuringFirstStartSeedingLeavesNoPartialStore)
     }
     std::printf ("factory file: %lld bytes\n", (long long) factory.getSize());
 
-    const auto home = folder.getChildFile ("home");
-    const auto presets = home.getChildFile (".config/Kelvane/SORVANE 2/presets.db");
-    const std::vector<std::pair<std::string, std::string>> env {
-        { "HOME", home.getFullPathName().toStdString() },
-        { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toStdString() },
-        { "SORVANE_COMMON_DATA_DIR", common.getFullPathName().toStdString() } };
+    const testsupport::ProductFolderLayout folders (folder, common);
+    ASSERT_TRUE (folders.create());
+    const auto presets = folders.config.getChildFile ("Kelvane/SORVANE 2/presets.db");
+    const auto env = folders.variables();
 
     // how long a whole first start takes here, to spread the kills over it
     int startMicroseconds = 0;
@@ -360,7 +359,7 @@ TEST_F (StoreCrashTest, KillDuringFirstStartSeedingLeavesNoPartialStore)
 
     for (int round = 0; round < 20; ++round)
     {
-        home.deleteRecursively();
+        folders.home.deleteRecursively();
         const int delay = std::uniform_int_distribution<int> (0, startMicroseconds) (random);
         {
             Child child ({ SORVANE_STORE_CRASH_CHILD, "start" }, env);

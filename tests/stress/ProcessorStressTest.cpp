@@ -13,6 +13,7 @@
 #include "core/SharedRes.h"
 #include "kelvjuce/PresetManager.h"
 #include "tests/core/SharedResFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,68 +22,15 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
-#include <new>
 #include <random>
 #include <thread>
 
-#if defined (__SANITIZE_THREAD__)
- #define SORVANE_UNDER_TSAN 1
-#elif defined (__has_feature)
- #if __has_feature (thread_sanitizer)
-  #define SORVANE_UNDER_TSAN 1
- #endif
-#endif
-
 //==============================================================================
-// Outside ThreadSanitizer every allocation passes through these replacements, and those
-// made on a thread inside processBlock after its first second of audio are counted.
 namespace
 {
-    thread_local bool countingThisThread = false;
-}
-
-#if ! SORVANE_UNDER_TSAN
-namespace
-{
+    // Heap allocations made inside processBlock after its first second of audio.
     std::atomic<long> allocationsInProcess { 0 };
-
-    void* allocate (std::size_t size, std::size_t alignment = 0)
-    {
-        if (countingThisThread)
-            allocationsInProcess.fetch_add (1, std::memory_order_relaxed);
-
-        size = std::max<std::size_t> (size, 1);
-
-        if (alignment > alignof (std::max_align_t))
-            return std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
-
-        return std::malloc (size);
-    }
-
-    void* allocateOrThrow (std::size_t size, std::size_t alignment = 0)
-    {
-        if (void* p = allocate (size, alignment))
-            return p;
-
-        throw std::bad_alloc();
-    }
 }
-
-void* operator new (std::size_t size)                                    { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                  { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept    { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept  { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a)                { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a)              { return allocateOrThrow (size, (std::size_t) a); }
-void operator delete (void* p) noexcept                                  { std::free (p); }
-void operator delete[] (void* p) noexcept                                { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                     { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                   { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept                { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept              { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-#endif
 
 namespace
 {
@@ -374,9 +322,11 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
             {
                 const juce::ScopedLock sl (playerLock);
-                countingThisThread = secondsProcessed > 1.0;
+                AllocationCounter counter;
                 processor->processBlock (view, midi);
-                countingThisThread = false;
+
+                if (secondsProcessed > 1.0)
+                    allocationsInProcess.fetch_add (counter.count(), std::memory_order_relaxed);
             }
 
             secondsProcessed += numFrames / rate;
@@ -492,9 +442,10 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     const auto again = stateOf (fresh);
     EXPECT_TRUE (again.getSize() == written.getSize() && std::memcmp (again.getData(), written.getData(), again.getSize()) == 0);
 
-#if ! SORVANE_UNDER_TSAN
-    EXPECT_EQ (allocationsInProcess.load(), 0) << "heap allocations inside processBlock after the first second of audio";
-#endif
+    if (AllocationCounter::seesEveryAllocator)
+    {
+        EXPECT_EQ (allocationsInProcess.load(), 0) << "heap allocations inside processBlock after the first second of audio";
+    }
 }
 
 } // namespace

@@ -343,7 +343,8 @@ TEST_F (FactoryRestoreTest, RestoresFactoryPresetsOrSaysWhyNot)
 }
 
 //==============================================================================
-/** A stand-in for the desktop's opener, first on PATH, that writes its arguments one a line. */
+/** A stand-in for the desktop's opener, first on PATH, that writes its arguments one a
+    line (into a file of its own, then renamed: the record appears whole). */
 class ManualTest : public CoreEditorFixture
 {
 protected:
@@ -355,16 +356,19 @@ protected:
         bin.createDirectory();
         const auto opener = bin.getChildFile ("xdg-open");
         opener.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                                + record.getFullPathName() + ".part' && mv '" + record.getFullPathName() + ".part' '"
                                 + record.getFullPathName() + "'\n", false, false, "\n");
         opener.setExecutePermission (true);
     }
 
     juce::StringArray openedArguments()
     {
-        for (int i = 0; i < 100 && ! record.existsAsFile(); ++i)
-            juce::Thread::sleep (20);
+        // (polled until a deadline: the opener runs as a process of its own)
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-        juce::Thread::sleep (50);
+        while (! record.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+
         juce::StringArray lines;
         lines.addLines (record.loadFileAsString());
         lines.removeEmptyStrings (false);

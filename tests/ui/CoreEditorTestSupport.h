@@ -46,7 +46,8 @@ protected:
         window = nullptr;
     }
 
-    static void settle (int milliseconds = 30)      { widgettest::WidgetWindow::settle (milliseconds); }
+    /** Delivers what the last events and calls posted (no fixed wait). */
+    static void settle()                            { widgettest::WidgetWindow::deliver(); }
 
     CoreEditor& panel()
     {
@@ -103,7 +104,8 @@ protected:
         }
 
         window->release();
-        settle (juce::MouseEvent::getDoubleClickTimeout() + 20);
+        window->pressesApart();
+        settle();
     }
 
     void selectAlgorithm (int reverbSlot)

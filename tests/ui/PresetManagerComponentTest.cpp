@@ -1,6 +1,7 @@
 #include "tests/ui/PresetPanelFixture.h"
 
 #include "tests/kelvjuce/PresetStoreFixture.h"
+#include "tests/support/StoreBusyTimeout.h"
 
 #include <algorithm>
 
@@ -213,6 +214,7 @@ protected:
         {
             presetpaneltest::ExclusiveLock lock (databaseFile());
             ASSERT_TRUE (lock.isLocked());
+            const testsupport::ScopedStoreBusyTimeout shortWait;
             click ("savePresetButton");
         }
 

@@ -107,7 +107,7 @@ protected:
     void click (const char* buttonName)
     {
         button (buttonName).triggerClick();
-        deliverMessages (30);
+        deliverMessages();
     }
 
     void selectBank (int row)                       { panel().getBankList().selectRow (row); deliverMessages(); }

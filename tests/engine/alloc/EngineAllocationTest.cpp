@@ -1,80 +1,15 @@
 #include "engine/ReverbEngine.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
 //==============================================================================
-// Every heap allocation of the process passes through these replacements; while
-// counting is on, each one is counted.
 namespace
 {
-    std::atomic<bool> counting { false };
-    std::atomic<long> allocationCount { 0 };
-
-    void* allocate (std::size_t size, std::size_t alignment = 0)
-    {
-        if (counting.load (std::memory_order_relaxed))
-            allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-        if (size == 0)
-            size = 1;
-
-        void* p = nullptr;
-
-        if (alignment > alignof (std::max_align_t))
-            p = std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
-        else
-            p = std::malloc (size);
-
-        return p;
-    }
-
-    void* allocateOrThrow (std::size_t size, std::size_t alignment = 0)
-    {
-        if (void* p = allocate (size, alignment))
-            return p;
-
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size)                                    { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size)                                  { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept    { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept  { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a)                { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a)              { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept    { return allocate (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept  { return allocate (size, (std::size_t) a); }
-
-void operator delete (void* p) noexcept                                  { std::free (p); }
-void operator delete[] (void* p) noexcept                                { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                     { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                   { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept           { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept         { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept                { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept              { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-
-//==============================================================================
-namespace
-{
-    /** Counts the heap allocations made while it lives. */
-    struct AllocationCounter
-    {
-        AllocationCounter()     { allocationCount.store (0); counting.store (true); }
-        ~AllocationCounter()    { counting.store (false); }
-        long count() const      { return allocationCount.load(); }
-    };
-
     /** Host buffers large enough for the longest call, with seeded noise in. */
     struct HostBuffers
     {

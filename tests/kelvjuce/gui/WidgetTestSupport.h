@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/MessageDelivery.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,8 +25,9 @@ inline void ignoreXErrors()
 }
 
 /** A borderless desktop window holding the widget under test, fed real mouse events
-    through its peer (the desktop's main mouse source), with the message loop run
-    between events. */
+    through its peer (the desktop's main mouse source), with what each event posted
+    delivered before the next. The events carry their own time stamps, so clicks meant
+    apart are never taken for a double click and no test waits out the double-click time. */
 class WidgetWindow : public juce::Component
 {
 public:
@@ -37,7 +40,7 @@ public:
         addToDesktop (0);
         ignoreXErrors();
         setVisible (true);
-        settle (50);
+        deliver();
     }
 
     ~WidgetWindow() override
@@ -48,10 +51,24 @@ public:
 
     void paint (juce::Graphics& g) override         { g.fillAll (juce::Colours::black); }
 
-    /** Runs the message loop for the given time. */
+    /** Runs the message loop for the given time: for a test that waits on a timer. */
     static void settle (int milliseconds = 20)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** Delivers every message posted so far, and those they post in turn: what the last
+        events and calls set going has happened when it returns, however loaded the machine. */
+    static void deliver()
+    {
+        testsupport::deliverPostedMessages();
+    }
+
+    /** The next mouse press is stamped later than the double-click time after the last
+        event, so it starts a new click. */
+    void pressesApart()
+    {
+        pressNotBefore = lastEventTime + juce::MouseEvent::getDoubleClickTimeout() + 1;
     }
 
     /** Runs the message loop, then paints whatever is waiting to be repainted. */
@@ -68,8 +85,8 @@ public:
         juce::ModifierKeys::currentModifiers = mods;
         if (auto* peer = getPeer())
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
-                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
-        settle (5);
+                                    juce::MouseInputSource::defaultPressure, 0.0f, nextEventTime (mods));
+        deliver();
     }
 
     /** Press, move in steps to the end point, release. */
@@ -89,13 +106,31 @@ public:
     void click (juce::Point<int> at, int buttonAndKeyFlags)
     {
         drag (at, at, buttonAndKeyFlags, 0);
-        settle (juce::MouseEvent::getDoubleClickTimeout() + 20);
+        pressesApart();
     }
 
     void release()
     {
         juce::ModifierKeys::currentModifiers = {};
     }
+
+private:
+    /** The clock, never earlier than the last event, and for a press never earlier than
+        pressesApart asked. */
+    juce::int64 nextEventTime (juce::ModifierKeys mods)
+    {
+        auto time = juce::jmax (juce::Time::currentTimeMillis(), lastEventTime);
+
+        if (mods.isAnyMouseButtonDown() && ! buttonWasDown)
+            time = juce::jmax (time, pressNotBefore);
+
+        buttonWasDown = mods.isAnyMouseButtonDown();
+        lastEventTime = time;
+        return time;
+    }
+
+    juce::int64 lastEventTime = 0, pressNotBefore = 0;
+    bool buttonWasDown = false;
 };
 
 /** Counts the repaint requests a component makes: installed as its cached image, which
