@@ -2,6 +2,7 @@
 
 #include "engine/DspModule.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/EarlyReflectionNetwork.h"
 
 #include <cstdint>
 
@@ -95,5 +96,188 @@ private:
 
         pending.request (updatePredelayBit);
         return true;
+    }
+};
+
+//==============================================================================
+/** The base of the algorithms built on an early reflection network (Room and
+    Inverse): the band-pass, the network, the wet and dry gains, the resize fade,
+    and the rows and updates they share.
+
+    Algorithm provides, beside what ReverbAlgorithm asks, the rows
+    `diffusionParameter`, `highParameter`, `lowParameter`, `spinParameter` and
+    `wanderParameter`, `resizeParameter` (the row whose normalised value sets the
+    lengths through the resize fade), `wanderHasFloor` (Wander is stored through
+    mapWanderWithFloor), and the private `updateFilters()` (at least the
+    band-pass, through updateBandPass; the rate is set when it runs), `updateDelayLengths()` (from
+    appliedResizeNormalised), `applyOwnParameter (index, userValue, normalised)`
+    and `applyOwnUpdates (updates)` for what is its own. Its bits start at 1u << 4.
+*/
+template <typename Algorithm>
+class EarlyNetworkReverb : public ReverbAlgorithm<Algorithm>
+{
+public:
+    /** Stores the channel layout and, on a new rate, recomputes everything: audio
+        is stopped while preparing, so writes still pending are simply applied
+        again by the next block. */
+    void prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept override
+    {
+        this->numInputs = newNumInputs;
+        this->numOutputs = newNumOutputs;
+
+        if (! isNewSampleRate (this->sampleRate, newSampleRate))
+            return;
+
+        this->sampleRate = newSampleRate;
+        bandPass[0].sampleRate = newSampleRate;
+        bandPass[1].sampleRate = newSampleRate;
+        early.setSampleRate (newSampleRate);
+
+        appliedResizeNormalised = load (resizeNormalised);
+        self().updateFilters();
+        updateDiffusion();
+        self().updateDelayLengths();
+        updateModulation();
+        updatePredelay();
+        fade.setFadeTime (ResizeFade::standardFadeSeconds, newSampleRate);
+    }
+
+    /** The early half (predelay, all-passes, early lines and taps), for inspection. */
+    const EarlyReflectionNetwork& getEarlyNetwork() const noexcept  { return early; }
+
+    /** The resize fade (for inspection between blocks). */
+    const ResizeFade& getResizeFade() const noexcept    { return fade; }
+
+protected:
+    friend class ReverbAlgorithm<Algorithm>;
+
+    enum SharedUpdate : uint32_t
+    {
+        updateFiltersBit = 1u << 1,
+        updateDiffusionBit = 1u << 2,
+        updateModulationBit = 1u << 3
+    };
+
+    EarlyNetworkReverb (int32_t mixOffsetMode, const EarlyTapLayout& taps, int32_t predelayCapacity) noexcept
+        : mix (mixOffsetMode), early (taps, predelayCapacity)
+    {
+        this->predelayTime.setSeconds (0.05f);
+    }
+
+    /** Clears the network and the band-pass state. */
+    void resetNetwork() noexcept
+    {
+        early.reset();
+        bandPass[0].resetState();
+        bandPass[1].resetState();
+    }
+
+    /** Length scale of every line and tap: rate / 44100 x (4 + 36 r) / 20 for the
+        applied resize value r, from 0.2 to 2 at 44100 Hz. */
+    float lengthScale() const noexcept
+    {
+        return this->sampleRate / 44100.0f * (4.0f + 36.0f * appliedResizeNormalised) / 20.0f;
+    }
+
+    /** The start of every block: applies the pending updates and moves the resize
+        fade on; at its midpoint the network takes over the stored lengths. */
+    void startBlock() noexcept
+    {
+        if (const auto updates = this->pending.take(); updates != 0)
+        {
+            if ((updates & updateFiltersBit) != 0)              self().updateFilters();
+            if ((updates & updateDiffusionBit) != 0)            updateDiffusion();
+            if ((updates & updateModulationBit) != 0)           updateModulation();
+            if ((updates & ReverbAlgorithm<Algorithm>::updatePredelayBit) != 0)   updatePredelay();
+
+            self().applyOwnUpdates (updates);
+        }
+
+        if (fade.advance())
+        {
+            // (silenced first, so that the longer lines uncover nothing left to zero)
+            self().reset();
+            appliedResizeNormalised = load (resizeNormalised);
+            self().updateDelayLengths();
+            self().reset();
+        }
+    }
+
+    /** Designs the left band-pass from "Low" and "High" and copies it to the right. */
+    void updateBandPass() noexcept
+    {
+        designRoomBandPass (bandPass[0], load (lowHz), load (highHz));
+        bandPass[1].copyCoefficients (bandPass[0]);
+    }
+
+    // parameter fields (control thread writes, audio thread reads)
+    ParameterField resizeNormalised { 0.5f };
+    ParameterField diffusionNormalised { 0.7f };
+    ParameterField highHz { 8000.0f };
+    ParameterField lowHz { 50.0f };
+    ParameterField spinNormalised { 0.2f };
+    ParameterField wanderStored { 0.2f };
+    WetDryGains mix;
+    ResizeFade fade;
+
+    // The resize row's value whose lengths are in effect: the stored one is taken
+    // over only at the fade's midpoint (or on a new rate), so no other write jumps
+    // the lengths.
+    float appliedResizeNormalised = 0.5f;
+
+    // signal elements
+    EarlyReflectionNetwork early;
+    Biquad bandPass[2];
+    AudioBlock scratch;
+
+private:
+    Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
+
+    /** Applies a clamped write of a row other than the predelay rows. */
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept
+    {
+        if (mix.setRow (Algorithm::mixRows, index, userValue, normalised))
+            return;
+
+        switch (index)
+        {
+            case Algorithm::diffusionParameter: store (diffusionNormalised, normalised); this->pending.request (updateDiffusionBit); break;
+            case Algorithm::highParameter:      store (highHz, userValue); this->pending.request (updateFiltersBit); break;
+            case Algorithm::lowParameter:       store (lowHz, userValue); this->pending.request (updateFiltersBit); break;
+            case Algorithm::spinParameter:      store (spinNormalised, normalised); this->pending.request (updateModulationBit); break;
+
+            case Algorithm::wanderParameter:
+                store (wanderStored, Algorithm::wanderHasFloor ? mapWanderWithFloor (normalised) : normalised);
+                this->pending.request (updateModulationBit);
+                break;
+
+            case Algorithm::resizeParameter:
+                if (normalised != load (resizeNormalised))
+                {
+                    store (resizeNormalised, normalised);
+                    fade.begin();
+                }
+                break;
+
+            default:
+                self().applyOwnParameter (index, userValue, normalised);
+                break;
+        }
+    }
+
+    void updateDiffusion() noexcept
+    {
+        early.setDiffusion (load (diffusionNormalised));
+    }
+
+    void updateModulation() noexcept
+    {
+        const float rateHz = spinToRateHz (load (spinNormalised));
+        early.setModulation (rateHz, modulationDepthSamples (load (wanderStored), rateHz));
+    }
+
+    void updatePredelay() noexcept
+    {
+        early.setPredelaySamples (this->predelayTime.getSamples (this->sampleRate, predelayLimitClassic));
     }
 };

@@ -70,20 +70,12 @@ namespace
     constexpr float longestDecaySeconds = 5.0f;
 
     constexpr float outputScale = 0.5f;
-
-    /** Length scale: rate / 44100 x (4 + 36 size) / 20, from 0.2 to 2 at 44100 Hz. */
-    float lengthScale (float sampleRate, float sizeNormalised) noexcept
-    {
-        return sampleRate / 44100.0f * (4.0f + 36.0f * sizeNormalised) / 20.0f;
-    }
 }
 
 RoomReverb::RoomReverb (int32_t mixOffsetMode) noexcept
-    : mix (mixOffsetMode),
-      early (roomEarlyTaps, predelayCapacity),
+    : EarlyNetworkReverb (mixOffsetMode, roomEarlyTaps, predelayCapacity),
       late { DelayLine (lateLineCapacity), DelayLine (lateLineCapacity) }
 {
-    predelayTime.setSeconds (0.05f);
     prepare (44100.0f, 2, 2);
 }
 
@@ -92,11 +84,10 @@ RoomReverb::~RoomReverb() = default;
 //==============================================================================
 void RoomReverb::reset() noexcept
 {
-    early.reset();
+    resetNetwork();
 
     for (int32_t side = 0; side < 2; ++side)
     {
-        bandPass[side].resetState();
         late[side].clear();
         damping[side].resetState();
     }
@@ -105,59 +96,13 @@ void RoomReverb::reset() noexcept
     feedbackLeft = AudioBlock();
 }
 
-void RoomReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
+void RoomReverb::applyOwnParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    numInputs = newNumInputs;
-    numOutputs = newNumOutputs;
-
-    if (! isNewSampleRate (sampleRate, newSampleRate))
-        return;
-
-    sampleRate = newSampleRate;
-
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        bandPass[side].sampleRate = sampleRate;
-        damping[side].sampleRate = sampleRate;
-    }
-
-    early.setSampleRate (sampleRate);
-
-    // Audio is stopped while preparing, so everything is recomputed here; writes
-    // that are still pending are simply applied again by the next block.
-    appliedSizeNormalised = load (sizeNormalised);
-    updateFilters();
-    updateDiffusion();
-    updateDelayLengths();
-    updateModulation();
-    updatePredelay();
-    fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
-}
-
-void RoomReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
-{
-    if (mix.setRow (mixRows, index, userValue, normalised))
-        return;
-
     switch (index)
     {
         case timeParameter:         store (timeSeconds, userValue); pending.request (updateDecayBit); break;
-        case diffusionParameter:    store (diffusionNormalised, normalised); pending.request (updateDiffusionBit); break;
         case decayParameter:        decayLevel.setTarget (normalised); break;
-        case highParameter:         store (highHz, userValue); pending.request (updateFiltersBit); break;
         case dampingParameter:      store (dampingHz, userValue); pending.request (updateFiltersBit); break;
-        case lowParameter:          store (lowHz, userValue); pending.request (updateFiltersBit); break;
-        case spinParameter:         store (spinNormalised, normalised); pending.request (updateModulationBit); break;
-        case wanderParameter:       store (wanderNormalised, normalised); pending.request (updateModulationBit); break;
-
-        case sizeParameter:
-            if (normalised != load (sizeNormalised))
-            {
-                store (sizeNormalised, normalised);
-                fade.begin();
-            }
-            break;
-
         default: break;
     }
 }
@@ -169,18 +114,15 @@ void RoomReverb::setDecayScale (float scale) noexcept
 }
 
 //==============================================================================
-void RoomReverb::applyUpdates (uint32_t updates) noexcept
+void RoomReverb::applyOwnUpdates (uint32_t updates) noexcept
 {
-    if ((updates & updateFiltersBit) != 0)      updateFilters();
-    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
-    if ((updates & updateDecayBit) != 0)        updateDecay();
-    if ((updates & updateModulationBit) != 0)   updateModulation();
-    if ((updates & updatePredelayBit) != 0)     updatePredelay();
+    if ((updates & updateDecayBit) != 0)
+        updateDecay();
 }
 
 void RoomReverb::updateDelayLengths() noexcept
 {
-    const float x = lengthScale (sampleRate, appliedSizeNormalised);
+    const float x = lengthScale();
 
     early.setLengthScale (x);
 
@@ -205,46 +147,19 @@ void RoomReverb::updateDecay() noexcept
 
 void RoomReverb::updateFilters() noexcept
 {
-    designRoomBandPass (bandPass[0], load (lowHz), load (highHz));
-    bandPass[1].copyCoefficients (bandPass[0]);
+    updateBandPass();
 
     // The damping low-pass stays in the loop over the whole range (no bypass).
+    damping[0].sampleRate = sampleRate;
     const float w = 6.283f * load (dampingHz);
     damping[0].design (0.0f, w, 1.0f, w);
     damping[1].copyCoefficients (damping[0]);
 }
 
-void RoomReverb::updateDiffusion() noexcept
-{
-    early.setDiffusion (load (diffusionNormalised));
-}
-
-void RoomReverb::updateModulation() noexcept
-{
-    const float rateHz = spinToRateHz (load (spinNormalised));
-    early.setModulation (rateHz, modulationDepthSamples (load (wanderNormalised), rateHz));
-}
-
-void RoomReverb::updatePredelay() noexcept
-{
-    early.setPredelaySamples (predelayTime.getSamples (sampleRate, predelayLimitClassic));
-}
-
 //==============================================================================
 void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    if (const auto updates = pending.take(); updates != 0)
-        applyUpdates (updates);
-
-    // resize fade: new lengths and a clean network at the midpoint
-    if (fade.advance())
-    {
-        // (silenced first, so that the longer lines uncover nothing left to zero)
-        reset();
-        appliedSizeNormalised = load (sizeNormalised);
-        updateDelayLengths();
-        reset();
-    }
+    startBlock();
 
     const float fadeGain = fade.getGain();
     const float* inLeft = inputs[0].data();
