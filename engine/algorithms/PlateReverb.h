@@ -28,7 +28,10 @@ class PlateReverb : public ReverbAlgorithm<PlateReverb>
 public:
     static constexpr int32_t numParameterRows = 17;
     static constexpr int32_t numReportedRows = numParameterRows;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
 
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t

@@ -5,6 +5,7 @@
 #include "engine/algorithms/EarlyReflectionNetwork.h"
 
 #include <cstdint>
+#include <iterator>
 
 /** The indices of an algorithm's "Predelay", "Predelay Sync" and "Predelay BPM" rows. */
 struct PredelayRows
@@ -29,7 +30,7 @@ public:
     /** Reports the algorithm's table and its reported row count. */
     const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override
     {
-        return describeTable (info, Algorithm::parameterTable, Algorithm::numReportedRows);
+        return describeTable (info, std::data (Algorithm::parameterTable), Algorithm::numReportedRows);
     }
 
     /** Converts x to user units by row `index` and, unless onlyConvert, applies it
@@ -46,7 +47,7 @@ public:
     {
         float normalised = 0.0f;
 
-        if (! clampByRow (Algorithm::parameterTable, Algorithm::numParameterRows, index, userValue, normalised))
+        if (! clampByRow (std::data (Algorithm::parameterTable), Algorithm::numParameterRows, index, userValue, normalised))
             return 0.0f;
 
         if (onlyConvert != 0)
