@@ -134,9 +134,7 @@ namespace
 HallReverb::HallReverb (int32_t mixOffsetMode) noexcept
     : wetDry (mixOffsetMode)
 {
-    storeInitialValues (rows, values);
-    predelayTime.setSeconds (rows[predelayParameter].initial);
-    predelayTime.setNoteIndex ((int32_t) rows[predelayBpmParameter].initial);
+    storeInitialRows (values);
     sizeInUse = rows[sizeParameter].initial;
     decay = computeDecayConstants (value (timeParameter), 1.0f);
     noise = getAntiDenormalNoise().data();

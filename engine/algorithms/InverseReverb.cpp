@@ -4,20 +4,26 @@
 
 #include <cmath>
 
-const ParameterDescriptor InverseReverb::parameterTable[InverseReverb::numParameterRows] = {
-    { taperLogarithmic, 0.1f,   1.5f,     0, "Time",          "Sec" },
-    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
-    { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
-    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },
-    { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
-    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
-    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
-    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+// Initial values as the fields keep them (real, normalised or mapped): Wander
+// already mapped, Predelay in seconds, Predelay BPM 1 beat. Time (the resize
+// row), the mix and the predelay rows are taken by their own code.
+constexpr AlgorithmRow InverseReverb::rows[numParameterRows] =
+{
+    { { taperLogarithmic, 0.1f,   1.5f,     0, "Time",          "Sec" },   0.5f,    RowStore::own,             0 },
+    { { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },     0.7f,    RowStore::normalised,      updateDiffusionBit },
+    { { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },    8000.0f, RowStore::userValue,       updateFiltersBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },     1.0f,    RowStore::own,             0 },
+    { { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },   0.05f,   RowStore::own,             0 },
+    { { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },    50.0f,   RowStore::userValue,       updateFiltersBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },     0.2f,    RowStore::normalised,      updateModulationBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },     0.2f,    RowStore::wanderWithFloor, updateModulationBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },     1.0f,    RowStore::own,             0 },
+    { { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr }, 0.0f,    RowStore::own,             0 },
+    { { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,    RowStore::own,             0 },
+    { { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr }, 0.0f,    RowStore::own,             0 },
 };
+
+constexpr std::array<ParameterDescriptor, InverseReverb::numParameterRows> InverseReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
@@ -66,6 +72,7 @@ InverseReverb::InverseReverb (int32_t mixOffsetMode) noexcept
     : EarlyNetworkReverb (mixOffsetMode, inverseEarlyTaps, predelayCapacity),
       longLines { DelayLine (longLineCapacity), DelayLine (longLineCapacity) }
 {
+    storeInitialRows (values);
     prepare (44100.0f, 2, 2);
 }
 

@@ -44,11 +44,13 @@ public:
 
     static constexpr int32_t numParameterRows = 12;
     static constexpr int32_t numReportedRows = numParameterRows;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
     static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
     static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
     static constexpr int32_t resizeParameter = timeParameter;
-    static constexpr bool wanderHasFloor = true;
 
     /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
     explicit InverseReverb (int32_t mixOffsetMode) noexcept;
@@ -77,6 +79,9 @@ private:
     void applyOwnUpdates (uint32_t) noexcept                    {}
     void updateDelayLengths() noexcept;
     void updateFilters() noexcept                               { updateBandPass(); }
+
+    // parameter fields as the rows keep them (control thread writes, audio thread reads)
+    ParameterField values[numParameterRows];
 
     // signal elements
     DelayLine longLines[2];

@@ -95,9 +95,7 @@ namespace
 PlateReverb::PlateReverb (int32_t mixOffsetMode) noexcept
     : wetDry (mixOffsetMode)
 {
-    storeInitialValues (rows, values);
-    predelayTime.setSeconds (rows[predelayParameter].initial);
-    predelayTime.setNoteIndex ((int32_t) rows[predelayBpmParameter].initial);
+    storeInitialRows (values);
     sizeFactorInUse = rows[sizeParameter].initial;
 
     for (int side = 0; side < 2; ++side)

@@ -76,6 +76,17 @@ protected:
     float sampleRate = 0.0f;
     int32_t numInputs = 2, numOutputs = 2;
 
+    /** Sets every row's field and the predelay time to the rows' initial values. */
+    template <size_t numRows>
+    void storeInitialRows (ParameterField (&values)[numRows]) noexcept
+    {
+        constexpr PredelayRows rows = Algorithm::predelayRows;
+
+        storeInitialValues (Algorithm::rows, values);
+        predelayTime.setSeconds (Algorithm::rows[rows.seconds].initial);
+        predelayTime.setNoteIndex ((int32_t) Algorithm::rows[rows.noteValue].initial);
+    }
+
     PredelayTime predelayTime;      // control thread writes, read where the predelay is recomputed
     PendingUpdates pending;         // recomputations for the audio thread's next block
 
@@ -105,14 +116,15 @@ private:
     Inverse): the band-pass, the network, the wet and dry gains, the resize fade,
     and the rows and updates they share.
 
-    Algorithm provides, beside what ReverbAlgorithm asks, the rows
-    `diffusionParameter`, `highParameter`, `lowParameter`, `spinParameter` and
-    `wanderParameter`, `resizeParameter` (the row whose normalised value sets the
-    lengths through the resize fade), `wanderHasFloor` (Wander is stored through
-    mapWanderWithFloor), and the private `updateFilters()` (at least the
-    band-pass, through updateBandPass; the rate is set when it runs), `updateDelayLengths()` (from
-    appliedResizeNormalised), `applyOwnParameter (index, userValue, normalised)`
-    and `applyOwnUpdates (updates)` for what is its own. Its bits start at 1u << 4.
+    Algorithm provides, beside what ReverbAlgorithm asks, `rows` (its row
+    descriptions) and `values` (a field per row), the rows `diffusionParameter`,
+    `highParameter`, `lowParameter`, `spinParameter` and `wanderParameter`,
+    `resizeParameter` (the row whose normalised value sets the lengths through the
+    resize fade), and the private `updateFilters()` (at least the band-pass,
+    through updateBandPass; the rate is set when it runs), `updateDelayLengths()`
+    (from appliedResizeNormalised), `applyOwnParameter (index, userValue,
+    normalised)` for a write of a row its description leaves to it, and
+    `applyOwnUpdates (updates)`. Its bits start at 1u << 4.
 */
 template <typename Algorithm>
 class EarlyNetworkReverb : public ReverbAlgorithm<Algorithm>
@@ -134,7 +146,7 @@ public:
         bandPass[1].sampleRate = newSampleRate;
         early.setSampleRate (newSampleRate);
 
-        appliedResizeNormalised = load (resizeNormalised);
+        appliedResizeNormalised = value (Algorithm::resizeParameter);
         self().updateFilters();
         updateDiffusion();
         self().updateDelayLengths();
@@ -162,7 +174,6 @@ protected:
     EarlyNetworkReverb (int32_t mixOffsetMode, const EarlyTapLayout& taps, int32_t predelayCapacity) noexcept
         : mix (mixOffsetMode), early (taps, predelayCapacity)
     {
-        this->predelayTime.setSeconds (0.05f);
     }
 
     /** Clears the network and the band-pass state. */
@@ -198,7 +209,7 @@ protected:
         {
             // (silenced first, so that the longer lines uncover nothing left to zero)
             self().reset();
-            appliedResizeNormalised = load (resizeNormalised);
+            appliedResizeNormalised = value (Algorithm::resizeParameter);
             self().updateDelayLengths();
             self().reset();
         }
@@ -207,17 +218,13 @@ protected:
     /** Designs the left band-pass from "Low" and "High" and copies it to the right. */
     void updateBandPass() noexcept
     {
-        designRoomBandPass (bandPass[0], load (lowHz), load (highHz));
+        designRoomBandPass (bandPass[0], value (Algorithm::lowParameter), value (Algorithm::highParameter));
         bandPass[1].copyCoefficients (bandPass[0]);
     }
 
-    // parameter fields (control thread writes, audio thread reads)
-    ParameterField resizeNormalised { 0.5f };
-    ParameterField diffusionNormalised { 0.7f };
-    ParameterField highHz { 8000.0f };
-    ParameterField lowHz { 50.0f };
-    ParameterField spinNormalised { 0.2f };
-    ParameterField wanderStored { 0.2f };
+    /** A row's field as the control thread last stored it. */
+    float value (int32_t index) const noexcept      { return load (static_cast<const Algorithm&> (*this).values[index]); }
+
     WetDryGains mix;
     ResizeFade fade;
 
@@ -234,47 +241,33 @@ protected:
 private:
     Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
 
-    /** Applies a clamped write of a row other than the predelay rows. */
+    /** Applies a clamped write of a row other than the predelay rows: the mix
+        rows, the rows whose description says what a write does, the resize row,
+        and Algorithm's own. */
     void applyParameter (int32_t index, float userValue, float normalised) noexcept
     {
-        if (mix.setRow (Algorithm::mixRows, index, userValue, normalised))
+        if (mix.setRow (Algorithm::mixRows, index, userValue, normalised)
+             || storeByRow (Algorithm::rows[index], self().values[index], this->pending, userValue, normalised))
             return;
 
-        switch (index)
+        if (index != Algorithm::resizeParameter)
+            self().applyOwnParameter (index, userValue, normalised);
+        else if (normalised != value (index))
         {
-            case Algorithm::diffusionParameter: store (diffusionNormalised, normalised); this->pending.request (updateDiffusionBit); break;
-            case Algorithm::highParameter:      store (highHz, userValue); this->pending.request (updateFiltersBit); break;
-            case Algorithm::lowParameter:       store (lowHz, userValue); this->pending.request (updateFiltersBit); break;
-            case Algorithm::spinParameter:      store (spinNormalised, normalised); this->pending.request (updateModulationBit); break;
-
-            case Algorithm::wanderParameter:
-                store (wanderStored, Algorithm::wanderHasFloor ? mapWanderWithFloor (normalised) : normalised);
-                this->pending.request (updateModulationBit);
-                break;
-
-            case Algorithm::resizeParameter:
-                if (normalised != load (resizeNormalised))
-                {
-                    store (resizeNormalised, normalised);
-                    fade.begin();
-                }
-                break;
-
-            default:
-                self().applyOwnParameter (index, userValue, normalised);
-                break;
+            store (self().values[index], normalised);
+            fade.begin();
         }
     }
 
     void updateDiffusion() noexcept
     {
-        early.setDiffusion (load (diffusionNormalised));
+        early.setDiffusion (value (Algorithm::diffusionParameter));
     }
 
     void updateModulation() noexcept
     {
-        const float rateHz = spinToRateHz (load (spinNormalised));
-        early.setModulation (rateHz, modulationDepthSamples (load (wanderStored), rateHz));
+        const float rateHz = spinToRateHz (value (Algorithm::spinParameter));
+        early.setModulation (rateHz, modulationDepthSamples (value (Algorithm::wanderParameter), rateHz));
     }
 
     void updatePredelay() noexcept

@@ -5,23 +5,29 @@
 #include <algorithm>
 #include <cmath>
 
-const ParameterDescriptor RoomReverb::parameterTable[RoomReverb::numParameterRows] = {
-    { taperLogarithmic, 0.2f,   4.5f,     0, "Time",          "Sec" },
-    { taperLinear,      0.0f,   100.0f,   0, "Size",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Decay",         "%" },
-    { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
-    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },
-    { taperLogarithmic, 1500.0f, 18000.0f, 0, "Damping",      "Hz" },
-    { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
-    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
-    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
-    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+// Initial values as the fields keep them (real or normalised): Predelay in
+// seconds, Predelay BPM 1 beat. Size, Decay, the mix and the predelay rows are
+// taken by their own code.
+constexpr AlgorithmRow RoomReverb::rows[numParameterRows] =
+{
+    { { taperLogarithmic, 0.2f,    4.5f,     0, "Time",          "Sec" },   1.0f,    RowStore::userValue,  updateDecayBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.5f,    RowStore::own,        0 },
+    { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.7f,    RowStore::normalised, updateDiffusionBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Decay",         "%" },     1.0f,    RowStore::own,        0 },
+    { { taperLogarithmic, 720.0f,  18000.0f, 0, "High",          "Hz" },    8000.0f, RowStore::userValue,  updateFiltersBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Wet",           "%" },     1.0f,    RowStore::own,        0 },
+    { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "Sec" },   0.05f,   RowStore::own,        0 },
+    { { taperLogarithmic, 1500.0f, 18000.0f, 0, "Damping",       "Hz" },    4200.0f, RowStore::userValue,  updateFiltersBit },
+    { { taperLogarithmic, 30.0f,   720.0f,   0, "Low",           "Hz" },    50.0f,   RowStore::userValue,  updateFiltersBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Spin",          "%" },     0.2f,    RowStore::normalised, updateModulationBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Wander",        "%" },     0.2f,    RowStore::normalised, updateModulationBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,    RowStore::own,        0 },
+    { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,    RowStore::own,        0 },
+    { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,    RowStore::own,        0 },
+    { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,    RowStore::own,        0 },
 };
+
+constexpr std::array<ParameterDescriptor, RoomReverb::numParameterRows> RoomReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
@@ -76,6 +82,7 @@ RoomReverb::RoomReverb (int32_t mixOffsetMode) noexcept
     : EarlyNetworkReverb (mixOffsetMode, roomEarlyTaps, predelayCapacity),
       late { DelayLine (lateLineCapacity), DelayLine (lateLineCapacity) }
 {
+    storeInitialRows (values);
     prepare (44100.0f, 2, 2);
 }
 
@@ -96,15 +103,10 @@ void RoomReverb::reset() noexcept
     feedbackLeft = AudioBlock();
 }
 
-void RoomReverb::applyOwnParameter (int32_t index, float userValue, float normalised) noexcept
+void RoomReverb::applyOwnParameter (int32_t index, float, float normalised) noexcept
 {
-    switch (index)
-    {
-        case timeParameter:         store (timeSeconds, userValue); pending.request (updateDecayBit); break;
-        case decayParameter:        decayLevel.setTarget (normalised); break;
-        case dampingParameter:      store (dampingHz, userValue); pending.request (updateFiltersBit); break;
-        default: break;
-    }
+    if (index == decayParameter)
+        decayLevel.setTarget (normalised);
 }
 
 void RoomReverb::setDecayScale (float scale) noexcept
@@ -139,7 +141,7 @@ void RoomReverb::updateDelayLengths() noexcept
 
 void RoomReverb::updateDecay() noexcept
 {
-    const float t = std::min (load (timeSeconds) * load (decayScale), longestDecaySeconds);
+    const float t = std::min (value (timeParameter) * load (decayScale), longestDecaySeconds);
 
     // Each pass through one late line loses 40 dB per t seconds of its delay.
     feedbackGain = t > 0.0f ? std::pow (0.01f, ((float) feedbackDelaySamples / sampleRate) / t) : 0.0f;
@@ -151,7 +153,7 @@ void RoomReverb::updateFilters() noexcept
 
     // The damping low-pass stays in the loop over the whole range (no bypass).
     damping[0].sampleRate = sampleRate;
-    const float w = 6.283f * load (dampingHz);
+    const float w = 6.283f * value (dampingParameter);
     damping[0].design (0.0f, w, 1.0f, w);
     damping[1].copyCoefficients (damping[0]);
 }

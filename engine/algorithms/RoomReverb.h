@@ -49,11 +49,13 @@ public:
 
     static constexpr int32_t numParameterRows = 15;
     static constexpr int32_t numReportedRows = numParameterRows;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
     static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
     static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
     static constexpr int32_t resizeParameter = sizeParameter;
-    static constexpr bool wanderHasFloor = false;
 
     /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
     explicit RoomReverb (int32_t mixOffsetMode) noexcept;
@@ -93,9 +95,8 @@ private:
     void updateDecay() noexcept;
     void updateFilters() noexcept;
 
-    // parameter fields (control thread writes, audio thread reads)
-    ParameterField timeSeconds { 1.0f };
-    ParameterField dampingHz { 4200.0f };
+    // parameter fields as the rows keep them (control thread writes, audio thread reads)
+    ParameterField values[numParameterRows];
     ParameterField decayScale { 1.0f };
     SmoothedValue decayLevel { 1.0f, 1.0f };
 
