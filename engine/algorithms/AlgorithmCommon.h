@@ -87,12 +87,24 @@ using ParameterField = std::atomic<float>;
 inline float load (const ParameterField& field) noexcept                   { return field.load (std::memory_order_relaxed); }
 inline void store (ParameterField& field, float value) noexcept            { field.store (value, std::memory_order_relaxed); }
 
+/** Converts a float to int32 by truncation, clamping values outside the int32
+    range (and NaN, which gives 0) first. */
+inline int32_t truncateToInt (float value) noexcept
+{
+    if (! (value == value))
+        return 0;
+
+    constexpr float largest = 2147483520.0f;   // the largest float below 2^31
+    return (int32_t) std::clamp (value, -largest, largest);
+}
+
 //==============================================================================
 /** What a write of a row keeps in the row's field. */
 enum class RowStore : int32_t
 {
     normalised,         // the normalised position
     userValue,          // the clamped user value
+    truncatedUserValue, // the clamped user value truncated to a whole number
     wanderWithFloor,    // the normalised position through mapWanderWithFloor
     own                 // nothing: the algorithm's own code takes the write
 };
@@ -137,6 +149,7 @@ inline bool storeByRow (const AlgorithmRow& row, ParameterField& field, PendingU
     {
         case RowStore::normalised:          store (field, normalised); break;
         case RowStore::userValue:           store (field, userValue); break;
+        case RowStore::truncatedUserValue:  store (field, (float) truncateToInt (userValue)); break;
         case RowStore::wanderWithFloor:     store (field, mapWanderWithFloor (normalised)); break;
         case RowStore::own:                 return false;
     }
@@ -289,17 +302,6 @@ inline bool storeDecayScale (std::atomic<float>& field, float scale) noexcept
 
     field.store (scale, std::memory_order_relaxed);
     return true;
-}
-
-/** Converts a float to int32 by truncation, clamping values outside the int32
-    range (and NaN, which gives 0) first. */
-inline int32_t truncateToInt (float value) noexcept
-{
-    if (! (value == value))
-        return 0;
-
-    constexpr float largest = 2147483520.0f;   // the largest float below 2^31
-    return (int32_t) std::clamp (value, -largest, largest);
 }
 
 /** Predelay length in samples: seconds x rate truncated, halved (integer
