@@ -7,6 +7,7 @@
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The hall reverb (module id 20): a stereo network in which each input passes a

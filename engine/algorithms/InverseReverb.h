@@ -7,6 +7,7 @@
 #include "engine/algorithms/EarlyReflectionNetwork.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The reverse-envelope algorithm (module id 23), without recirculation. The

@@ -7,6 +7,7 @@
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The plate reverb (module id 21), after Dattorro's plate reverberator (1997): a

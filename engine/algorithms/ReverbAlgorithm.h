@@ -20,7 +20,9 @@ struct PredelayRows
     `parameterTable`, `numParameterRows`, `numReportedRows` (the rows
     getParameterTable reports) and `predelayRows`, and a private
     `applyParameter (index, userValue, normalised)` that applies a clamped write of
-    any other row (it befriends this base). Every call is resolved at compile time;
+    any other row (it befriends this base). An algorithm described by `rows` (an
+    AlgorithmRow each) sets its fields from them with storeInitialRows and reports
+    `parameterTable = descriptorsOf (rows)`. Every call is resolved at compile time;
     all of them belong to the control thread, none runs per sample.
 */
 template <typename Algorithm>

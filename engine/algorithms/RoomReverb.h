@@ -9,6 +9,7 @@
 #include "engine/algorithms/EarlyReflectionNetwork.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The room algorithm (module id 22). Each input is band-limited, predelayed,

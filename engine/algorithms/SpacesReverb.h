@@ -9,6 +9,7 @@
 #include "engine/algorithms/MultiTapLine.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The Spaces reverb, built small (size 0, "Spaces Small") or large (size 1,
