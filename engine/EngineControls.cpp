@@ -25,44 +25,6 @@ namespace
 }
 
 //==============================================================================
-const ParameterDescriptor EngineParameterRows::masterParameters[numMasterParameters] =
-{
-    { taperDecibelsWithOff, -40.0f, 12.0f, 0, "In Level",  nullptr },
-    { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Dry Level", nullptr },
-    { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Wet Level", nullptr },
-    { taperLinear,          0.0f,   1.0f,  0, "Dry L pan", nullptr },
-    { taperLinear,          0.0f,   1.0f,  0, "Dry R pan", nullptr },
-    { taperLinear,          0.0f,   1.0f,  0, "Wet L pan", nullptr },
-    { taperLinear,          0.0f,   1.0f,  0, "Wet R pan", nullptr }
-};
-
-const ParameterDescriptor EngineParameterRows::gateParameters[numGateParameters] =
-{
-    { taperInteger,     0.0f,   1.0f,  0, "Gate",          nullptr },
-    { taperLinear,      -60.0f, 12.0f, 0, "Threshold",     nullptr },
-    { taperLogarithmic, 0.001f, 1.0f,  0, "Atk time",      nullptr },
-    { taperLogarithmic, 0.01f,  2.0f,  0, "Rel time",      nullptr },
-    { taperLogarithmic, 0.001f, 1.0f,  0, "Hld time",      nullptr },
-    { taperInteger,     0.0f,   1.0f,  0, "Shape",         nullptr },
-    { taperLinear,      0.0f,   100.0f, 0, "Slope",        nullptr },
-    { taperInteger,     0.0f,   1.0f,  0, "Rel time Sync", nullptr },
-    { taperInteger,     0.0f,   10.0f, 0, "Rel time BPM",  nullptr },
-    { taperInteger,     0.0f,   1.0f,  0, "Hld time Sync", nullptr },
-    { taperInteger,     0.0f,   10.0f, 0, "Hld time BPM",  nullptr }
-};
-
-const ParameterDescriptor EngineParameterRows::eqParameters[numEqParameters] =
-{
-    { taperInteger,                 0.0f,   1.0f,     0, "EQ",      nullptr },
-    { taperLinear,                  -18.0f, 18.0f,    0, "P1 Gain", nullptr },
-    { taperLogarithmic,             40.0f,  20000.0f, 0, "P1 Freq", nullptr },
-    { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P1 Q",    nullptr },
-    { taperLinear,                  -18.0f, 18.0f,    0, "P2 Gain", nullptr },
-    { taperLogarithmic,             40.0f,  20000.0f, 0, "P2 Freq", nullptr },
-    { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P2 Q",    nullptr }
-};
-
-//==============================================================================
 EqControls::EqControls (float band1Hz, float band2Hz) noexcept
 {
     const float bandHz[2] = { band1Hz, band2Hz };

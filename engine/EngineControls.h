@@ -40,9 +40,43 @@ struct EngineParameterRows
     static constexpr int32_t numMasterParameters = 7;
     static constexpr int32_t numGateParameters = 11;
     static constexpr int32_t numEqParameters = 7;
-    static const ParameterDescriptor masterParameters[numMasterParameters];
-    static const ParameterDescriptor gateParameters[numGateParameters];
-    static const ParameterDescriptor eqParameters[numEqParameters];
+
+    static constexpr ParameterDescriptor masterParameters[numMasterParameters] =
+    {
+        { taperDecibelsWithOff, -40.0f, 12.0f, 0, "In Level",  nullptr },
+        { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Dry Level", nullptr },
+        { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Wet Level", nullptr },
+        { taperLinear,          0.0f,   1.0f,  0, "Dry L pan", nullptr },
+        { taperLinear,          0.0f,   1.0f,  0, "Dry R pan", nullptr },
+        { taperLinear,          0.0f,   1.0f,  0, "Wet L pan", nullptr },
+        { taperLinear,          0.0f,   1.0f,  0, "Wet R pan", nullptr }
+    };
+
+    static constexpr ParameterDescriptor gateParameters[numGateParameters] =
+    {
+        { taperInteger,     0.0f,   1.0f,  0, "Gate",          nullptr },
+        { taperLinear,      -60.0f, 12.0f, 0, "Threshold",     nullptr },
+        { taperLogarithmic, 0.001f, 1.0f,  0, "Atk time",      nullptr },
+        { taperLogarithmic, 0.01f,  2.0f,  0, "Rel time",      nullptr },
+        { taperLogarithmic, 0.001f, 1.0f,  0, "Hld time",      nullptr },
+        { taperInteger,     0.0f,   1.0f,  0, "Shape",         nullptr },
+        { taperLinear,      0.0f,   100.0f, 0, "Slope",        nullptr },
+        { taperInteger,     0.0f,   1.0f,  0, "Rel time Sync", nullptr },
+        { taperInteger,     0.0f,   10.0f, 0, "Rel time BPM",  nullptr },
+        { taperInteger,     0.0f,   1.0f,  0, "Hld time Sync", nullptr },
+        { taperInteger,     0.0f,   10.0f, 0, "Hld time BPM",  nullptr }
+    };
+
+    static constexpr ParameterDescriptor eqParameters[numEqParameters] =
+    {
+        { taperInteger,                 0.0f,   1.0f,     0, "EQ",      nullptr },
+        { taperLinear,                  -18.0f, 18.0f,    0, "P1 Gain", nullptr },
+        { taperLogarithmic,             40.0f,  20000.0f, 0, "P1 Freq", nullptr },
+        { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P1 Q",    nullptr },
+        { taperLinear,                  -18.0f, 18.0f,    0, "P2 Gain", nullptr },
+        { taperLogarithmic,             40.0f,  20000.0f, 0, "P2 Freq", nullptr },
+        { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P2 Q",    nullptr }
+    };
 };
 
 /** The two equaliser bands' settings as a control thread writes them, by the rows

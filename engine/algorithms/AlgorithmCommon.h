@@ -9,8 +9,10 @@
 #include "engine/algorithms/MultiTapLine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/Biquad.h"
@@ -84,6 +86,85 @@ using ParameterField = std::atomic<float>;
 
 inline float load (const ParameterField& field) noexcept                   { return field.load (std::memory_order_relaxed); }
 inline void store (ParameterField& field, float value) noexcept            { field.store (value, std::memory_order_relaxed); }
+
+/** Converts a float to int32 by truncation, clamping values outside the int32
+    range (and NaN, which gives 0) first. */
+inline int32_t truncateToInt (float value) noexcept
+{
+    if (! (value == value))
+        return 0;
+
+    constexpr float largest = 2147483520.0f;   // the largest float below 2^31
+    return (int32_t) std::clamp (value, -largest, largest);
+}
+
+//==============================================================================
+/** What a write of a row keeps in the row's field. */
+enum class RowStore : int32_t
+{
+    normalised,         // the normalised position
+    userValue,          // the clamped user value
+    truncatedUserValue, // the clamped user value truncated to a whole number
+    wanderWithFloor,    // the normalised position through mapWanderWithFloor
+    own                 // nothing: the algorithm's own code takes the write
+};
+
+/** One parameter row of an algorithm, described once: what the module reports of
+    it (taper, range, name, unit), the value its field holds from construction (in
+    the form the field keeps), and what a write does: the field keeps the value as
+    `store` says and the audio thread's `updates` are requested. */
+struct AlgorithmRow
+{
+    ParameterDescriptor descriptor;
+    float initial;
+    RowStore store;
+    uint32_t updates;
+};
+
+/** The reported table of a row table: each row's descriptor, in row order. */
+template <size_t numRows>
+constexpr std::array<ParameterDescriptor, numRows> descriptorsOf (const AlgorithmRow (&rows)[numRows]) noexcept
+{
+    std::array<ParameterDescriptor, numRows> table {};
+
+    for (size_t i = 0; i < numRows; ++i)
+        table[i] = rows[i].descriptor;
+
+    return table;
+}
+
+/** "Wander" (normalised) as Hall and Inverse store it: 0.15 + 0.85 w. Room uses w itself. */
+inline float mapWanderWithFloor (float wanderNormalised) noexcept
+{
+    return 0.15f + 0.85f * wanderNormalised;
+}
+
+/** Applies a clamped write as its row describes: keeps it in `field` and requests
+    the row's updates. Returns false, changing nothing, for a row the algorithm
+    takes itself. */
+inline bool storeByRow (const AlgorithmRow& row, ParameterField& field, PendingUpdates& pending,
+                        float userValue, float normalised) noexcept
+{
+    switch (row.store)
+    {
+        case RowStore::normalised:          store (field, normalised); break;
+        case RowStore::userValue:           store (field, userValue); break;
+        case RowStore::truncatedUserValue:  store (field, (float) truncateToInt (userValue)); break;
+        case RowStore::wanderWithFloor:     store (field, mapWanderWithFloor (normalised)); break;
+        case RowStore::own:                 return false;
+    }
+
+    pending.request (row.updates);
+    return true;
+}
+
+/** Sets every field to its row's initial value. */
+template <size_t numRows>
+void storeInitialValues (const AlgorithmRow (&rows)[numRows], ParameterField (&fields)[numRows]) noexcept
+{
+    for (size_t i = 0; i < numRows; ++i)
+        store (fields[i], rows[i].initial);
+}
 
 //==============================================================================
 /** The resize fade: a parameter that changes delay lengths wholesale dips the
@@ -221,17 +302,6 @@ inline bool storeDecayScale (std::atomic<float>& field, float scale) noexcept
 
     field.store (scale, std::memory_order_relaxed);
     return true;
-}
-
-/** Converts a float to int32 by truncation, clamping values outside the int32
-    range (and NaN, which gives 0) first. */
-inline int32_t truncateToInt (float value) noexcept
-{
-    if (! (value == value))
-        return 0;
-
-    constexpr float largest = 2147483520.0f;   // the largest float below 2^31
-    return (int32_t) std::clamp (value, -largest, largest);
 }
 
 /** Predelay length in samples: seconds x rate truncated, halved (integer
@@ -478,12 +548,6 @@ constexpr int32_t maximumModulationDepthSamples = 64;
 inline float spinToRateHz (float spinNormalised) noexcept
 {
     return 0.1f * std::pow (20.0f, spinNormalised);
-}
-
-/** "Wander" (normalised) as Hall and Inverse store it: 0.15 + 0.85 w. Room uses w itself. */
-inline float mapWanderWithFloor (float wanderNormalised) noexcept
-{
-    return 0.15f + 0.85f * wanderNormalised;
 }
 
 /** Modulation depth in samples from the stored Wander W and the rate: int (16 W / rate), at most 64. */

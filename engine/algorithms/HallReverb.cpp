@@ -7,59 +7,38 @@
 #include <algorithm>
 #include <cmath>
 
-const ParameterDescriptor HallReverb::parameterTable[numParameterRows] =
+// Initial values as the fields keep them (normalised, real or mapped): Time 20 s,
+// High and Low 1x, Damping bypassed, Wander already mapped, Predelay in seconds,
+// Predelay BPM 1 beat. Size, the mix and the predelay rows are taken by their own code.
+constexpr AlgorithmRow HallReverb::rows[numParameterRows] =
 {
-    { taperLogarithmic, 0.6f,   20.0f,    0, "Time",          "Sec" },
-    { taperLinear,      0.0f,   100.0f,   0, "Size",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Shape",         "%" },
-    { taperLogarithmic, 0.25f,  4.0f,     0, "High",          "x" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Spread",        "%" },
-    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "S" },
-    { taperLinear,      0.0f,   100.0f,   0, "FB Left",       "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "FB Right",      "%" },
-    { taperLogarithmic, 800.0f, 18000.0f, 0, "Damping",       "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
-    { taperLogarithmic, 0.25f,  4.0f,     0, "Low",           "x" },
-    { taperLogarithmic, 30.0f,  960.0f,   0, "Low Freq",      "Hz" },
-    { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",    "Hz" },
-    { taperLogarithmic, 20.0f,  1000.0f,  0, "Low Cut",       "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
-    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
-    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
-    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+    { { taperLogarithmic, 0.6f,    20.0f,    0, "Time",          "Sec" },   1.0f,     RowStore::normalised,      updateDecayBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.5f,     RowStore::own,             0 },
+    { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.7f,     RowStore::normalised,      updateDiffusionBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Shape",         "%" },     0.5f,     RowStore::normalised,      updateLengthsBit },
+    { { taperLogarithmic, 0.25f,   4.0f,     0, "High",          "x" },     0.5f,     RowStore::normalised,      updateDecayFiltersBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Wet",           "%" },     1.0f,     RowStore::own,             0 },
+    { { taperLinear,      0.0f,    100.0f,   0, "Spread",        "%" },     0.5f,     RowStore::normalised,      updateLengthsBit },
+    { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "S" },     0.002f,   RowStore::own,             0 },
+    { { taperLinear,      0.0f,    100.0f,   0, "FB Left",       "%" },     0.0f,     RowStore::normalised,      updateFeedbackBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "FB Right",      "%" },     0.0f,     RowStore::normalised,      updateFeedbackBit },
+    { { taperLogarithmic, 800.0f,  18000.0f, 0, "Damping",       "Hz" },    18000.0f, RowStore::userValue,       updateDecayFiltersBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Spin",          "%" },     0.2f,     RowStore::normalised,      updateModulationBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Wander",        "%" },     0.2f,     RowStore::wanderWithFloor, updateModulationBit },
+    { { taperLogarithmic, 0.25f,   4.0f,     0, "Low",           "x" },     0.5f,     RowStore::normalised,      updateDecayFiltersBit },
+    { { taperLogarithmic, 30.0f,   960.0f,   0, "Low Freq",      "Hz" },    200.0f,   RowStore::userValue,       updateDecayFiltersBit },
+    { { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",     "Hz" },    5000.0f,  RowStore::userValue,       updateDecayFiltersBit },
+    { { taperLogarithmic, 20.0f,   1000.0f,  0, "Low Cut",       "Hz" },    20.0f,    RowStore::userValue,       updateLowCutBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,     RowStore::own,             0 },
+    { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,     RowStore::own,             0 },
+    { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,     RowStore::own,             0 },
+    { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,     RowStore::own,             0 },
 };
+
+constexpr std::array<ParameterDescriptor, HallReverb::numParameterRows> HallReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
-    // Constructor values of the fields, as stored (normalised, real or mapped).
-    constexpr float hallDefaults[HallReverb::numParameterRows] =
-    {
-        1.0f,       // Time, n (20 s)
-        0.5f,       // Size
-        0.7f,       // Diffusion
-        0.5f,       // Shape
-        0.5f,       // High (1x)
-        1.0f,       // Wet
-        0.5f,       // Spread
-        0.002f,     // Predelay, seconds
-        0.0f,       // FB Left
-        0.0f,       // FB Right
-        18000.0f,   // Damping, Hz (bypassed)
-        0.2f,       // Spin
-        0.2f,       // Wander, already mapped
-        0.5f,       // Low (1x)
-        200.0f,     // Low Freq, Hz
-        5000.0f,    // High Freq, Hz
-        20.0f,      // Low Cut, Hz
-        1.0f,       // Dry
-        0.0f,       // Predelay Sync
-        6.0f,       // Predelay BPM (1 beat)
-        0.0f        // Mix Offset
-    };
-
     // Tank element: length int (multiplier x b) + offset, all-pass coefficient where it has one.
     struct TankDesign
     {
@@ -155,12 +134,8 @@ namespace
 HallReverb::HallReverb (int32_t mixOffsetMode) noexcept
     : wetDry (mixOffsetMode)
 {
-    for (int32_t i = 0; i < numParameterRows; ++i)
-        store (values[i], hallDefaults[i]);
-
-    predelayTime.setSeconds (hallDefaults[predelayParameter]);
-    predelayTime.setNoteIndex ((int32_t) hallDefaults[predelayBpmParameter]);
-    sizeInUse = hallDefaults[sizeParameter];
+    storeInitialRows (values);
+    sizeInUse = rows[sizeParameter].initial;
     decay = computeDecayConstants (value (timeParameter), 1.0f);
     noise = getAntiDenormalNoise().data();
 
@@ -280,71 +255,14 @@ void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
 
 void HallReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (wetDry.setRow (mixRows, index, userValue, normalised))
+    if (wetDry.setRow (mixRows, index, userValue, normalised)
+         || storeByRow (rows[index], values[index], pending, userValue, normalised))
         return;
 
-    switch (index)
+    if (index == sizeParameter && normalised != value (sizeParameter))
     {
-        case timeParameter:
-            store (values[index], normalised);
-            pending.request (updateDecayBit);
-            break;
-
-        case sizeParameter:
-            if (normalised != value (sizeParameter))
-            {
-                store (values[index], normalised);
-                fade.begin();
-            }
-            break;
-
-        case diffusionParameter:
-            store (values[index], normalised);
-            pending.request (updateDiffusionBit);
-            break;
-
-        case shapeParameter:
-        case spreadParameter:
-            store (values[index], normalised);
-            pending.request (updateLengthsBit);
-            break;
-
-        case highParameter:
-        case lowParameter:
-            store (values[index], normalised);
-            pending.request (updateDecayFiltersBit);
-            break;
-
-        case dampingParameter:
-        case lowFreqParameter:
-        case highFreqParameter:
-            store (values[index], userValue);
-            pending.request (updateDecayFiltersBit);
-            break;
-
-        case feedbackLeftParameter:
-        case feedbackRightParameter:
-            store (values[index], normalised);
-            pending.request (updateFeedbackBit);
-            break;
-
-        case spinParameter:
-            store (values[index], normalised);
-            pending.request (updateModulationBit);
-            break;
-
-        case wanderParameter:
-            store (values[index], mapWanderWithFloor (normalised));
-            pending.request (updateModulationBit);
-            break;
-
-        case lowCutParameter:
-            store (values[index], userValue);
-            pending.request (updateLowCutBit);
-            break;
-
-        default:
-            break;
+        store (values[index], normalised);
+        fade.begin();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The hall reverb (module id 20): a stereo network in which each input passes a
@@ -27,7 +28,7 @@ class HallReverb : public ReverbAlgorithm<HallReverb>
 public:
     static constexpr int32_t numParameterRows = 21;
     static constexpr int32_t numReportedRows = numParameterRows;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
 
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t
@@ -38,6 +39,9 @@ public:
         lowFreqParameter, highFreqParameter, lowCutParameter, dryParameter,
         predelaySyncParameter, predelayBpmParameter, mixOffsetParameter
     };
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
 
     static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
     static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };

@@ -4,20 +4,26 @@
 
 #include <cmath>
 
-const ParameterDescriptor InverseReverb::parameterTable[InverseReverb::numParameterRows] = {
-    { taperLogarithmic, 0.1f,   1.5f,     0, "Time",          "Sec" },
-    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
-    { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
-    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },
-    { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
-    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
-    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
-    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+// Initial values as the fields keep them (real, normalised or mapped): Wander
+// already mapped, Predelay in seconds, Predelay BPM 1 beat. Time (the resize
+// row), the mix and the predelay rows are taken by their own code.
+constexpr AlgorithmRow InverseReverb::rows[numParameterRows] =
+{
+    { { taperLogarithmic, 0.1f,   1.5f,     0, "Time",          "Sec" },   0.5f,    RowStore::own,             0 },
+    { { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },     0.7f,    RowStore::normalised,      updateDiffusionBit },
+    { { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },    8000.0f, RowStore::userValue,       updateFiltersBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },     1.0f,    RowStore::own,             0 },
+    { { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },   0.05f,   RowStore::own,             0 },
+    { { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },    50.0f,   RowStore::userValue,       updateFiltersBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },     0.2f,    RowStore::normalised,      updateModulationBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },     0.2f,    RowStore::wanderWithFloor, updateModulationBit },
+    { { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },     1.0f,    RowStore::own,             0 },
+    { { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr }, 0.0f,    RowStore::own,             0 },
+    { { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,    RowStore::own,             0 },
+    { { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr }, 0.0f,    RowStore::own,             0 },
 };
+
+constexpr std::array<ParameterDescriptor, InverseReverb::numParameterRows> InverseReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
@@ -60,20 +66,13 @@ namespace
     constexpr float longLineReferenceLength = 16000.0f;
 
     constexpr float outputScale = 0.4f;
-
-    /** Length scale: rate / 44100 x (4 + 36 time) / 20, from 0.2 to 2 at 44100 Hz. */
-    float lengthScale (float sampleRate, float timeNormalised) noexcept
-    {
-        return sampleRate / 44100.0f * (4.0f + 36.0f * timeNormalised) / 20.0f;
-    }
 }
 
 InverseReverb::InverseReverb (int32_t mixOffsetMode) noexcept
-    : mix (mixOffsetMode),
-      early (inverseEarlyTaps, predelayCapacity),
+    : EarlyNetworkReverb (mixOffsetMode, inverseEarlyTaps, predelayCapacity),
       longLines { DelayLine (longLineCapacity), DelayLine (longLineCapacity) }
 {
-    predelayTime.setSeconds (0.05f);
+    storeInitialRows (values);
     prepare (44100.0f, 2, 2);
 }
 
@@ -82,75 +81,15 @@ InverseReverb::~InverseReverb() = default;
 //==============================================================================
 void InverseReverb::reset() noexcept
 {
-    early.reset();
+    resetNetwork();
 
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        bandPass[side].resetState();
-        longLines[side].clear();
-    }
-}
-
-void InverseReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
-{
-    numInputs = newNumInputs;
-    numOutputs = newNumOutputs;
-
-    if (! isNewSampleRate (sampleRate, newSampleRate))
-        return;
-
-    sampleRate = newSampleRate;
-    bandPass[0].sampleRate = sampleRate;
-    bandPass[1].sampleRate = sampleRate;
-    early.setSampleRate (sampleRate);
-
-    // Audio is stopped while preparing, so everything is recomputed here.
-    appliedTimeNormalised = load (timeNormalised);
-    updateFilters();
-    updateDiffusion();
-    updateDelayLengths();
-    updateModulation();
-    updatePredelay();
-    fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
-}
-
-void InverseReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
-{
-    if (mix.setRow (mixRows, index, userValue, normalised))
-        return;
-
-    switch (index)
-    {
-        case diffusionParameter:    store (diffusionNormalised, normalised); pending.request (updateDiffusionBit); break;
-        case highParameter:         store (highHz, userValue); pending.request (updateFiltersBit); break;
-        case lowParameter:          store (lowHz, userValue); pending.request (updateFiltersBit); break;
-        case spinParameter:         store (spinNormalised, normalised); pending.request (updateModulationBit); break;
-        case wanderParameter:       store (wanderMapped, mapWanderWithFloor (normalised)); pending.request (updateModulationBit); break;
-
-        case timeParameter:
-            if (normalised != load (timeNormalised))
-            {
-                store (timeNormalised, normalised);
-                fade.begin();
-            }
-            break;
-
-        default: break;
-    }
-}
-
-//==============================================================================
-void InverseReverb::applyUpdates (uint32_t updates) noexcept
-{
-    if ((updates & updateFiltersBit) != 0)      updateFilters();
-    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
-    if ((updates & updateModulationBit) != 0)   updateModulation();
-    if ((updates & updatePredelayBit) != 0)     updatePredelay();
+    for (auto& line : longLines)
+        line.clear();
 }
 
 void InverseReverb::updateDelayLengths() noexcept
 {
-    const float x = lengthScale (sampleRate, appliedTimeNormalised);
+    const float x = lengthScale();
 
     early.setLengthScale (x);
 
@@ -162,44 +101,10 @@ void InverseReverb::updateDelayLengths() noexcept
         line.setLength (truncateToInt (longLineReferenceLength * x));
 }
 
-void InverseReverb::updateFilters() noexcept
-{
-    designRoomBandPass (bandPass[0], load (lowHz), load (highHz));
-    bandPass[1].copyCoefficients (bandPass[0]);
-}
-
-void InverseReverb::updateDiffusion() noexcept
-{
-    early.setDiffusion (load (diffusionNormalised));
-}
-
-void InverseReverb::updateModulation() noexcept
-{
-    const float rateHz = spinToRateHz (load (spinNormalised));
-    early.setModulation (rateHz, modulationDepthSamples (load (wanderMapped), rateHz));
-}
-
-void InverseReverb::updatePredelay() noexcept
-{
-    // The line's capacity holds the predelay at 16383 samples.
-    early.setPredelaySamples (predelayTime.getSamples (sampleRate, predelayLimitClassic));
-}
-
 //==============================================================================
 void InverseReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    if (const auto updates = pending.take(); updates != 0)
-        applyUpdates (updates);
-
-    // resize fade: new lengths and a clean network at the midpoint
-    if (fade.advance())
-    {
-        // (silenced first, so that the longer lines uncover nothing left to zero)
-        reset();
-        appliedTimeNormalised = load (timeNormalised);
-        updateDelayLengths();
-        reset();
-    }
+    startBlock();
 
     const float fadeGain = fade.getGain();
     const float* inLeft = inputs[0].data();

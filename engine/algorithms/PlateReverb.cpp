@@ -5,51 +5,34 @@
 #include <algorithm>
 #include <cmath>
 
-const ParameterDescriptor PlateReverb::parameterTable[numParameterRows] =
+// Initial values as the fields keep them (real, normalised or the size factor):
+// Time in seconds, Size as the factor, RtHC bypassed, Predelay BPM 1 beat. Size,
+// Shape, the mix and the predelay rows are taken by their own code.
+constexpr AlgorithmRow PlateReverb::rows[numParameterRows] =
 {
-    { taperLogarithmic, 0.5f,    20.0f,    0, "Time",          "Sec" },
-    { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },
-    { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },
-    { taperLinear,      0.0f,    100.0f,   0, "Shape",         "%" },
-    { taperLogarithmic, 0.25f,   4.0f,     0, "High",          "x" },
-    { taperLinear,      0.0f,    100.0f,   0, "Wet",           nullptr },
-    { taperLogarithmic, 0.25f,   4.0f,     0, "Low",           "x" },
-    { taperLogarithmic, 30.0f,   960.0f,   0, "Low Freq",      "Hz" },
-    { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",     "Hz" },
-    { taperLinear,      0.0f,    100.0f,   0, "Motion",        "%" },
-    { taperLogarithmic, 3000.0f, 18000.0f, 0, "RtHC",          "Hz" },
-    { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },
-    { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "S" },
-    { taperLinear,      0.0f,    100.0f,   0, "Regen",         "%" },
-    { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr },
-    { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr },
-    { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr },
+    { { taperLogarithmic, 0.5f,    20.0f,    0, "Time",          "Sec" },   1.5f,     RowStore::userValue,  updateDecayBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.8f,     RowStore::own,        0 },
+    { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.5f,     RowStore::normalised, updateDiffusionBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Shape",         "%" },     0.5f,     RowStore::own,        0 },
+    { { taperLogarithmic, 0.25f,   4.0f,     0, "High",          "x" },     0.4f,     RowStore::userValue,  updateDecayBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Wet",           nullptr }, 1.0f,     RowStore::own,        0 },
+    { { taperLogarithmic, 0.25f,   4.0f,     0, "Low",           "x" },     0.9f,     RowStore::userValue,  updateDecayBit },
+    { { taperLogarithmic, 30.0f,   960.0f,   0, "Low Freq",      "Hz" },    200.0f,   RowStore::userValue,  updateDecayBit },
+    { { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",     "Hz" },    5000.0f,  RowStore::userValue,  updateDecayBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Motion",        "%" },     0.5f,     RowStore::normalised, updateModulationBit },
+    { { taperLogarithmic, 3000.0f, 18000.0f, 0, "RtHC",          "Hz" },    18000.0f, RowStore::userValue,  updateDecayBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,     RowStore::own,        0 },
+    { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "S" },     0.0f,     RowStore::own,        0 },
+    { { taperLinear,      0.0f,    100.0f,   0, "Regen",         "%" },     0.0f,     RowStore::normalised, updateRegenBit },
+    { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,     RowStore::own,        0 },
+    { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,     RowStore::own,        0 },
+    { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,     RowStore::own,        0 },
 };
+
+constexpr std::array<ParameterDescriptor, PlateReverb::numParameterRows> PlateReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
-    // Constructor values of the fields, as stored (real, normalised or the size factor).
-    constexpr float plateDefaults[PlateReverb::numParameterRows] =
-    {
-        1.5f,       // Time, s
-        0.8f,       // Size, as the size factor
-        0.5f,       // Diffusion
-        0.5f,       // Shape
-        0.4f,       // High, x
-        1.0f,       // Wet
-        0.9f,       // Low, x
-        200.0f,     // Low Freq, Hz
-        5000.0f,    // High Freq, Hz
-        0.5f,       // Motion
-        18000.0f,   // RtHC, Hz (bypassed)
-        1.0f,       // Dry
-        0.0f,       // Predelay, s
-        0.0f,       // Regen
-        0.0f,       // Predelay Sync
-        6.0f,       // Predelay BPM (1 beat)
-        0.0f        // Mix Offset
-    };
-
     // Lengths are given at this reference rate and size factor 1.
     constexpr float referenceRate = 29800.0f;
 
@@ -112,12 +95,8 @@ namespace
 PlateReverb::PlateReverb (int32_t mixOffsetMode) noexcept
     : wetDry (mixOffsetMode)
 {
-    for (int32_t i = 0; i < numParameterRows; ++i)
-        store (values[i], plateDefaults[i]);
-
-    predelayTime.setSeconds (plateDefaults[predelayParameter]);
-    predelayTime.setNoteIndex ((int32_t) plateDefaults[predelayBpmParameter]);
-    sizeFactorInUse = plateDefaults[sizeParameter];
+    storeInitialRows (values);
+    sizeFactorInUse = rows[sizeParameter].initial;
 
     for (int side = 0; side < 2; ++side)
     {
@@ -227,55 +206,24 @@ void PlateReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t ne
 
 void PlateReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (wetDry.setRow (mixRows, index, userValue, normalised))
+    if (wetDry.setRow (mixRows, index, userValue, normalised)
+         || storeByRow (rows[index], values[index], pending, userValue, normalised))
         return;
 
-    switch (index)
+    if (index == sizeParameter)
     {
-        case timeParameter:
-        case highParameter:
-        case lowParameter:
-        case lowFreqParameter:
-        case highFreqParameter:
-        case rtHcParameter:
-            store (values[index], userValue);
-            pending.request (updateDecayBit);
-            break;
+        const auto factor = sizeFactorOf (normalised);
 
-        case sizeParameter:
+        if (factor != value (sizeParameter))
         {
-            const auto factor = sizeFactorOf (normalised);
-
-            if (factor != value (sizeParameter))
-            {
-                store (values[index], factor);
-                fade.begin();
-            }
-            break;
+            store (values[index], factor);
+            fade.begin();
         }
-
-        case diffusionParameter:
-            store (values[index], normalised);
-            pending.request (updateDiffusionBit);
-            break;
-
-        case shapeParameter:
-            store (values[index], normalised);
-            shapeWeight.setTarget (normalised);
-            break;
-
-        case motionParameter:
-            store (values[index], normalised);
-            pending.request (updateModulationBit);
-            break;
-
-        case regenParameter:
-            store (values[index], normalised);
-            pending.request (updateRegenBit);
-            break;
-
-        default:
-            break;
+    }
+    else if (index == shapeParameter)
+    {
+        store (values[index], normalised);
+        shapeWeight.setTarget (normalised);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The plate reverb (module id 21), after Dattorro's plate reverberator (1997): a
@@ -28,7 +29,10 @@ class PlateReverb : public ReverbAlgorithm<PlateReverb>
 public:
     static constexpr int32_t numParameterRows = 17;
     static constexpr int32_t numReportedRows = numParameterRows;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
 
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t

@@ -2,8 +2,10 @@
 
 #include "engine/DspModule.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/algorithms/EarlyReflectionNetwork.h"
 
 #include <cstdint>
+#include <iterator>
 
 /** The indices of an algorithm's "Predelay", "Predelay Sync" and "Predelay BPM" rows. */
 struct PredelayRows
@@ -18,7 +20,9 @@ struct PredelayRows
     `parameterTable`, `numParameterRows`, `numReportedRows` (the rows
     getParameterTable reports) and `predelayRows`, and a private
     `applyParameter (index, userValue, normalised)` that applies a clamped write of
-    any other row (it befriends this base). Every call is resolved at compile time;
+    any other row (it befriends this base). An algorithm described by `rows` (an
+    AlgorithmRow each) sets its fields from them with storeInitialRows and reports
+    `parameterTable = descriptorsOf (rows)`. Every call is resolved at compile time;
     all of them belong to the control thread, none runs per sample.
 */
 template <typename Algorithm>
@@ -28,7 +32,7 @@ public:
     /** Reports the algorithm's table and its reported row count. */
     const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override
     {
-        return describeTable (info, Algorithm::parameterTable, Algorithm::numReportedRows);
+        return describeTable (info, std::data (Algorithm::parameterTable), Algorithm::numReportedRows);
     }
 
     /** Converts x to user units by row `index` and, unless onlyConvert, applies it
@@ -45,7 +49,7 @@ public:
     {
         float normalised = 0.0f;
 
-        if (! clampByRow (Algorithm::parameterTable, Algorithm::numParameterRows, index, userValue, normalised))
+        if (! clampByRow (std::data (Algorithm::parameterTable), Algorithm::numParameterRows, index, userValue, normalised))
             return 0.0f;
 
         if (onlyConvert != 0)
@@ -74,6 +78,17 @@ protected:
     float sampleRate = 0.0f;
     int32_t numInputs = 2, numOutputs = 2;
 
+    /** Sets every row's field and the predelay time to the rows' initial values. */
+    template <size_t numRows>
+    void storeInitialRows (ParameterField (&values)[numRows]) noexcept
+    {
+        constexpr PredelayRows rows = Algorithm::predelayRows;
+
+        storeInitialValues (Algorithm::rows, values);
+        predelayTime.setSeconds (Algorithm::rows[rows.seconds].initial);
+        predelayTime.setNoteIndex ((int32_t) Algorithm::rows[rows.noteValue].initial);
+    }
+
     PredelayTime predelayTime;      // control thread writes, read where the predelay is recomputed
     PendingUpdates pending;         // recomputations for the audio thread's next block
 
@@ -95,5 +110,170 @@ private:
 
         pending.request (updatePredelayBit);
         return true;
+    }
+};
+
+//==============================================================================
+/** The base of the algorithms built on an early reflection network (Room and
+    Inverse): the band-pass, the network, the wet and dry gains, the resize fade,
+    and the rows and updates they share.
+
+    Algorithm provides, beside what ReverbAlgorithm asks, `rows` (its row
+    descriptions) and `values` (a field per row), the rows `diffusionParameter`,
+    `highParameter`, `lowParameter`, `spinParameter` and `wanderParameter`,
+    `resizeParameter` (the row whose normalised value sets the lengths through the
+    resize fade), and the private `updateFilters()` (at least the band-pass,
+    through updateBandPass; the rate is set when it runs), `updateDelayLengths()`
+    (from appliedResizeNormalised), `applyOwnParameter (index, userValue,
+    normalised)` for a write of a row its description leaves to it, and
+    `applyOwnUpdates (updates)`. Its bits start at 1u << 4.
+*/
+template <typename Algorithm>
+class EarlyNetworkReverb : public ReverbAlgorithm<Algorithm>
+{
+public:
+    /** Stores the channel layout and, on a new rate, recomputes everything: audio
+        is stopped while preparing, so writes still pending are simply applied
+        again by the next block. */
+    void prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept override
+    {
+        this->numInputs = newNumInputs;
+        this->numOutputs = newNumOutputs;
+
+        if (! isNewSampleRate (this->sampleRate, newSampleRate))
+            return;
+
+        this->sampleRate = newSampleRate;
+        bandPass[0].sampleRate = newSampleRate;
+        bandPass[1].sampleRate = newSampleRate;
+        early.setSampleRate (newSampleRate);
+
+        appliedResizeNormalised = value (Algorithm::resizeParameter);
+        self().updateFilters();
+        updateDiffusion();
+        self().updateDelayLengths();
+        updateModulation();
+        updatePredelay();
+        fade.setFadeTime (ResizeFade::standardFadeSeconds, newSampleRate);
+    }
+
+    /** The early half (predelay, all-passes, early lines and taps), for inspection. */
+    const EarlyReflectionNetwork& getEarlyNetwork() const noexcept  { return early; }
+
+    /** The resize fade (for inspection between blocks). */
+    const ResizeFade& getResizeFade() const noexcept    { return fade; }
+
+protected:
+    friend class ReverbAlgorithm<Algorithm>;
+
+    enum SharedUpdate : uint32_t
+    {
+        updateFiltersBit = 1u << 1,
+        updateDiffusionBit = 1u << 2,
+        updateModulationBit = 1u << 3
+    };
+
+    EarlyNetworkReverb (int32_t mixOffsetMode, const EarlyTapLayout& taps, int32_t predelayCapacity) noexcept
+        : mix (mixOffsetMode), early (taps, predelayCapacity)
+    {
+    }
+
+    /** Clears the network and the band-pass state. */
+    void resetNetwork() noexcept
+    {
+        early.reset();
+        bandPass[0].resetState();
+        bandPass[1].resetState();
+    }
+
+    /** Length scale of every line and tap: rate / 44100 x (4 + 36 r) / 20 for the
+        applied resize value r, from 0.2 to 2 at 44100 Hz. */
+    float lengthScale() const noexcept
+    {
+        return this->sampleRate / 44100.0f * (4.0f + 36.0f * appliedResizeNormalised) / 20.0f;
+    }
+
+    /** The start of every block: applies the pending updates and moves the resize
+        fade on; at its midpoint the network takes over the stored lengths. */
+    void startBlock() noexcept
+    {
+        if (const auto updates = this->pending.take(); updates != 0)
+        {
+            if ((updates & updateFiltersBit) != 0)              self().updateFilters();
+            if ((updates & updateDiffusionBit) != 0)            updateDiffusion();
+            if ((updates & updateModulationBit) != 0)           updateModulation();
+            if ((updates & ReverbAlgorithm<Algorithm>::updatePredelayBit) != 0)   updatePredelay();
+
+            self().applyOwnUpdates (updates);
+        }
+
+        if (fade.advance())
+        {
+            // (silenced first, so that the longer lines uncover nothing left to zero)
+            self().reset();
+            appliedResizeNormalised = value (Algorithm::resizeParameter);
+            self().updateDelayLengths();
+            self().reset();
+        }
+    }
+
+    /** Designs the left band-pass from "Low" and "High" and copies it to the right. */
+    void updateBandPass() noexcept
+    {
+        designRoomBandPass (bandPass[0], value (Algorithm::lowParameter), value (Algorithm::highParameter));
+        bandPass[1].copyCoefficients (bandPass[0]);
+    }
+
+    /** A row's field as the control thread last stored it. */
+    float value (int32_t index) const noexcept      { return load (static_cast<const Algorithm&> (*this).values[index]); }
+
+    WetDryGains mix;
+    ResizeFade fade;
+
+    // The resize row's value whose lengths are in effect: the stored one is taken
+    // over only at the fade's midpoint (or on a new rate), so no other write jumps
+    // the lengths.
+    float appliedResizeNormalised = 0.5f;
+
+    // signal elements
+    EarlyReflectionNetwork early;
+    Biquad bandPass[2];
+    AudioBlock scratch;
+
+private:
+    Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
+
+    /** Applies a clamped write of a row other than the predelay rows: the mix
+        rows, the rows whose description says what a write does, the resize row,
+        and Algorithm's own. */
+    void applyParameter (int32_t index, float userValue, float normalised) noexcept
+    {
+        if (mix.setRow (Algorithm::mixRows, index, userValue, normalised)
+             || storeByRow (Algorithm::rows[index], self().values[index], this->pending, userValue, normalised))
+            return;
+
+        if (index != Algorithm::resizeParameter)
+            self().applyOwnParameter (index, userValue, normalised);
+        else if (normalised != value (index))
+        {
+            store (self().values[index], normalised);
+            fade.begin();
+        }
+    }
+
+    void updateDiffusion() noexcept
+    {
+        early.setDiffusion (value (Algorithm::diffusionParameter));
+    }
+
+    void updateModulation() noexcept
+    {
+        const float rateHz = spinToRateHz (value (Algorithm::spinParameter));
+        early.setModulation (rateHz, modulationDepthSamples (value (Algorithm::wanderParameter), rateHz));
+    }
+
+    void updatePredelay() noexcept
+    {
+        early.setPredelaySamples (this->predelayTime.getSamples (this->sampleRate, predelayLimitClassic));
     }
 };

@@ -5,23 +5,29 @@
 #include <algorithm>
 #include <cmath>
 
-const ParameterDescriptor RoomReverb::parameterTable[RoomReverb::numParameterRows] = {
-    { taperLogarithmic, 0.2f,   4.5f,     0, "Time",          "Sec" },
-    { taperLinear,      0.0f,   100.0f,   0, "Size",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Decay",         "%" },
-    { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },
-    { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },
-    { taperLogarithmic, 1500.0f, 18000.0f, 0, "Damping",      "Hz" },
-    { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },
-    { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },
-    { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },
-    { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr },
-    { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr },
-    { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr },
+// Initial values as the fields keep them (real or normalised): Predelay in
+// seconds, Predelay BPM 1 beat. Size, Decay, the mix and the predelay rows are
+// taken by their own code.
+constexpr AlgorithmRow RoomReverb::rows[numParameterRows] =
+{
+    { { taperLogarithmic, 0.2f,    4.5f,     0, "Time",          "Sec" },   1.0f,    RowStore::userValue,  updateDecayBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.5f,    RowStore::own,        0 },
+    { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.7f,    RowStore::normalised, updateDiffusionBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Decay",         "%" },     1.0f,    RowStore::own,        0 },
+    { { taperLogarithmic, 720.0f,  18000.0f, 0, "High",          "Hz" },    8000.0f, RowStore::userValue,  updateFiltersBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Wet",           "%" },     1.0f,    RowStore::own,        0 },
+    { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "Sec" },   0.05f,   RowStore::own,        0 },
+    { { taperLogarithmic, 1500.0f, 18000.0f, 0, "Damping",       "Hz" },    4200.0f, RowStore::userValue,  updateFiltersBit },
+    { { taperLogarithmic, 30.0f,   720.0f,   0, "Low",           "Hz" },    50.0f,   RowStore::userValue,  updateFiltersBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Spin",          "%" },     0.2f,    RowStore::normalised, updateModulationBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Wander",        "%" },     0.2f,    RowStore::normalised, updateModulationBit },
+    { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,    RowStore::own,        0 },
+    { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,    RowStore::own,        0 },
+    { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,    RowStore::own,        0 },
+    { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,    RowStore::own,        0 },
 };
+
+constexpr std::array<ParameterDescriptor, RoomReverb::numParameterRows> RoomReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
@@ -70,20 +76,13 @@ namespace
     constexpr float longestDecaySeconds = 5.0f;
 
     constexpr float outputScale = 0.5f;
-
-    /** Length scale: rate / 44100 x (4 + 36 size) / 20, from 0.2 to 2 at 44100 Hz. */
-    float lengthScale (float sampleRate, float sizeNormalised) noexcept
-    {
-        return sampleRate / 44100.0f * (4.0f + 36.0f * sizeNormalised) / 20.0f;
-    }
 }
 
 RoomReverb::RoomReverb (int32_t mixOffsetMode) noexcept
-    : mix (mixOffsetMode),
-      early (roomEarlyTaps, predelayCapacity),
+    : EarlyNetworkReverb (mixOffsetMode, roomEarlyTaps, predelayCapacity),
       late { DelayLine (lateLineCapacity), DelayLine (lateLineCapacity) }
 {
-    predelayTime.setSeconds (0.05f);
+    storeInitialRows (values);
     prepare (44100.0f, 2, 2);
 }
 
@@ -92,11 +91,10 @@ RoomReverb::~RoomReverb() = default;
 //==============================================================================
 void RoomReverb::reset() noexcept
 {
-    early.reset();
+    resetNetwork();
 
     for (int32_t side = 0; side < 2; ++side)
     {
-        bandPass[side].resetState();
         late[side].clear();
         damping[side].resetState();
     }
@@ -105,61 +103,10 @@ void RoomReverb::reset() noexcept
     feedbackLeft = AudioBlock();
 }
 
-void RoomReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t newNumOutputs) noexcept
+void RoomReverb::applyOwnParameter (int32_t index, float, float normalised) noexcept
 {
-    numInputs = newNumInputs;
-    numOutputs = newNumOutputs;
-
-    if (! isNewSampleRate (sampleRate, newSampleRate))
-        return;
-
-    sampleRate = newSampleRate;
-
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        bandPass[side].sampleRate = sampleRate;
-        damping[side].sampleRate = sampleRate;
-    }
-
-    early.setSampleRate (sampleRate);
-
-    // Audio is stopped while preparing, so everything is recomputed here; writes
-    // that are still pending are simply applied again by the next block.
-    appliedSizeNormalised = load (sizeNormalised);
-    updateFilters();
-    updateDiffusion();
-    updateDelayLengths();
-    updateModulation();
-    updatePredelay();
-    fade.setFadeTime (ResizeFade::standardFadeSeconds, sampleRate);
-}
-
-void RoomReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
-{
-    if (mix.setRow (mixRows, index, userValue, normalised))
-        return;
-
-    switch (index)
-    {
-        case timeParameter:         store (timeSeconds, userValue); pending.request (updateDecayBit); break;
-        case diffusionParameter:    store (diffusionNormalised, normalised); pending.request (updateDiffusionBit); break;
-        case decayParameter:        decayLevel.setTarget (normalised); break;
-        case highParameter:         store (highHz, userValue); pending.request (updateFiltersBit); break;
-        case dampingParameter:      store (dampingHz, userValue); pending.request (updateFiltersBit); break;
-        case lowParameter:          store (lowHz, userValue); pending.request (updateFiltersBit); break;
-        case spinParameter:         store (spinNormalised, normalised); pending.request (updateModulationBit); break;
-        case wanderParameter:       store (wanderNormalised, normalised); pending.request (updateModulationBit); break;
-
-        case sizeParameter:
-            if (normalised != load (sizeNormalised))
-            {
-                store (sizeNormalised, normalised);
-                fade.begin();
-            }
-            break;
-
-        default: break;
-    }
+    if (index == decayParameter)
+        decayLevel.setTarget (normalised);
 }
 
 void RoomReverb::setDecayScale (float scale) noexcept
@@ -169,18 +116,15 @@ void RoomReverb::setDecayScale (float scale) noexcept
 }
 
 //==============================================================================
-void RoomReverb::applyUpdates (uint32_t updates) noexcept
+void RoomReverb::applyOwnUpdates (uint32_t updates) noexcept
 {
-    if ((updates & updateFiltersBit) != 0)      updateFilters();
-    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
-    if ((updates & updateDecayBit) != 0)        updateDecay();
-    if ((updates & updateModulationBit) != 0)   updateModulation();
-    if ((updates & updatePredelayBit) != 0)     updatePredelay();
+    if ((updates & updateDecayBit) != 0)
+        updateDecay();
 }
 
 void RoomReverb::updateDelayLengths() noexcept
 {
-    const float x = lengthScale (sampleRate, appliedSizeNormalised);
+    const float x = lengthScale();
 
     early.setLengthScale (x);
 
@@ -197,7 +141,7 @@ void RoomReverb::updateDelayLengths() noexcept
 
 void RoomReverb::updateDecay() noexcept
 {
-    const float t = std::min (load (timeSeconds) * load (decayScale), longestDecaySeconds);
+    const float t = std::min (value (timeParameter) * load (decayScale), longestDecaySeconds);
 
     // Each pass through one late line loses 40 dB per t seconds of its delay.
     feedbackGain = t > 0.0f ? std::pow (0.01f, ((float) feedbackDelaySamples / sampleRate) / t) : 0.0f;
@@ -205,46 +149,19 @@ void RoomReverb::updateDecay() noexcept
 
 void RoomReverb::updateFilters() noexcept
 {
-    designRoomBandPass (bandPass[0], load (lowHz), load (highHz));
-    bandPass[1].copyCoefficients (bandPass[0]);
+    updateBandPass();
 
     // The damping low-pass stays in the loop over the whole range (no bypass).
-    const float w = 6.283f * load (dampingHz);
+    damping[0].sampleRate = sampleRate;
+    const float w = 6.283f * value (dampingParameter);
     damping[0].design (0.0f, w, 1.0f, w);
     damping[1].copyCoefficients (damping[0]);
-}
-
-void RoomReverb::updateDiffusion() noexcept
-{
-    early.setDiffusion (load (diffusionNormalised));
-}
-
-void RoomReverb::updateModulation() noexcept
-{
-    const float rateHz = spinToRateHz (load (spinNormalised));
-    early.setModulation (rateHz, modulationDepthSamples (load (wanderNormalised), rateHz));
-}
-
-void RoomReverb::updatePredelay() noexcept
-{
-    early.setPredelaySamples (predelayTime.getSamples (sampleRate, predelayLimitClassic));
 }
 
 //==============================================================================
 void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    if (const auto updates = pending.take(); updates != 0)
-        applyUpdates (updates);
-
-    // resize fade: new lengths and a clean network at the midpoint
-    if (fade.advance())
-    {
-        // (silenced first, so that the longer lines uncover nothing left to zero)
-        reset();
-        appliedSizeNormalised = load (sizeNormalised);
-        updateDelayLengths();
-        reset();
-    }
+    startBlock();
 
     const float fadeGain = fade.getGain();
     const float* inLeft = inputs[0].data();

@@ -9,6 +9,7 @@
 #include "engine/algorithms/EarlyReflectionNetwork.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The room algorithm (module id 22). Each input is band-limited, predelayed,
@@ -25,7 +26,7 @@
     thread at the start of its next block; prepare runs while audio is stopped.
     Only the constructor allocates.
 */
-class RoomReverb : public ReverbAlgorithm<RoomReverb>
+class RoomReverb : public EarlyNetworkReverb<RoomReverb>
 {
 public:
     enum Parameter : int32_t
@@ -49,16 +50,19 @@ public:
 
     static constexpr int32_t numParameterRows = 15;
     static constexpr int32_t numReportedRows = numParameterRows;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
     static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
     static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
+    static constexpr int32_t resizeParameter = sizeParameter;
 
     /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
     explicit RoomReverb (int32_t mixOffsetMode) noexcept;
     ~RoomReverb() override;
 
     void reset() noexcept override;
-    void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
     /** Multiplies "Time" by scale in the decay law (1 at construction). Control thread. */
@@ -68,12 +72,6 @@ public:
     int32_t getFeedbackDelay() const noexcept       { return feedbackDelaySamples; }
     float getFeedbackGain() const noexcept          { return feedbackGain; }
 
-    /** The early half (predelay, all-passes, early lines and taps), for inspection. */
-    const EarlyReflectionNetwork& getEarlyNetwork() const noexcept  { return early; }
-
-    /** The resize fade (for inspection between blocks). */
-    const ResizeFade& getResizeFade() const noexcept    { return fade; }
-
     int32_t getLateLineLength() const noexcept      { return late[0].getLength(); }
     int32_t getLateTapDelay (int32_t table, int32_t tap) const noexcept { return lateTapDelays[table][tap]; }
 
@@ -82,49 +80,28 @@ public:
     static constexpr int32_t lateLineCapacity = 131072;
 
 private:
-    friend class ReverbAlgorithm<RoomReverb>;
+    friend class EarlyNetworkReverb<RoomReverb>;
 
     enum Update : uint32_t
     {
-        updateFiltersBit = 1u << 1,
-        updateDiffusionBit = 1u << 2,
-        updateDecayBit = 1u << 3,
-        updateModulationBit = 1u << 4
+        updateDecayBit = 1u << 4
     };
 
     static constexpr int32_t numLateTables = 4;
     static constexpr int32_t maximumLateTaps = 8;
 
-    void applyParameter (int32_t index, float userValue, float normalised) noexcept;
-    void applyUpdates (uint32_t updates) noexcept;
+    void applyOwnParameter (int32_t index, float userValue, float normalised) noexcept;
+    void applyOwnUpdates (uint32_t updates) noexcept;
     void updateDelayLengths() noexcept;
     void updateDecay() noexcept;
     void updateFilters() noexcept;
-    void updateDiffusion() noexcept;
-    void updateModulation() noexcept;
-    void updatePredelay() noexcept;
 
-    // parameter fields (control thread writes, audio thread reads)
-    ParameterField timeSeconds { 1.0f };
-    ParameterField sizeNormalised { 0.5f };
-    ParameterField diffusionNormalised { 0.7f };
-    ParameterField highHz { 8000.0f };
-    ParameterField dampingHz { 4200.0f };
-    ParameterField lowHz { 50.0f };
-    ParameterField spinNormalised { 0.2f };
-    ParameterField wanderNormalised { 0.2f };
+    // parameter fields as the rows keep them (control thread writes, audio thread reads)
+    ParameterField values[numParameterRows];
     ParameterField decayScale { 1.0f };
-    WetDryGains mix;
     SmoothedValue decayLevel { 1.0f, 1.0f };
-    ResizeFade fade;
-
-    // The size whose lengths are in effect: the stored "Size" is taken over only at
-    // the fade's midpoint (or on a new rate), so no other write jumps the lengths.
-    float appliedSizeNormalised = 0.5f;
 
     // signal elements
-    Biquad bandPass[2];
-    EarlyReflectionNetwork early;
     DelayLine late[2];
     FirstOrderFilter damping[2];
 
@@ -134,5 +111,4 @@ private:
 
     AudioBlock carriedRight;    // the right late line's feedback, heard by the left next block
     AudioBlock feedbackLeft;    // the left late line's feedback into the right
-    AudioBlock scratch;
 };

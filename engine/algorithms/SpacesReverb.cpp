@@ -10,40 +10,46 @@
 #include <cmath>
 #include <complex>
 
-const ParameterDescriptor SpacesReverb::parameterTable[numParameterRows] =
+// Initial values as the fields keep them: "Early Balance" and "Rev Diffuse" keep
+// n, "Hi Soften" its corner in Hz, the integer rows their truncated value. The
+// predelay rows live in `predelayTime`; "Reverb Level" (a glide) and "Hi Soften"
+// are taken by their own code.
+constexpr AlgorithmRow SpacesReverb::rows[numParameterRows] =
 {
-    { taperLogarithmic,         0.01f,   20.0f,    0, "Time",            "Sec" },
-    { taperLinear,              0.0f,    0.2f,     0, "Rev Delay",       "Sec" },
-    { taperLinear,              0.0f,    0.1f,     0, "Predelay",        "Sec" },
-    { taperDecibelsWithOff,     -48.0f,  0.0f,     0, "Early Level",     "dB" },
-    { taperDecibelsWithOff,     -48.0f,  0.0f,     0, "Reverb Level",    "dB" },
-    { taperInteger,             0.0f,    34.0f,    0, "Early Type",      nullptr },
-    { taperLinear,              -40.0f,  40.0f,    0, "Early Color",     nullptr },
-    { taperInteger,             0.0f,    2.0f,     0, "Early Size",      nullptr },
-    { taperLogarithmic,         10.0f,   400.0f,   0, "Early Lo Cut",    "Hz" },
-    { taperLinear,              -100.0f, 100.0f,   0, "Early Balance",   nullptr },
-    { taperLinear,              -50.0f,  50.0f,    0, "Rev Diffuse",     nullptr },
-    { taperLogarithmic,         20.0f,   200.0f,   0, "Lo Cut",          "Hz" },
-    { taperLinear,              -18.0f,  0.0f,     0, "Lo Dump",         "dB" },
-    { taperLogarithmic,         200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },
-    { taperLinear,              -50.0f,  50.0f,    0, "Hi Soften",       nullptr },
-    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Decay",        "x" },
-    { taperLogarithmic,         20.0f,   20000.0f, 0, "Lo XOver",        "Hz" },
-    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Mid Decay",    "x" },
-    { taperLogarithmic,         20.0f,   20000.0f, 0, "Mid XOver",       "Hz" },
-    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Hi Mid Decay",    "x" },
-    { taperLogarithmic,         20.0f,   20000.0f, 0, "Hi XOver",        "Hz" },
-    { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Hi Decay",        "x" },
-    { taperInteger,             0.0f,    5.0f,     0, "RevMod Type",     nullptr },
-    { taperLinear,              -100.0f, 100.0f,   0, "RevMod Rate",     nullptr },
-    { taperLinear,              0.0f,    200.0f,   0, "RevMod Width",    nullptr },
-    { taperInteger,             0.0f,    5.0f,     0, "SpcMod Type",     nullptr },
-    { taperLinear,              -100.0f, 100.0f,   0, "SpcMod Rate",     nullptr },
-    { taperLinear,              0.0f,    200.0f,   0, "SpcMod Width",    nullptr },
-    { taperInteger,             0.0f,    1.0f,     0, "Predelay Sync",   nullptr },
-    { taperInteger,             0.0f,    8.0f,     0, "Predelay BPM",    nullptr },
-    { taperInteger,             0.0f,    3.0f,     0, "Reverb Algorithm", nullptr },
+    { { taperLogarithmic,         0.01f,   20.0f,    0, "Time",             "Sec" },   1.0f,     RowStore::userValue,          decayUpdate },
+    { { taperLinear,              0.0f,    0.2f,     0, "Rev Delay",        "Sec" },   0.0f,     RowStore::userValue,          updatePredelayBit },
+    { { taperLinear,              0.0f,    0.1f,     0, "Predelay",         "Sec" },   0.0f,     RowStore::own,                0 },
+    { { taperDecibelsWithOff,     -48.0f,  0.0f,     0, "Early Level",      "dB" },    0.0f,     RowStore::userValue,          0 },
+    { { taperDecibelsWithOff,     -48.0f,  0.0f,     0, "Reverb Level",     "dB" },    0.0f,     RowStore::own,                0 },
+    { { taperInteger,             0.0f,    34.0f,    0, "Early Type",       nullptr }, 0.0f,     RowStore::truncatedUserValue, earlyTapsUpdate },
+    { { taperLinear,              -40.0f,  40.0f,    0, "Early Color",      nullptr }, 0.0f,     RowStore::userValue,          earlyFilterUpdate },
+    { { taperInteger,             0.0f,    2.0f,     0, "Early Size",       nullptr }, 1.0f,     RowStore::truncatedUserValue, earlyTapsUpdate },
+    { { taperLogarithmic,         10.0f,   400.0f,   0, "Early Lo Cut",     "Hz" },    40.0f,    RowStore::userValue,          earlyFilterUpdate },
+    { { taperLinear,              -100.0f, 100.0f,   0, "Early Balance",    nullptr }, 0.5f,     RowStore::normalised,         0 },
+    { { taperLinear,              -50.0f,  50.0f,    0, "Rev Diffuse",      nullptr }, 0.5f,     RowStore::normalised,         diffusionUpdate },
+    { { taperLogarithmic,         20.0f,   200.0f,   0, "Lo Cut",           "Hz" },    40.0f,    RowStore::userValue,          inputFilterUpdate },
+    { { taperLinear,              -18.0f,  0.0f,     0, "Lo Dump",          "dB" },    0.0f,     RowStore::userValue,          inputFilterUpdate },
+    { { taperLogarithmic,         200.0f,  20000.0f, 0, "Hi Cut",           "Hz" },    10000.0f, RowStore::userValue,          inputFilterUpdate },
+    { { taperLinear,              -50.0f,  50.0f,    0, "Hi Soften",        nullptr }, 10000.0f, RowStore::own,                0 },
+    { { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Decay",         "x" },     1.0f,     RowStore::userValue,          decayUpdate },
+    { { taperLogarithmic,         20.0f,   20000.0f, 0, "Lo XOver",         "Hz" },    200.0f,   RowStore::userValue,          decayUpdate },
+    { { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Mid Decay",     "x" },     1.0f,     RowStore::userValue,          decayUpdate },
+    { { taperLogarithmic,         20.0f,   20000.0f, 0, "Mid XOver",        "Hz" },    1000.0f,  RowStore::userValue,          decayUpdate },
+    { { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Hi Mid Decay",     "x" },     1.0f,     RowStore::userValue,          decayUpdate },
+    { { taperLogarithmic,         20.0f,   20000.0f, 0, "Hi XOver",         "Hz" },    4000.0f,  RowStore::userValue,          decayUpdate },
+    { { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Hi Decay",         "x" },     1.0f,     RowStore::userValue,          decayUpdate },
+    { { taperInteger,             0.0f,    5.0f,     0, "RevMod Type",      nullptr }, 0.0f,     RowStore::userValue,          0 },
+    { { taperLinear,              -100.0f, 100.0f,   0, "RevMod Rate",      nullptr }, 0.0f,     RowStore::userValue,          0 },
+    { { taperLinear,              0.0f,    200.0f,   0, "RevMod Width",     nullptr }, 0.0f,     RowStore::userValue,          0 },
+    { { taperInteger,             0.0f,    5.0f,     0, "SpcMod Type",      nullptr }, 0.0f,     RowStore::userValue,          0 },
+    { { taperLinear,              -100.0f, 100.0f,   0, "SpcMod Rate",      nullptr }, 0.0f,     RowStore::userValue,          0 },
+    { { taperLinear,              0.0f,    200.0f,   0, "SpcMod Width",     nullptr }, 0.0f,     RowStore::userValue,          0 },
+    { { taperInteger,             0.0f,    1.0f,     0, "Predelay Sync",    nullptr }, 0.0f,     RowStore::own,                0 },
+    { { taperInteger,             0.0f,    8.0f,     0, "Predelay BPM",     nullptr }, 6.0f,     RowStore::own,                0 },
+    { { taperInteger,             0.0f,    3.0f,     0, "Reverb Algorithm", nullptr }, 0.0f,     RowStore::truncatedUserValue, lengthsUpdate },
 };
+
+constexpr std::array<ParameterDescriptor, SpacesReverb::numParameterRows> SpacesReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
@@ -217,20 +223,7 @@ SpacesReverb::SpacesReverb (int32_t sizeToUse) noexcept
       predelayLine (predelayLineCapacity()),
       network (networkLineCapacity, networkLineCapacity)
 {
-    // Constructor values, row by row ("Early Balance" and "Rev Diffuse" store n,
-    // "Hi Soften" its corner in Hz; the predelay rows live in `predelayTime`).
-    const float constructorValues[numParameterRows] =
-    {
-        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 40.0f, 0.5f, 0.5f,
-        40.0f, 0.0f, 10000.0f, 10000.0f,
-        1.0f, 200.0f, 1.0f, 1000.0f, 1.0f, 4000.0f, 1.0f,
-        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-        0.0f, 6.0f, 0.0f
-    };
-
-    for (int32_t i = 0; i < numParameterRows; ++i)
-        store (values[i], constructorValues[i]);
-
+    storeInitialRows (values);
     updateEarlyBalance();
     updateDiffusion();
     prepare (referenceRateHz, 2, 2);
@@ -241,34 +234,21 @@ SpacesReverb::~SpacesReverb() = default;
 
 void SpacesReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    // Which recomputation each row needs.
-    static constexpr uint32_t rowUpdates[numParameterRows] =
+    if (! storeByRow (rows[index], values[index], pending, userValue, normalised))
     {
-        decayUpdate, updatePredelayBit, updatePredelayBit, 0, 0,
-        earlyTapsUpdate, earlyFilterUpdate, earlyTapsUpdate, earlyFilterUpdate, 0,
-        diffusionUpdate, inputFilterUpdate, inputFilterUpdate, inputFilterUpdate, decayUpdate,
-        decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate, decayUpdate,
-        0, 0, 0, 0, 0, 0,
-        updatePredelayBit, updatePredelayBit, lengthsUpdate
-    };
-
-    switch (index)
-    {
-        case reverbLevelIndex:      reverbLevel.setTarget (decibelsToGain (userValue)); break;
-        case earlyBalanceIndex:
-        case revDiffuseIndex:       store (values[index], normalised); break;
-        case hiSoftenIndex:         store (values[index], hiSoftenCornerHz (normalised)); break;
-        case earlyTypeIndex:
-        case earlySizeIndex:
-        case reverbAlgorithmIndex:  store (values[index], (float) truncateToInt (userValue)); break;
-        default:                    store (values[index], userValue); break;
+        if (index == reverbLevelIndex)
+        {
+            reverbLevel.setTarget (decibelsToGain (userValue));
+        }
+        else if (index == hiSoftenIndex)
+        {
+            store (values[index], hiSoftenCornerHz (normalised));
+            pending.request (decayUpdate);
+        }
     }
 
     if (index == earlyLevelIndex || index == earlyBalanceIndex)
         updateEarlyBalance();
-
-    if (rowUpdates[index] != 0)
-        pending.request (rowUpdates[index]);
 }
 
 //==============================================================================

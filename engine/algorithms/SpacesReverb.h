@@ -9,6 +9,7 @@
 #include "engine/algorithms/MultiTapLine.h"
 #include "engine/algorithms/ReverbAlgorithm.h"
 
+#include <array>
 #include <cstdint>
 
 /** The Spaces reverb, built small (size 0, "Spaces Small") or large (size 1,
@@ -71,7 +72,10 @@ public:
     static constexpr int32_t numParameterRows = 31;
     /** Rows that getParameterTable reports; the rest are accepted all the same. */
     static constexpr int32_t numReportedRows = 17;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
     static constexpr PredelayRows predelayRows { predelayIndex, predelaySyncIndex, predelayBpmIndex };
 
     static constexpr int32_t loopsPerSide = LoopNetwork::loopsPerSide;

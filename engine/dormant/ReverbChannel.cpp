@@ -11,37 +11,44 @@
 #include <algorithm>
 #include <cmath>
 
-const ParameterDescriptor ReverbChannel::parameterTable[numOwnRows] =
+namespace
 {
-    { taperDecibelsWithOff,         -40.0f,  12.0f,    0, "In Level",      nullptr },
-    { taperDecibelsWithOff,         -40.0f,  12.0f,    0, "Dry Level",     nullptr },
-    { taperDecibelsWithOff,         -40.0f,  12.0f,    0, "Wet Level",     nullptr },
-    { taperLinear,                  0.0f,    1.0f,     0, "Dry L pan",     nullptr },
-    { taperLinear,                  0.0f,    1.0f,     0, "Dry R pan",     nullptr },
-    { taperLinear,                  0.0f,    1.0f,     0, "Wet L pan",     nullptr },
-    { taperLinear,                  0.0f,    1.0f,     0, "Wet R pan",     nullptr },
-    { taperInteger,                 0.0f,    3.0f,     0, "Algorithm",     nullptr },
-    { taperInteger,                 0.0f,    1.0f,     0, "EQ",            nullptr },
-    { taperInteger,                 0.0f,    1.0f,     0, "Gate",          nullptr },
-    { taperLinear,                  -60.0f,  12.0f,    0, "Threshold",     nullptr },
-    { taperLogarithmic,             0.001f,  1.0f,     0, "Atk time",      nullptr },
-    { taperLogarithmic,             0.01f,   2.0f,     0, "Rel time",      nullptr },
-    { taperLogarithmic,             0.001f,  1.0f,     0, "Hld time",      nullptr },
-    { taperInteger,                 0.0f,    1.0f,     0, "Shape",         nullptr },
-    { taperLinear,                  0.0f,    100.0f,   0, "Slope",         nullptr },
-    { taperLinear,                  -18.0f,  18.0f,    0, "P1 Gain",       nullptr },
-    { taperLogarithmic,             40.0f,   20000.0f, 0, "P1 Freq",       nullptr },
-    { taperLogarithmicWithEndStops, 0.2f,    20.0f,    0, "P1 Q",          nullptr },
-    { taperLinear,                  -18.0f,  18.0f,    0, "P2 Gain",       nullptr },
-    { taperLogarithmic,             40.0f,   20000.0f, 0, "P2 Freq",       nullptr },
-    { taperLogarithmicWithEndStops, 0.2f,    20.0f,    0, "P2 Q",          nullptr },
-    { taperInteger,                 0.0f,    1.0f,     0, "Rel time Sync", nullptr },
-    { taperInteger,                 0.0f,    10.0f,    0, "Rel time BPM",  nullptr },
-    { taperInteger,                 0.0f,    1.0f,     0, "Hld time Sync", nullptr },
-    { taperInteger,                 0.0f,    10.0f,    0, "Hld time BPM",  nullptr },
-    { taperLinear,                  -100.0f, 100.0f,   0, "Level Opt",     nullptr },
-    { taperLinear,                  -100.0f, 100.0f,   0, "Decay Opt",     nullptr },
-    { taperLinear,                  -100.0f, 100.0f,   0, "EQ Opt",        nullptr },
+    using EngineRows = EngineParameterRows;
+}
+
+// The master, gate and EQ rows are the engine's own; the algorithm choice and the
+// three Opt rows are the channel's.
+constexpr ParameterDescriptor ReverbChannel::parameterTable[numOwnRows] =
+{
+    EngineRows::masterParameters[EngineRows::masterInLevel],
+    EngineRows::masterParameters[EngineRows::masterDryLevel],
+    EngineRows::masterParameters[EngineRows::masterWetLevel],
+    EngineRows::masterParameters[EngineRows::masterDryLeftPan],
+    EngineRows::masterParameters[EngineRows::masterDryRightPan],
+    EngineRows::masterParameters[EngineRows::masterWetLeftPan],
+    EngineRows::masterParameters[EngineRows::masterWetRightPan],
+    { taperInteger, 0.0f, 3.0f, 0, "Algorithm", nullptr },
+    EngineRows::eqParameters[EngineRows::eqSwitch],
+    EngineRows::gateParameters[EngineRows::gateSwitch],
+    EngineRows::gateParameters[EngineRows::gateThreshold],
+    EngineRows::gateParameters[EngineRows::gateAttackTime],
+    EngineRows::gateParameters[EngineRows::gateReleaseTime],
+    EngineRows::gateParameters[EngineRows::gateHoldTime],
+    EngineRows::gateParameters[EngineRows::gateShape],
+    EngineRows::gateParameters[EngineRows::gateSlope],
+    EngineRows::eqParameters[EngineRows::eqBand1Gain],
+    EngineRows::eqParameters[EngineRows::eqBand1Frequency],
+    EngineRows::eqParameters[EngineRows::eqBand1Q],
+    EngineRows::eqParameters[EngineRows::eqBand2Gain],
+    EngineRows::eqParameters[EngineRows::eqBand2Frequency],
+    EngineRows::eqParameters[EngineRows::eqBand2Q],
+    EngineRows::gateParameters[EngineRows::gateReleaseSync],
+    EngineRows::gateParameters[EngineRows::gateReleaseNote],
+    EngineRows::gateParameters[EngineRows::gateHoldSync],
+    EngineRows::gateParameters[EngineRows::gateHoldNote],
+    { taperLinear, -100.0f, 100.0f, 0, "Level Opt", nullptr },
+    { taperLinear, -100.0f, 100.0f, 0, "Decay Opt", nullptr },
+    { taperLinear, -100.0f, 100.0f, 0, "EQ Opt",    nullptr },
 };
 
 // An unnamed cell forwards to the algorithm's row 0 ("Time").
@@ -241,8 +248,6 @@ float ReverbChannel::setParameterNormalised (int32_t index, float normalised, in
 
 void ReverbChannel::applyRow (int32_t index, float v, float x) noexcept
 {
-    using EngineRows = EngineParameterRows;
-
     // The gate and EQ rows run in the order of the engine's gate and EQ modules.
     if (index >= gateSwitch && index <= gateSlope)
     {

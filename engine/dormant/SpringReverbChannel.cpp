@@ -7,15 +7,21 @@
 #include <algorithm>
 #include <cmath>
 
-const ParameterDescriptor SpringReverbChannel::parameterTable[numParameterRows] =
+namespace
+{
+    using EngineRows = EngineParameterRows;
+}
+
+// The levels and pans are the engine's master rows.
+constexpr ParameterDescriptor SpringReverbChannel::parameterTable[numParameterRows] =
 {
     { taperLinear,          0.0f,    10.0f,    0, "Drive",     nullptr },
-    { taperDecibelsWithOff, -40.0f,  12.0f,    0, "Dry Level", nullptr },
-    { taperDecibelsWithOff, -40.0f,  12.0f,    0, "Wet Level", nullptr },
-    { taperLinear,          0.0f,    1.0f,     0, "Dry L pan", nullptr },
-    { taperLinear,          0.0f,    1.0f,     0, "Dry R pan", nullptr },
-    { taperLinear,          0.0f,    1.0f,     0, "Wet L pan", nullptr },
-    { taperLinear,          0.0f,    1.0f,     0, "Wet R pan", nullptr },
+    EngineRows::masterParameters[EngineRows::masterDryLevel],
+    EngineRows::masterParameters[EngineRows::masterWetLevel],
+    EngineRows::masterParameters[EngineRows::masterDryLeftPan],
+    EngineRows::masterParameters[EngineRows::masterDryRightPan],
+    EngineRows::masterParameters[EngineRows::masterWetLeftPan],
+    EngineRows::masterParameters[EngineRows::masterWetRightPan],
     { taperInteger,         0.0f,    2.0f,     0, "Model",     nullptr },
     { taperLinear,          2.0f,    6.0f,     0, "Time",      nullptr },
     { taperLinear,          -100.0f, 100.0f,   0, "Boingy",    nullptr },

@@ -347,6 +347,25 @@ TEST (HallReverb, StaysFiniteAndDecaysAtEveryExtremeSetting)
     expectFiniteAndDecayingAtRowEnds ([] (float rate) { return makeHall (rate); }, cases, 3, noiseFloorEnergy);
 }
 
+TEST (HallReverb, WanderAtZeroKeepsTheTankSwaying)
+{
+    // Wander keeps a floor, so at 0 the tank's all-passes still sway and their rate
+    // (Spin) is heard; without the floor both tails would be the same.
+    auto slow = makeHall();
+    auto fast = makeHall();
+
+    for (auto* hall : { slow.get(), fast.get() })
+        hall->setParameter (P::wanderParameter, 0.0f, 0);
+
+    slow->setParameter (P::spinParameter, 0.0f, 0);
+    fast->setParameter (P::spinParameter, 100.0f, 0);
+
+    const auto a = impulseResponse (*slow, 400);
+    const auto b = impulseResponse (*fast, 400);
+    EXPECT_FALSE (a.left == b.left) << "Spin is not heard at Wander 0 (left)";
+    EXPECT_FALSE (a.right == b.right) << "Spin is not heard at Wander 0 (right)";
+}
+
 TEST (HallReverb, ResetReallyClears)
 {
     auto used = makeHall();

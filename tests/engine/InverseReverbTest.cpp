@@ -55,7 +55,7 @@ TEST (InverseReverb, ParameterRowsAreThoseOfTheInverse)
     static_assert (InverseReverb::numParameterRows == 12);
     InverseReverb inverse (0);
     ParameterTableInfo info;
-    ASSERT_EQ (inverse.getParameterTable (info), InverseReverb::parameterTable);
+    ASSERT_EQ (inverse.getParameterTable (info), InverseReverb::parameterTable.data());
     EXPECT_EQ (info.rowCount, 12);
     expectParameterRows (InverseReverb::parameterTable, expected);
 

@@ -69,7 +69,7 @@ TEST (PlateReverb, ParameterRowsAreThoseOfThePlate)
 
     PlateReverb plate (0);
     ParameterTableInfo info;
-    EXPECT_EQ (plate.getParameterTable (info), PlateReverb::parameterTable);
+    EXPECT_EQ (plate.getParameterTable (info), PlateReverb::parameterTable.data());
     EXPECT_EQ (info.rowCount, 17);
 
     // conversions by the rows, both ways, and refusals

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -340,9 +341,11 @@ namespace reverbtest
     };
 
     /** Expects the table to hold the expected rows in order, each with its reserved field 0. */
-    template <size_t numRows>
-    void expectParameterRows (const ParameterDescriptor (&table)[numRows], const ExpectedRow (&expected)[numRows])
+    template <typename Table, size_t numRows>
+    void expectParameterRows (const Table& table, const ExpectedRow (&expected)[numRows])
     {
+        ASSERT_EQ (std::size (table), numRows);
+
         for (size_t i = 0; i < numRows; ++i)
         {
             const auto& row = table[i];
@@ -364,8 +367,10 @@ namespace reverbtest
     /** Expects the module to return and record `table` with rowCount rows and the
         reserved fields every algorithm fills (4, 1, 0); returns whether the
         returned table matched. */
-    inline bool expectTableInfo (const DspModule& module, const ParameterDescriptor* table, int32_t rowCount)
+    template <typename Table>
+    bool expectTableInfo (const DspModule& module, const Table& reportedTable, int32_t rowCount)
     {
+        const auto* table = std::data (reportedTable);
         ParameterTableInfo info;
         const auto* reported = module.getParameterTable (info);
         EXPECT_EQ (reported, table);

@@ -38,6 +38,29 @@ const std::set<std::pair<juce::String, juce::String>> defaultsOutsideTheirRow = 
     { "TA_INVERSE", "time" }
 };
 
+/** Engine rows that no catalogue parameter drives: the product leaves them at the
+    engine's own values. Every other row of an effect's module has its parameter.
+*/
+const std::set<std::pair<juce::String, int>> rowsWithoutParameter = {
+    { "TA_SPACES_SMALL", 22 }, { "TA_SPACES_SMALL", 23 }, { "TA_SPACES_SMALL", 24 },
+    { "TA_SPACES_SMALL", 25 }, { "TA_SPACES_SMALL", 26 }, { "TA_SPACES_SMALL", 27 },
+    { "TA_SPACES_LARGE", 22 }, { "TA_SPACES_LARGE", 23 }, { "TA_SPACES_LARGE", 24 },
+    { "TA_SPACES_LARGE", 25 }, { "TA_SPACES_LARGE", 26 }, { "TA_SPACES_LARGE", 27 },
+    { "TA_SOURCE_REV", 3 }
+};
+
+/** Parameters whose unit differs from their engine row's: the catalogue's is shown. */
+const std::set<std::pair<juce::String, juce::String>> unitsOtherThanTheirRow = {
+    { "TA_SOURCE_REV", "rev_size" }     // row "Rev Size" has the empty unit, the catalogue "%"
+};
+
+/** The catalogue's spelling of an engine row's unit ("Sec" and "S" are seconds). */
+juce::String catalogueUnit (const char* engineUnit)
+{
+    const juce::String unit (engineUnit);
+    return unit == "Sec" || unit == "S" ? juce::String ("s") : unit;
+}
+
 class CatalogContent : public ::testing::Test
 {
 protected:
@@ -158,7 +181,7 @@ TEST_F (CatalogContent, SpacesLargeDiffersFromSmallOnlyInItsSpaces)
     EXPECT_EQ (largeText, "Open");
 }
 
-TEST_F (CatalogContent, EveryEngineRowExistsAndRangesAgree)
+TEST_F (CatalogContent, EveryParameterHasItsEngineRowAndEveryRowItsParameter)
 {
     for (const auto& effectModule : effectModules)
     {
@@ -190,9 +213,19 @@ TEST_F (CatalogContent, EveryEngineRowExistsAndRangesAgree)
             EXPECT_EQ (row->maximum, (float) (numPositions - 1)) << effectId << " " << p.getName() << " " << row->name;
         };
 
-        auto expectDefaultInRow = [&] (const Parameter& p, const ParameterDescriptor* row, float defaultValue)
+        auto expectRowAgrees = [&] (const Parameter& p, const ParameterDescriptor* row, float defaultValue)
         {
             ASSERT_NE (row, nullptr);
+
+            // a row that names its unit names the parameter's (a row without one leaves it to the catalogue)
+            juce::String unit;
+            EXPECT_TRUE (p.getStringValue (StringSelector::unit, unit, 0));
+
+            if (row->unit != nullptr && unitsOtherThanTheirRow.count ({ effectId, p.getName() }) == 0)
+            {
+                EXPECT_EQ (unit, catalogueUnit (row->unit)) << effectId << " " << p.getName() << " row " << row->name;
+            }
+
             const bool inside = defaultValue >= row->minimum && defaultValue <= row->maximum;
             const bool expectedOutside = defaultsOutsideTheirRow.count ({ effectId, p.getName() }) > 0;
             EXPECT_EQ (inside, ! expectedOutside) << effectId << " " << p.getName() << " default " << defaultValue
@@ -206,7 +239,7 @@ TEST_F (CatalogContent, EveryEngineRowExistsAndRangesAgree)
             switch (p.getTypeId())
             {
                 case EngineContinuousParameter::typeId:
-                    expectDefaultInRow (p, rowOf (p, IntSelector::engineIndex), floatValue (p, FloatSelector::defaultUser));
+                    expectRowAgrees (p, rowOf (p, IntSelector::engineIndex), floatValue (p, FloatSelector::defaultUser));
                     break;
 
                 case EngineBoolParameter::typeId:
@@ -222,7 +255,7 @@ TEST_F (CatalogContent, EveryEngineRowExistsAndRangesAgree)
                 }
 
                 case EngineSyncableParameter::typeId:
-                    expectDefaultInRow (p, rowOf (p, IntSelector::unsyncedEngineIndex),
+                    expectRowAgrees (p, rowOf (p, IntSelector::unsyncedEngineIndex),
                                         floatValue (p, FloatSelector::unsyncedDefaultUser));
                     expectIntegerRow (p, rowOf (p, IntSelector::syncedEngineIndex), intValue (p, IntSelector::numSyncedPositions));
                     expectIntegerRow (p, rowOf (p, IntSelector::syncEngineIndex), 2);
@@ -231,6 +264,14 @@ TEST_F (CatalogContent, EveryEngineRowExistsAndRangesAgree)
                 default:
                     ADD_FAILURE() << effectId << " " << p.getName() << " has type " << p.getTypeId();
             }
+        }
+
+        // and the other way: every row the product exposes has its parameter
+        for (int row = 0; row < numRows; ++row)
+        {
+            EXPECT_NE (usedRows.count (row) > 0, rowsWithoutParameter.count ({ effectId, row }) > 0)
+                << effectId << " row " << row << " " << table[row].name
+                << (usedRows.count (row) > 0 ? " is driven, yet listed without parameter" : " has no parameter");
         }
     }
 }
