@@ -102,7 +102,12 @@ namespace
                                             prompt.file, &filter, nullptr);
         juce::FileChooserDialogBox dialog (prompt.title, {}, browser, saving,
                                            browser.findColour (juce::AlertWindow::backgroundColourId));
-        const FocusWhenShown focus (dialog, fileNameFieldOf (browser));
+        auto* nameField = fileNameFieldOf (browser);
+        const FocusWhenShown focus (dialog, nameField);
+
+        // The name field keeps Escape from the Cancel button's shortcut: it cancels from there too.
+        if (nameField != nullptr)
+            nameField->onEscapeKey = [&dialog] { dialog.exitModalState (0); };
 
         prompt.file = dialog.show() && browser.getNumSelectedFiles() > 0 ? browser.getSelectedFile (0) : juce::File();
         return prompt.file != juce::File();
