@@ -70,12 +70,12 @@ ReverbEngine::ReverbEngine()
     noise.fill (2, &noiseGenerator);
     scaleBlock (noise.data(), 1.0e-10f);
 
-    // Each module is built while its slot collects the delay lines it makes.
+    // Each module is built, then lists its delay lines to its slot.
     auto fill = [this] (int32_t type, auto&& make, int32_t numRows)
     {
         AlgorithmSlot& slot = slots[(size_t) type];
-        DelayLine::Registration registration (slot.memory.lines);
         auto module = make();
+        module->forEachDelayLine ([&slot] (DelayLine& line) { slot.memory.lines.push_back (&line); });
         slot.memory.object = module.get();
         slot.memory.objectBytes = sizeof (*module);
         slot.module = std::move (module);

@@ -1,11 +1,20 @@
 #include "engine/AlgorithmMemory.h"
+#include "engine/AlignedMemory.h"
 #include "engine/DelayLine.h"
+#include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InverseReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
+#include "engine/algorithms/SourceReverb.h"
+#include "engine/algorithms/SpacesReverb.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -184,4 +193,66 @@ TEST (CacheWarming, EndsWhenTheSelectionOrTheFadeMovesOn)
     ResizeFade idle;
     warming.step (idle, &written.memory);
     EXPECT_FALSE (warming.isRunning());
+}
+
+//==============================================================================
+namespace
+{
+    /** What building an algorithm asked of the aligned heap (only delay lines ask, one
+        request each) against the lines it lists. */
+    struct ListedLines
+    {
+        int64_t requests = 0;
+        std::vector<const DelayLine*> lines;
+        const char* object = nullptr;
+        size_t objectBytes = 0;
+    };
+
+    template <typename Algorithm, typename... Args>
+    ListedLines listLines (Args... args)
+    {
+        ListedLines listed;
+        ScopedAlignedAllocationRefusal counting;
+        auto algorithm = std::make_unique<Algorithm> (args...);
+        listed.requests = counting.getNumRequests();
+        algorithm->forEachDelayLine ([&listed] (DelayLine& line) { listed.lines.push_back (&line); });
+        listed.object = reinterpret_cast<const char*> (algorithm.get());
+        listed.objectBytes = sizeof (Algorithm);
+        return listed;
+    }
+}
+
+// Each algorithm lists every delay line it builds, once, in the order it builds them
+// (its members' order, which is also their order in the object).
+TEST (AlgorithmDelayLines, EachAlgorithmListsEveryLineItBuildsInOrder)
+{
+    const std::pair<const char*, std::function<ListedLines()>> algorithms[] =
+    {
+        { "Hall",    [] { return listLines<HallReverb> (0); } },
+        { "Plate",   [] { return listLines<PlateReverb> (0); } },
+        { "Room",    [] { return listLines<RoomReverb> (0); } },
+        { "Inverse", [] { return listLines<InverseReverb> (0); } },
+        { "Spaces",  [] { return listLines<SpacesReverb> (1); } },
+        { "Source",  [] { return listLines<SourceReverb>(); } },
+    };
+
+    for (const auto& [name, list] : algorithms)
+    {
+        SCOPED_TRACE (name);
+        const ListedLines listed = list();
+
+        ASSERT_GT (listed.requests, 0);
+        EXPECT_EQ ((int64_t) listed.lines.size(), listed.requests);
+
+        for (size_t k = 0; k < listed.lines.size(); ++k)
+        {
+            const auto* at = reinterpret_cast<const char*> (listed.lines[k]);
+            EXPECT_TRUE (at >= listed.object && at + sizeof (DelayLine) <= listed.object + listed.objectBytes) << "line " << k;
+
+            if (k > 0)
+            {
+                EXPECT_LT (listed.lines[k - 1], listed.lines[k]) << "line " << k;
+            }
+        }
+    }
 }
