@@ -114,7 +114,7 @@ BENCHMARK (engineProcess)->Name ("EngineProcess")->Apply (engineArguments);
 // and a string store counts once per byte.
 //
 // Since then the engine prefetches the memory that first block touches while the
-// fade goes out (ReverbEngine's warming pass: the selected algorithm's lines and
+// fade goes out (the engine's CacheWarming pass: the selected algorithm's lines and
 // module object before a switch, the start of the heard one's lines before its own
 // resize midpoint). Same benchmark before and after, 5 runs each, load 12-15:
 //   switches      48 kHz  ratio  5.8-6.5 -> 2.9-3.3   max  17-25 us -> 6-9 us

@@ -5,28 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-    // The list of the Registration living on this thread, if any.
-    thread_local std::vector<DelayLine*>* registeredLines = nullptr;
-}
-
-DelayLine::Registration::Registration (std::vector<DelayLine*>& lines) noexcept
-    : previous (registeredLines)
-{
-    registeredLines = &lines;
-}
-
-DelayLine::Registration::~Registration()
-{
-    registeredLines = previous;
-}
-
 DelayLine::DelayLine (int32_t maximumLength) noexcept
 {
-    if (registeredLines != nullptr)
-        registeredLines->push_back (this);
-
     const int32_t capacity = nextPowerOfTwo (maximumLength);
     storage = allocateZeroedFloats ((size_t) capacity);
 

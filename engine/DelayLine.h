@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <type_traits>
 
 /** A circular buffer of floats with a power-of-two capacity, read and written in
     32-frame blocks, with block-wise Schroeder all-pass and feedback-comb operations
@@ -58,20 +58,6 @@ public:
         stretch after a clear. */
     int32_t getValidSamples() const noexcept    { return validBehind; }
 
-    /** While one lives, every line constructed on its thread is added to its list: an
-        owner learns the lines of a module it builds. Construction only. */
-    class Registration
-    {
-    public:
-        explicit Registration (std::vector<DelayLine*>& lines) noexcept;
-        ~Registration();
-
-        Registration (const Registration&) = delete;
-        Registration& operator= (const Registration&) = delete;
-
-    private:
-        std::vector<DelayLine*>* previous;
-    };
 
     /** Sets the delay, limited to 0 .. size - 1. On a cleared line a longer delay
         silences the stretch of old audio it uncovers; a shorter one keeps the newest samples. */
@@ -503,4 +489,27 @@ inline void DelayLine::processCombOf (float* out, const float* in, float inputGa
 
     readIndex = (r + kBlockSize) & mask;
     writeIndex = (w + kBlockSize) & mask;
+}
+
+//==============================================================================
+/** Calls visit (DelayLine&) for each of lines, each a line or an array of lines (of
+    any rank), in the order given and arrays in their order: an owner lists its lines
+    with it. */
+template <typename Visit, typename... Lines>
+void visitDelayLines (Visit& visit, Lines&... lines)
+{
+    auto one = [&visit] (auto& self, auto& line) -> void
+    {
+        if constexpr (std::is_array_v<std::remove_reference_t<decltype (line)>>)
+        {
+            for (auto& element : line)
+                self (self, element);
+        }
+        else
+        {
+            visit (static_cast<DelayLine&> (line));
+        }
+    };
+
+    (one (one, lines), ...);
 }

@@ -53,62 +53,6 @@ namespace
        #endif
     };
 
-    // Cache lines prefetched per block while a fade goes out towards a midpoint after
-    // which an algorithm touches memory it has not touched for long: 8 KB, which starts
-    // the largest (about 750 KB before a switch) some 90 blocks before the midpoint.
-    // Fewer lines per block start earlier, and more of them are evicted again.
-    constexpr int32_t kWarmCacheLinesPerBlock = 128;
-    constexpr int32_t kFloatsPerCacheLine = 16;
-    constexpr int32_t kBytesPerCacheLine = 64;
-    // A line's first blocks after a reset read up to its length behind the write index
-    // (interpolated and modulated reads a little beyond) and write just ahead of it.
-    constexpr int32_t kWarmMarginSamples = 2 * kBlockSize;
-    constexpr int32_t kWarmAheadSamples = 4 * kBlockSize;
-    // The windows go in rounds, a quarter of every line each, so that no line is
-    // left wholly cold when the midpoint comes earlier than counted.
-    constexpr int32_t kWarmRounds = 4;
-    // Cache lines prefetched again at a line's read and write positions.
-    constexpr int32_t kWarmPositionLines = 6;
-
-    inline void prefetch (const void* address) noexcept
-    {
-       #if defined (__GNUC__) || defined (__clang__)
-        __builtin_prefetch (address, 0, 3);
-       #else
-        (void) address;
-       #endif
-    }
-
-    /** The circular stretch of a line that its first blocks after the midpoint can
-        reach, and where it writes then: start (masked) and count (at most the size)
-        in samples. */
-    struct LineWindow
-    {
-        int32_t start, count, write;
-    };
-
-    LineWindow windowOf (const DelayLine& line) noexcept
-    {
-        // (a reset keeps the write index where it stands)
-        const int64_t size = line.getSize();
-        const int64_t length = line.getLength();
-        const int64_t write = line.getWriteIndex();
-        const int64_t count = std::min (size, length + kWarmMarginSamples + kWarmAheadSamples);
-        return { (int32_t) ((write - length - kWarmMarginSamples) & (size - 1)), (int32_t) count, (int32_t) write };
-    }
-
-    int32_t cacheLinesOf (int64_t samples) noexcept
-    {
-        return (int32_t) ((samples + kFloatsPerCacheLine - 1) / kFloatsPerCacheLine);
-    }
-
-    /** Cache lines [first, end) of part `round` of a run of `count` cache lines. */
-    void roundPart (int32_t count, int32_t round, int32_t& first, int32_t& end) noexcept
-    {
-        first = (int32_t) ((int64_t) count * round / kWarmRounds);
-        end = (int32_t) ((int64_t) count * (round + 1) / kWarmRounds);
-    }
-
     /** A classic algorithm as the engine runs it: wet alone, the engine mixes the dry. */
     template <typename Algorithm>
     std::unique_ptr<Algorithm> makeWetOnly()
@@ -126,13 +70,14 @@ ReverbEngine::ReverbEngine()
     noise.fill (2, &noiseGenerator);
     scaleBlock (noise.data(), 1.0e-10f);
 
-    // Each module is built while its slot collects the delay lines it makes.
+    // Each module is built, then lists its delay lines to its slot.
     auto fill = [this] (int32_t type, auto&& make, int32_t numRows)
     {
         AlgorithmSlot& slot = slots[(size_t) type];
-        DelayLine::Registration registration (slot.lines);
         auto module = make();
-        slot.moduleBytes = sizeof (*module);
+        module->forEachDelayLine ([&slot] (DelayLine& line) { slot.memory.lines.push_back (&line); });
+        slot.memory.object = module.get();
+        slot.memory.objectBytes = sizeof (*module);
         slot.module = std::move (module);
         slot.numRows = numRows;
     };
@@ -152,7 +97,7 @@ ReverbEngine::ReverbEngine()
     allMemory = fifo.isAllocated() && decimation.hasBuffers();
 
     for (const auto& slot : slots)
-        for (const DelayLine* line : slot.lines)
+        for (const DelayLine* line : slot.memory.lines)
             allMemory = allMemory && line->isAllocated();
 
     prepare (44100.0f, 2, 2);
@@ -204,7 +149,7 @@ void ReverbEngine::reset() noexcept
     for (auto& slot : slots)
     {
         slot.module->reset();
-        slot.stale = false;
+        slot.memory.stopClearing();
     }
 
     wetFilters.resetState();
@@ -314,13 +259,17 @@ void ReverbEngine::switchToTarget() noexcept
 {
     // The algorithm faded out is not heard again before its next selection resets it.
     if (const int32_t old = typeOf (currentAlgorithm); old >= 0 && currentAlgorithm != targetAlgorithm)
-    {
-        slots[(size_t) old].stale = true;
-        slots[(size_t) old].nextLine = 0;
-    }
+        slots[(size_t) old].memory.startClearing();
 
     currentAlgorithm = targetAlgorithm;
     heardSlot = &slots[(size_t) typeOf (currentAlgorithm)];
+}
+
+void ReverbEngine::warmStep() noexcept
+{
+    // Most blocks: no pass.
+    if (warming.isRunning())
+        warming.step (crossfade, &slots[(size_t) typeOf (targetAlgorithm)].memory);
 }
 
 void ReverbEngine::clearAheadStep() noexcept
@@ -329,132 +278,12 @@ void ReverbEngine::clearAheadStep() noexcept
     // one selected (its reset comes at selection) is touched.
     for (auto& slot : slots)
     {
-        if (! slot.stale || slot.module.get() == currentAlgorithm || slot.module.get() == targetAlgorithm)
-            continue;
-
-        int32_t budget = kClearAheadSamplesPerBlock;
-
-        while (budget > 0 && slot.nextLine < slot.lines.size())
+        if (slot.memory.needsClearing() && slot.module.get() != currentAlgorithm && slot.module.get() != targetAlgorithm)
         {
-            DelayLine& line = *slot.lines[slot.nextLine];
-            budget -= line.clearAhead (budget);
-
-            if (line.isClearedAhead())
-                ++slot.nextLine;
-        }
-
-        slot.stale = slot.nextLine < slot.lines.size();
-        return;
-    }
-}
-
-void ReverbEngine::beginWarming (const AlgorithmSlot& slot) noexcept
-{
-    warming = WarmingPass();
-    warming.slot = &slot;
-    warming.phase = WarmingPass::windows;
-
-    for (const DelayLine* line : slot.lines)
-        warming.remaining += cacheLinesOf (windowOf (*line).count) + kWarmPositionLines;
-
-    warming.remaining += (int32_t) ((slot.moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
-}
-
-void ReverbEngine::warmStep() noexcept
-{
-    // Most blocks: no pass.
-    if (warming.phase != WarmingPass::done)
-        continueWarming();
-}
-
-void ReverbEngine::continueWarming() noexcept
-{
-    // A switch given up for another (or back to the algorithm heard), or a midpoint
-    // come earlier than counted, ends the pass.
-    if (crossfade.getState() != ResizeFade::fadingOut || warming.slot->module.get() != targetAlgorithm)
-    {
-        warming.phase = WarmingPass::done;
-        return;
-    }
-
-    // As late as the fade allows, so that little is evicted again before the midpoint:
-    // nothing until the blocks left (this one and those before the midpoint) at the
-    // full rate just hold what remains.
-    const float step = crossfade.getStep();
-    const float stepsLeft = step > 0.0f ? std::min (crossfade.getGain() / step, 1.0e6f) : 0.0f;
-    const auto blocksLeft = 1 + (int64_t) stepsLeft;
-    auto budget = (int32_t) std::clamp ((int64_t) warming.remaining - (blocksLeft - 1) * kWarmCacheLinesPerBlock,
-                                        (int64_t) 0, (int64_t) kWarmCacheLinesPerBlock);
-
-    while (budget > 0 && prefetchNext (budget))
-    {
-    }
-}
-
-bool ReverbEngine::prefetchNext (int32_t& budget) noexcept
-{
-    // Prefetches what it can of the present part within the budget; false once done.
-    const auto& lines = warming.slot->lines;
-
-    if (warming.phase == WarmingPass::object)
-    {
-        const auto* base = reinterpret_cast<const char*> (warming.slot->module.get());
-        const auto count = (int32_t) ((warming.slot->moduleBytes + kBytesPerCacheLine - 1) / kBytesPerCacheLine);
-
-        for (; budget > 0 && warming.offset < count; --budget, --warming.remaining)
-            prefetch (base + (size_t) warming.offset++ * kBytesPerCacheLine);
-
-        if (warming.offset >= count)
-            warming.phase = WarmingPass::done;
-
-        return warming.phase != WarmingPass::done;
-    }
-
-    if (warming.line >= lines.size())
-    {
-        warming.line = 0;
-        warming.offset = 0;
-
-        if (warming.phase == WarmingPass::windows && ++warming.round < kWarmRounds)
-            return true;
-
-        ++warming.phase;
-        return true;
-    }
-
-    const DelayLine& line = *lines[warming.line];
-    const float* buffer = line.getBuffer();
-    const int32_t mask = line.getSize() - 1;
-    const LineWindow window = windowOf (line);
-    int32_t first = 0, end = kWarmPositionLines;
-
-    if (warming.phase == WarmingPass::windows)
-    {
-        roundPart (cacheLinesOf (window.count), warming.round, first, end);
-
-        for (; budget > 0 && first + warming.offset < end; --budget, --warming.remaining)
-            prefetch (buffer + ((window.start + (first + warming.offset++) * kFloatsPerCacheLine) & mask));
-    }
-    else
-    {
-        // the block read at the length behind the write index, and the writes ahead of it
-        const int32_t read = window.write - line.getLength() - kBlockSize;
-
-        for (; budget > 0 && warming.offset < end; --budget, --warming.remaining)
-        {
-            const int32_t k = warming.offset++;
-            const int32_t at = k < end / 2 ? read + k * kFloatsPerCacheLine : window.write + (k - end / 2) * kFloatsPerCacheLine;
-            prefetch (buffer + (at & mask));
+            slot.memory.clearAheadStep (kClearAheadSamplesPerBlock);
+            return;
         }
     }
-
-    if (first + warming.offset >= end)
-    {
-        ++warming.line;
-        warming.offset = 0;
-    }
-
-    return true;
 }
 
 void ReverbEngine::processWet() noexcept
@@ -591,15 +420,12 @@ void ReverbEngine::selectTarget (int32_t selected) noexcept
         // Lines already cleared ahead are not cleared again. The reset writes all over
         // a module object last touched long ago: its cache lines are asked for at once,
         // rather than one miss after another.
-        AlgorithmSlot& slot = slots[(size_t) typeOf (targetAlgorithm)];
-
-        for (size_t offset = 0; offset < slot.moduleBytes; offset += kBytesPerCacheLine)
-            prefetch (reinterpret_cast<const char*> (targetAlgorithm) + offset);
-
+        AlgorithmMemory& memory = slots[(size_t) typeOf (targetAlgorithm)].memory;
+        memory.prefetchObject();
         targetAlgorithm->reset();
-        slot.stale = false;
+        memory.stopClearing();
         crossfade.begin();
-        beginWarming (slot);
+        warming.begin (memory);
     }
 }
 
@@ -725,8 +551,7 @@ bool ReverbEngine::isClearedAhead (int32_t type) const noexcept
     if (type < 0 || type >= kNumAlgorithms)
         return false;
 
-    const auto& lines = slots[(size_t) type].lines;
-    return std::all_of (lines.begin(), lines.end(), [] (const DelayLine* line) { return line->isClearedAhead(); });
+    return slots[(size_t) type].memory.isClearedAhead();
 }
 
 const Biquad& ReverbEngine::getEqSection (int32_t band, int32_t channel) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AlgorithmMemory.h"
 #include "engine/AudioBlock.h"
 #include "engine/BlockFifo.h"
 #include "engine/DecimationStage.h"
@@ -20,7 +21,6 @@
 #include <vector>
 
 class Biquad;
-class DelayLine;
 class DspModule;
 class SourceReverb;
 
@@ -145,44 +145,14 @@ public:
 
 private:
     /** One algorithm: its module, the rows the engine accepts for it (the whole
-        table; Spaces and Source report fewer rows than they hold), and its delay
-        lines, which the engine clears a little per block once it is no longer heard,
-        so that selecting it again does not clear megabytes in one block. */
+        table; Spaces and Source report fewer rows than they hold), and its memory,
+        warmed before it is heard and cleared ahead once it is no longer heard. */
     struct AlgorithmSlot
     {
         std::unique_ptr<DspModule> module;
-        size_t moduleBytes = 0;     // the module object itself (its lines' buffers lie apart)
         int32_t numRows = 0;
-        std::vector<DelayLine*> lines;
-        bool stale = false;         // processed since its last reset, and no longer heard
-        size_t nextLine = 0;        // where the clearing ahead has got to
+        AlgorithmMemory memory;
     };
-
-    /** The prefetching of the memory an algorithm touches first after the midpoint of
-        a fade, a few cache lines per block while the fade goes out, so that its first
-        block does not wait on cache and TLB misses for memory last touched seconds
-        ago. Before a switch's midpoint, for the selected algorithm: the stretch of
-        every line its first blocks can reach (its length behind the write index and
-        a few blocks ahead), then again the read and write positions, then the module
-        object. (An algorithm's own resize needs none: its reset keeps every line
-        writing where it did, and reads nothing older until the writes reach it.)
-        Only prefetches: nothing is read or written. */
-    struct WarmingPass
-    {
-        enum Phase : int32_t { windows, positions, object, done };
-
-        const AlgorithmSlot* slot = nullptr;    // the selected algorithm's, up to the crossfade's midpoint
-        int32_t phase = done;
-        int32_t round = 0;                  // the windows go in rounds, a part of every line each
-        size_t line = 0;                    // the line being prefetched
-        int32_t offset = 0;                 // cache lines into its part (or into the object)
-        int32_t remaining = 0;              // cache lines still to prefetch, as counted at the start
-    };
-
-    void beginWarming (const AlgorithmSlot& slot) noexcept;
-    void warmStep() noexcept;
-    __attribute__ ((noinline)) void continueWarming() noexcept;
-    bool prefetchNext (int32_t& budget) noexcept;
 
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
     int32_t typeOf (const DspModule* algorithm) const noexcept;
@@ -194,6 +164,7 @@ private:
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
     void processWet() noexcept;
     void switchToTarget() noexcept;
+    void warmStep() noexcept;
     void clearAheadStep() noexcept;
     void mix (const float* wetGains) noexcept;
     /** Silences the algorithm being heard and every filter of the wet path. */
@@ -211,7 +182,7 @@ private:
     const AlgorithmSlot* heardSlot = nullptr;           // the slot of currentAlgorithm
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
-    WarmingPass warming;                                // before the midpoint of a switch
+    CacheWarming warming;                               // before the midpoint of a switch
 
     EngineControls controls;
     ReverbGate gate;

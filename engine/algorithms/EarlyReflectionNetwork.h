@@ -112,6 +112,13 @@ public:
     static constexpr int32_t allpassCapacity = 16384;
     static constexpr int32_t earlyLineCapacity = 32768;
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        visitDelayLines (visit, predelay, allpass, early);
+    }
+
 private:
     static constexpr int32_t numTables = 4;
     static constexpr int32_t numSweptTaps = 6;

@@ -103,6 +103,15 @@ public:
     /** The resize fade (for inspection between blocks). */
     const ResizeFade& getResizeFade() const noexcept    { return fade; }
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        visitDelayLines (visit, predelayLeft, predelayRight, inputAllpassL1, inputAllpassL2, inputAllpassR1, inputAllpassR2,
+                         inputLineL1, inputLineL2, inputLineR1, inputLineR2, allpassA1, delayD1, modulatedM1,
+                         delayD2, allpassA2, delayD3, allpassA3, delayD4, modulatedM2, delayD5, allpassA4, delayD6);
+    }
+
 private:
     friend class ReverbAlgorithm<HallReverb>;
 

@@ -70,6 +70,14 @@ public:
         15382 x 4 samples) plus a block: no read wraps within its line. */
     static constexpr int32_t longLineCapacity = 65536;
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        early.forEachDelayLine (visit);
+        visitDelayLines (visit, longLines);
+    }
+
 private:
     friend class EarlyNetworkReverb<InverseReverb>;
 

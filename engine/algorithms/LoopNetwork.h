@@ -77,6 +77,13 @@ public:
         the loop line, or the loop's block. Valid until the next processSide of the side. */
     const float* const* getLoopOutputs (int32_t side) const noexcept   { return loopOutputs[side]; }
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        visitDelayLines (visit, diffusers, loopAllpasses, loopDelays);
+    }
+
 private:
     /** A loop's delay, whose output can be read where it lies in the buffer. */
     class LoopDelay : public DelayLine

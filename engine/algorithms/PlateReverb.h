@@ -110,6 +110,14 @@ public:
     /** The predelay's feedback, set by "Regen" (for inspection between blocks). */
     float getPredelayFeedback() const noexcept          { return predelay.coefficient; }
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        visitDelayLines (visit, predelay, diffuserI1, diffuserI2, diffuserI3, diffuserI4, modulatedLeft,
+                         delayL1, allpassLeft, delayL2, modulatedRight, delayR1, allpassRight, delayR2);
+    }
+
 private:
     friend class ReverbAlgorithm<PlateReverb>;
 

@@ -79,6 +79,14 @@ public:
         late lines hold it, so no tap wraps within its line. */
     static constexpr int32_t lateLineCapacity = 131072;
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        early.forEachDelayLine (visit);
+        visitDelayLines (visit, late);
+    }
+
 private:
     friend class EarlyNetworkReverb<RoomReverb>;
 

@@ -81,6 +81,13 @@ public:
     int32_t getNumEarlyTaps (int32_t side) const noexcept       { return numEarlyTaps[side & 1]; }
     int32_t getNumLateTaps (int32_t side) const noexcept        { return numLateTaps[side & 1]; }
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        visitDelayLines (visit, tapLine, earlyAllpass, lateFirstAllpass, lateSecondAllpass);
+    }
+
 private:
     /** The tap line, read by whole groups of fixed taps. */
     /** sum[i] += gain x the sample written `position` samples before sample i of the

@@ -71,6 +71,18 @@ public:
     /** The resize fade (for inspection between blocks). */
     const ResizeFade& getResizeFade() const noexcept    { return fade; }
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        visitDelayLines (visit, predelayLines);
+
+        for (auto& s : sources)
+            s.forEachDelayLine (visit);
+
+        network.forEachDelayLine (visit);
+    }
+
 private:
     friend class ReverbAlgorithm<SourceReverb>;
 

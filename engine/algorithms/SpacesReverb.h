@@ -100,6 +100,14 @@ public:
         return decayDesign[section != 0 ? 1 : 0];
     }
 
+    /** Calls visit (DelayLine&) for each of its delay lines, in the order they are built. */
+    template <typename Visit>
+    void forEachDelayLine (Visit&& visit)
+    {
+        visitDelayLines (visit, predelayLine);
+        network.forEachDelayLine (visit);
+    }
+
 private:
     friend class ReverbAlgorithm<SpacesReverb>;
 
