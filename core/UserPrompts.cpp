@@ -102,7 +102,12 @@ namespace
                                             prompt.file, &filter, nullptr);
         juce::FileChooserDialogBox dialog (prompt.title, {}, browser, saving,
                                            browser.findColour (juce::AlertWindow::backgroundColourId));
-        const FocusWhenShown focus (dialog, fileNameFieldOf (browser));
+        auto* field = fileNameFieldOf (browser);
+        const FocusWhenShown focus (dialog, field);
+
+        // The name field keeps Escape from the dialog's Cancel shortcut: it cancels from there too.
+        if (field != nullptr)
+            field->onEscapeKey = [&dialog] { dialog.exitModalState (0); };
 
         prompt.file = dialog.show() && browser.getNumSelectedFiles() > 0 ? browser.getSelectedFile (0) : juce::File();
         return prompt.file != juce::File();
