@@ -26,11 +26,21 @@ bool GuardedJackDeviceType::isOwnClientName (const juce::String& clientName)
 
 void GuardedJackDeviceType::scanForDevices()
 {
+    scan();
+}
+
+void GuardedJackDeviceType::scan() const
+{
     inputNames.clear();
     outputNames.clear();
 
     if (! probe.probe (probeTimeoutMs).serverAnswers)
+    {
+        unansweredScanAtMs = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
         return;
+    }
+
+    unansweredScanAtMs = 0;
 
     jack->scanForDevices();
 
@@ -46,6 +56,10 @@ void GuardedJackDeviceType::scanForDevices()
 
 juce::StringArray GuardedJackDeviceType::getDeviceNames (bool wantInputNames) const
 {
+    if (unansweredScanAtMs != 0
+         && juce::Time::getMillisecondCounter() - unansweredScanAtMs >= (juce::uint32) rescanIntervalMs)
+        scan();
+
     return wantInputNames ? inputNames : outputNames;
 }
 

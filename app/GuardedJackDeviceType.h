@@ -28,6 +28,11 @@ public:
     ~GuardedJackDeviceType() override;
 
     void scanForDevices() override;
+
+    /** After a scan that found no server, asking for the names scans again (at most every
+        rescanIntervalMs): JUCE's device manager reads the lists when the type is chosen and
+        opens its default device from them before any new scan, so a server started since
+        the last scan shows its devices at once. */
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool forInput) const override;
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
@@ -53,13 +58,22 @@ public:
         opens under the unique name the server then gives. */
     static constexpr int staleNameGraceMs = 10000;
 
+    /** How long the lists of a scan that found no server count as current. Short beside a
+        person's actions; long enough that a dialog asking for the lists many times in one
+        update probes once. */
+    static constexpr int rescanIntervalMs = 250;
+
 private:
     void audioDeviceListChanged() override;
     bool serverAnswersAndNameIsFree();
+    void scan() const;
 
     std::unique_ptr<juce::AudioIODeviceType> jack;
-    JackServerProbe probe;
-    juce::StringArray inputNames, outputNames;
+
+    // The lists are what the last scan found: asking for them may scan again.
+    mutable JackServerProbe probe;
+    mutable juce::StringArray inputNames, outputNames;
+    mutable juce::uint32 unansweredScanAtMs = 0;     // 0: the last scan found the server
     juce::uint32 nameTakenSinceMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE (GuardedJackDeviceType)

@@ -5,7 +5,8 @@
 # device type (JACK, from a server on the dummy back-end, and ALSA, without devices here)
 # resizes Audio Settings to its new content at once: its lists stay inside the window, and
 # a forced repaint (xrefresh) changes nothing on the screen, neither where the window grew
-# nor where it shrank.
+# nor where it shrank. The server starts only once the window shows, as when a musician
+# starts JACK after the program: choosing JACK then opens its device all the same.
 # Usage: dialog-look-test.sh SORVANE2 SETTINGS_TOOL SCREEN_PROBE
 APP="$1"
 TOOL="$2"
@@ -13,6 +14,7 @@ PROBE="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
 need jackd
+need jack_wait
 need xdotool
 need xwd
 need xrefresh
@@ -34,12 +36,11 @@ EDITOR_WIDTH=890
 EDITOR_HEIGHT=742
 PRESETS_Y=35
 SPLIT=$(( (EDITOR_HEIGHT - PRESETS_Y) * 21 / 50 ))
-SHOTS=0
 
-# Dumps the screen; prints the dump's path (and keeps a PNG in SORVANE_TEST_SHOTS when set).
+# Dumps the screen under a name of its own; prints the dump's path (and keeps a PNG in
+# SORVANE_TEST_SHOTS when set). NAME
 screenshot() {
-    SHOTS=$((SHOTS + 1))
-    local dump="$WORK/shot-$SHOTS.xwd"
+    local dump="$WORK/$1.xwd"
     xwd -root -silent >"$dump"
     if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then
         mkdir -p "$SORVANE_TEST_SHOTS"
@@ -78,10 +79,13 @@ expect_dark() {
     expect_eq "$(bluish "$dump" "$x" "$y" "$w" "$h")" 0 "bluish pixels in $what"
 }
 
+server_answers() { jack_wait -c 2>/dev/null | grep -qx running; }
+
 start_xvfb
+start_app
 jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
 JACKD_PID=$!
-start_app
+poll_until server_answers || { fail "the JACK server did not start"; tail -n 20 "$WORK/jackd.log"; finish; }
 read -r W H X Y < <(window_geometry)
 BORDER=$(( (W - EDITOR_WIDTH) / 2 ))
 EX=$(( X + BORDER ))
@@ -99,8 +103,11 @@ lists="$(count "$dump" "$dx" "$dy" "$dw" "$dh" 000000 0)"
 [ "$lists" -gt 1000 ] && pass "the lists are black ($lists pixels)" || fail "no black list in Audio Settings ($lists pixels)"
 
 # The device type box: the first line under the title bar, from 0.35 of the width to 0.95.
-# Each pick of the next type (Down from the current one) switches between JACK and ALSA.
-for type in ALSA JACK; do
+# Each pick of the next type (Down from the current one, the first with none yet) switches
+# between ALSA and JACK: the dialog grows to JACK's device and channels, and shrinks back.
+step=0
+for type in ALSA JACK ALSA; do
+    step=$((step + 1))
     xdotool mousemove $(( dx + dw * 65 / 100 )) $(( dy + 53 )) click 1
     wait_window menu shown || fail "the device type list did not open"
     xdotool key Down Return
@@ -108,7 +115,7 @@ for type in ALSA JACK; do
     poll_until height_is_not "Audio Settings" "$dh" || fail "Audio Settings kept its height after choosing $type"
     read -r dw dh dx dy < <(named_geometry "Audio Settings")
     settle_area "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" || true
-    dump="$(screenshot "audio-settings-$type")"
+    dump="$(screenshot "audio-settings-$step-$type")"
     expect_dark "Audio Settings with $type" "$dump" "$dx" "$dy" "$dw" "$dh"
     # JUCE leaves a line's height below the last list: the window's foot shows no list there
     # (left of the resizer's corner)
@@ -116,7 +123,7 @@ for type in ALSA JACK; do
         "list pixels at the foot of Audio Settings with $type"
     xrefresh
     settle_area "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" || true
-    again="$(screenshot "audio-settings-$type-refreshed")"
+    again="$(screenshot "audio-settings-$step-$type-refreshed")"
     expect_eq "$(compare -metric AE -fuzz 5% "$dump" "$again" null: 2>&1 || true)" 0 \
         "pixels a forced repaint changed on the screen after choosing $type"
 done
