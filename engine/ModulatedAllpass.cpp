@@ -147,7 +147,6 @@ inline void ModulatedAllpass::filterGathered (float* out, const float* in, const
 {
     const float g = coefficient;
     const int32_t offset = sweep.offset, step = sweep.step;
-    const int32_t m = mask;
     const int32_t r = readIndex;
 
     // per-sample fractions, a vectorisable pass
@@ -178,42 +177,17 @@ inline void ModulatedAllpass::filterGathered (float* out, const float* in, const
     }
     else
     {
-        // gather the four points around every index (unmasked where the window
-        // does not wrap), then filter
-        float p0[kBlockSize], p1[kBlockSize], p2[kBlockSize], p3[kBlockSize];
+        // gather the four points around every index, then filter
+        int32_t index[kBlockSize];
 
-        if (contiguous)
-        {
-            for (int i = 0; i < kBlockSize; ++i)
-            {
-                const float* p = buffer + (r + i - ((offset + i * step) >> 16));
-                p0[i] = p[1];
-                p1[i] = p[0];
-                p2[i] = p[-1];
-                p3[i] = p[-2];
-            }
-        }
-        else
-        {
-            for (int i = 0; i < kBlockSize; ++i)
-            {
-                const int32_t n = r + i - ((offset + i * step) >> 16);
-                p0[i] = buffer[(n + 1) & m];
-                p1[i] = buffer[n & m];
-                p2[i] = buffer[(n - 1) & m];
-                p3[i] = buffer[(n - 2) & m];
-            }
-        }
+        for (int i = 0; i < kBlockSize; ++i)
+            index[i] = r + i - ((offset + i * step) >> 16);
+
+        float p0[kBlockSize], p1[kBlockSize], p2[kBlockSize], p3[kBlockSize];
+        gatherCubicPoints (p0, p1, p2, p3, index, contiguous);
 
         if (sweep.reachesCleared)
-        {
-            int32_t index[kBlockSize];
-
-            for (int i = 0; i < kBlockSize; ++i)
-                index[i] = r + i - ((offset + i * step) >> 16);
-
             maskClearedPoints (p0, p1, p2, p3, index, r + sweep.distance);
-        }
 
         for (int i = 0; i < kBlockSize; ++i)
         {
