@@ -413,29 +413,13 @@ namespace
     using hallPasses::runSectionTwoInput;
 }
 
-void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+inline void HallReverb::diffuseInputs (const float* inL, const float* inR, float fadeGain) noexcept
 {
-    if (const auto updates = pending.take())
-        applyUpdates (updates);
-
-    // resize fade: new lengths at the silent midpoint, worked out on the block before
-    if (fade.advance())
-        resizeAtMidpoint();
-    else if (fade.isMidpointNext())
-        layOutAhead();
-
-    const auto fadeGain = fade.getGain();
-    const float* inL = inputs[0].data();
-    const float* inR = numInputs >= 2 ? inputs[1].data() : inL;
-
+    // predelay comb, two diffusers per side
     float* t1 = general.data();
-    float* t2 = allpassOut.data();
     float* tl = diffusedLeft.data();
     float* tr = diffusedRight.data();
-    float* c = carried.data();
-    float scratch[kBlockSize];
 
-    // inputs: predelay comb, two diffusers per side
     if (! diffuseInput (predelayLeft, inputAllpassL1, inputAllpassL2, tl, inL, fadeGain))
     {
         predelayLeft.processScaledComb (t1, inL, fadeGain);
@@ -449,8 +433,16 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
         inputAllpassR1.processAllpass (t1, t1);
         inputAllpassR2.processAllpass (tr, t1);
     }
+}
 
-    // left section 1
+inline void HallReverb::runLeftSide() noexcept
+{
+    float* t1 = general.data();
+    float* t2 = allpassOut.data();
+    const float* tl = diffusedLeft.data();
+    float* c = carried.data();
+
+    // section 1
     inputLineL1.readWriteBlock (t1, tl);
 
     if (! runSectionOne (allpassA1, delayD1, t1, tl, inputLine1TapGain, c))
@@ -460,7 +452,7 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
         delayD1.readWriteBlock (c, t2);
     }
 
-    // left section 2 (the shelf filters C alone, so it may run first)
+    // section 2 (the shelf filters C alone, so it may run first)
     processSkippingUnity (shelfLeft, c, c);
 
     if (! runSectionTwoInput (inputLineL2, t1, tl, layout.inputTapL2Samples, decay.inputGain, c, decay.g1))
@@ -480,8 +472,17 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
         allpassA2.processAllpass (t2, c);
         delayD3.readWriteBlock (c, t2);
     }
+}
 
-    // right section 1
+inline void HallReverb::runRightSide() noexcept
+{
+    float* t1 = general.data();
+    float* t2 = allpassOut.data();
+    const float* tr = diffusedRight.data();
+    float* c = carried.data();
+    float scratch[kBlockSize];
+
+    // section 1
     inputLineR1.readWriteBlock (t1, tr);
     const float* tapR1 = inputLineR1.readRun (layout.inputTapR1Samples, scratch);
 
@@ -492,7 +493,7 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
         delayD4.readWriteBlock (c, t2);
     }
 
-    // right section 2, closing the loop into C
+    // section 2, closing the loop into C
     processSkippingUnity (shelfRight, c, c);
 
     if (! runSectionTwoInput (inputLineR2, t1, tr, layout.inputTapR2Samples, decay.inputGain, c, decay.g1))
@@ -512,7 +513,10 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
         allpassA4.processAllpass (t2, c);
         delayD6.readWriteBlock (c, t2);
     }
+}
 
+inline void HallReverb::mixOutputs (AudioBlock* outputs, const float* inL, const float* inR, float fadeGain) noexcept
+{
     // output taps, in the order the sections produce them
     float* sumL = sumLeft.data();
     float* sumR = sumRight.data();
@@ -527,4 +531,25 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     const auto dryGain = wetDry.nextDry();
 
     mixWetAndDryPair (outputs[0].data(), outputs[1].data(), sumL, sumR, wetGain, inL, inR, dryGain);
+}
+
+void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
+{
+    if (const auto updates = pending.take())
+        applyUpdates (updates);
+
+    // resize fade: new lengths at the silent midpoint, worked out on the block before
+    if (fade.advance())
+        resizeAtMidpoint();
+    else if (fade.isMidpointNext())
+        layOutAhead();
+
+    const auto fadeGain = fade.getGain();
+    const float* inL = inputs[0].data();
+    const float* inR = numInputs >= 2 ? inputs[1].data() : inL;
+
+    diffuseInputs (inL, inR, fadeGain);
+    runLeftSide();
+    runRightSide();
+    mixOutputs (outputs, inL, inR, fadeGain);
 }

@@ -133,6 +133,14 @@ private:
     __attribute__ ((noinline)) void resizeAtMidpoint() noexcept;
     __attribute__ ((noinline)) void layOutAhead() noexcept;
 
+    // The block's signal flow: the inputs diffused into their sides, each side of
+    // the tank (the right one closing the loop into C), the output taps mixed.
+    __attribute__ ((always_inline)) void diffuseInputs (const float* inL, const float* inR, float fadeGain) noexcept;
+    __attribute__ ((always_inline)) void runLeftSide() noexcept;
+    __attribute__ ((always_inline)) void runRightSide() noexcept;
+    __attribute__ ((always_inline)) void mixOutputs (AudioBlock* outputs, const float* inL, const float* inR,
+                                                     float fadeGain) noexcept;
+
     float value (int32_t index) const noexcept          { return load (values[index]); }
 
     // Parameter fields as the rows store them (normalised, real or mapped); control thread writes.
