@@ -435,83 +435,40 @@ inline void HallReverb::diffuseInputs (const float* inL, const float* inR, float
     }
 }
 
-inline void HallReverb::runLeftSide() noexcept
+inline void HallReverb::runTankSide (const TankSide& side, const float* diffused, const float* tapOne,
+                                     int32_t inputTapTwoSamples) noexcept
 {
     float* t1 = general.data();
     float* t2 = allpassOut.data();
-    const float* tl = diffusedLeft.data();
     float* c = carried.data();
 
-    // section 1
-    inputLineL1.readWriteBlock (t1, tl);
-
-    if (! runSectionOne (allpassA1, delayD1, t1, tl, inputLine1TapGain, c))
+    // section 1 (the input line's block is already in t1)
+    if (! runSectionOne (side.allpassOne, side.delayOne, t1, tapOne, inputLine1TapGain, c))
     {
-        addScaledSubtractBlock (t1, tl, inputLine1TapGain, c);
-        allpassA1.processAllpass (t2, t1);
-        delayD1.readWriteBlock (c, t2);
+        addScaledSubtractBlock (t1, tapOne, inputLine1TapGain, c);
+        side.allpassOne.processAllpass (t2, t1);
+        side.delayOne.readWriteBlock (c, t2);
     }
 
     // section 2 (the shelf filters C alone, so it may run first)
-    processSkippingUnity (shelfLeft, c, c);
+    processSkippingUnity (side.shelf, c, c);
 
-    if (! runSectionTwoInput (inputLineL2, t1, tl, layout.inputTapL2Samples, decay.inputGain, c, decay.g1))
+    if (! runSectionTwoInput (side.inputLineTwo, t1, diffused, inputTapTwoSamples, decay.inputGain, c, decay.g1))
     {
-        inputLineL2.readWriteBlock (t1, tl);
-        addInputTap (t1, inputLineL2, layout.inputTapL2Samples, decay.inputGain);
+        side.inputLineTwo.readWriteBlock (t1, diffused);
+        addInputTap (t1, side.inputLineTwo, inputTapTwoSamples, decay.inputGain);
         addScaledBlock (t1, c, decay.g1);
     }
 
-    processSkippingUnity (dampingLeft, t1);
-    modulatedM1.process (t2, t1);
+    processSkippingUnity (side.damping, t1);
+    side.modulated.process (t2, t1);
 
-    if (! runSectionEnd (delayD2, allpassA2, delayD3, t2, noise, decay.g2, c))
+    if (! runSectionEnd (side.delayTwo, side.allpassTwo, side.delayThree, t2, noise, decay.g2, c))
     {
-        delayD2.readWriteBlock (c, t2);
+        side.delayTwo.readWriteBlock (c, t2);
         mixBlock (c, noise, c, decay.g2);
-        allpassA2.processAllpass (t2, c);
-        delayD3.readWriteBlock (c, t2);
-    }
-}
-
-inline void HallReverb::runRightSide() noexcept
-{
-    float* t1 = general.data();
-    float* t2 = allpassOut.data();
-    const float* tr = diffusedRight.data();
-    float* c = carried.data();
-    float scratch[kBlockSize];
-
-    // section 1
-    inputLineR1.readWriteBlock (t1, tr);
-    const float* tapR1 = inputLineR1.readRun (layout.inputTapR1Samples, scratch);
-
-    if (! runSectionOne (allpassA3, delayD4, t1, tapR1, inputLine1TapGain, c))
-    {
-        addScaledSubtractBlock (t1, tapR1, inputLine1TapGain, c);
-        allpassA3.processAllpass (t2, t1);
-        delayD4.readWriteBlock (c, t2);
-    }
-
-    // section 2, closing the loop into C
-    processSkippingUnity (shelfRight, c, c);
-
-    if (! runSectionTwoInput (inputLineR2, t1, tr, layout.inputTapR2Samples, decay.inputGain, c, decay.g1))
-    {
-        inputLineR2.readWriteBlock (t1, tr);
-        addInputTap (t1, inputLineR2, layout.inputTapR2Samples, decay.inputGain);
-        addScaledBlock (t1, c, decay.g1);
-    }
-
-    processSkippingUnity (dampingRight, t1);
-    modulatedM2.process (t2, t1);
-
-    if (! runSectionEnd (delayD5, allpassA4, delayD6, t2, noise, decay.g2, c))
-    {
-        delayD5.readWriteBlock (c, t2);
-        mixBlock (c, noise, c, decay.g2);
-        allpassA4.processAllpass (t2, c);
-        delayD6.readWriteBlock (c, t2);
+        side.allpassTwo.processAllpass (t2, c);
+        side.delayThree.readWriteBlock (c, t2);
     }
 }
 
@@ -549,7 +506,16 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     const float* inR = numInputs >= 2 ? inputs[1].data() : inL;
 
     diffuseInputs (inL, inR, fadeGain);
-    runLeftSide();
-    runRightSide();
+
+    // the left side's first section takes the diffused input itself, the right's FR1's tap
+    const float* tl = diffusedLeft.data();
+    const float* tr = diffusedRight.data();
+    float scratch[kBlockSize];
+
+    inputLineL1.readWriteBlock (general.data(), tl);
+    runTankSide (leftSide, tl, tl, layout.inputTapL2Samples);
+
+    inputLineR1.readWriteBlock (general.data(), tr);
+    runTankSide (rightSide, tr, inputLineR1.readRun (layout.inputTapR1Samples, scratch), layout.inputTapR2Samples);
     mixOutputs (outputs, inL, inR, fadeGain);
 }
