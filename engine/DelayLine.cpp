@@ -365,8 +365,7 @@ void DelayLine::processCombWrapped (float* out, const float* in) noexcept
     writeIndex = w;
 }
 
-int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float targetDelaySamples,
-                                     float gain) const noexcept
+inline DelayLine::TapGlide DelayLine::limitTapGlide (int32_t startPosition, float targetDelaySamples) const noexcept
 {
     // Keep the glide inside the written past: at least one sample back, so the
     // newest interpolation point is never ahead of the write, and short enough that
@@ -386,26 +385,46 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
     target = target > (float) lowest ? (target < (float) highest ? target : (float) highest) : (float) lowest;
     const int32_t targetPosition = (int32_t) target;
 
-    int32_t position = startPosition < lowest ? lowest : (startPosition > highest ? highest : startPosition);
-    const int32_t step = (targetPosition - position) / kBlockSize;
+    const int32_t position = startPosition < lowest ? lowest : (startPosition > highest ? highest : startPosition);
+    return { position, (targetPosition - position) / kBlockSize };
+}
 
+inline void DelayLine::addGatheredTap (float* block, const int32_t* index, const float* t, bool contiguous,
+                                       bool reachesCleared, float gain) const noexcept
+{
+    // Gather the four interpolation points of every sample, then interpolate the
+    // whole block in one pass.
+    float p0[kBlockSize], p1[kBlockSize], p2[kBlockSize], p3[kBlockSize];
+    gatherCubicPoints (p0, p1, p2, p3, index, contiguous);
+
+    if (reachesCleared)
+        maskClearedPoints (p0, p1, p2, p3, index, writeIndex);
+
+    for (int j = 0; j < kBlockSize; ++j)
+        block[j] += gain * interpolateCubic (p0[j], p1[j], p2[j], p3[j], t[j]);
+}
+
+int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float targetDelaySamples,
+                                     float gain) const noexcept
+{
+    const TapGlide glide = limitTapGlide (startPosition, targetDelaySamples);
     const int32_t base = writeIndex - kBlockSize;
-    const int32_t m = mask;
 
     // The fraction and the index of every sample first (a vectorisable pass).
     float t[kBlockSize];
     int32_t index[kBlockSize];
-    const int32_t firstWhole = position >> 16;
+    int32_t position = glide.position;
 
     for (int j = 0; j < kBlockSize; ++j)
     {
         t[j] = (float) (position & 0xffff) / 65536.0f;
         index[j] = base + j - (position >> 16);
-        position += step;
+        position += glide.step;
     }
 
     // The glide is monotonic: its whole-sample delays lie between those of the ends.
-    const int32_t lastWhole = (position - step) >> 16;
+    const int32_t firstWhole = glide.position >> 16;
+    const int32_t lastWhole = (position - glide.step) >> 16;
     const int32_t longest = firstWhole > lastWhole ? firstWhole : lastWhole;
     const int32_t shortest = firstWhole > lastWhole ? lastWhole : firstWhole;
     const bool contiguous = base - longest - 2 >= 0 && base + (kBlockSize - 1) - shortest + 1 < size;
@@ -418,53 +437,19 @@ int32_t DelayLine::readModulatedAdd (float* block, int32_t startPosition, float 
 
         for (int j = 0; j < kBlockSize; ++j)
             block[j] += gain * interpolateCubic (p[j + 1], p[j], p[j - 1], p[j - 2], t[j]);
-
-        return position;
     }
-
-    if (reachesCleared && shortest > validBehind)
+    else if (reachesCleared && shortest > validBehind)
     {
         // every point, even sample 31's newest (the shortest delay behind the write),
         // lies older than the last clear and reads as zero: the tap adds a zero of
         // its gain's sign, and the buffer is not touched
         for (int j = 0; j < kBlockSize; ++j)
             block[j] += gain * 0.0f;
-
-        return position;
-    }
-
-    // Gather the four interpolation points of every sample (unmasked where the
-    // window does not wrap), then interpolate the whole block in one pass.
-    float p0[kBlockSize], p1[kBlockSize], p2[kBlockSize], p3[kBlockSize];
-
-    if (contiguous)
-    {
-        for (int j = 0; j < kBlockSize; ++j)
-        {
-            const float* p = buffer + index[j];
-            p0[j] = p[1];
-            p1[j] = p[0];
-            p2[j] = p[-1];
-            p3[j] = p[-2];
-        }
     }
     else
     {
-        for (int j = 0; j < kBlockSize; ++j)
-        {
-            const int32_t i = index[j] & m;
-            p0[j] = buffer[(i + 1) & m];
-            p1[j] = buffer[i];
-            p2[j] = buffer[(i - 1) & m];
-            p3[j] = buffer[(i - 2) & m];
-        }
+        addGatheredTap (block, index, t, contiguous, reachesCleared, gain);
     }
-
-    if (reachesCleared)
-        maskClearedPoints (p0, p1, p2, p3, index, writeIndex);
-
-    for (int j = 0; j < kBlockSize; ++j)
-        block[j] += gain * interpolateCubic (p0[j], p1[j], p2[j], p3[j], t[j]);
 
     return position;
 }

@@ -316,6 +316,38 @@ protected:
     int32_t writeIndex = 0;
     int32_t readIndex = 0;
 
+    /** The four interpolation points (p0 newest .. p3 oldest) around every index[j],
+        unwrapped circular indices; contiguous: no point's index wraps, so none is
+        masked. */
+    __attribute__ ((always_inline)) void gatherCubicPoints (float* p0, float* p1, float* p2, float* p3,
+                                                            const int32_t* index, bool contiguous) const noexcept
+    {
+        if (contiguous)
+        {
+            for (int j = 0; j < kBlockSize; ++j)
+            {
+                const float* p = buffer + index[j];
+                p0[j] = p[1];
+                p1[j] = p[0];
+                p2[j] = p[-1];
+                p3[j] = p[-2];
+            }
+        }
+        else
+        {
+            const int32_t m = mask;
+
+            for (int j = 0; j < kBlockSize; ++j)
+            {
+                const int32_t i = index[j] & m;
+                p0[j] = buffer[(i + 1) & m];
+                p1[j] = buffer[i];
+                p2[j] = buffer[(i - 1) & m];
+                p3[j] = buffer[(i - 2) & m];
+            }
+        }
+    }
+
     /** Zeroes the four-point interpolation samples (p0 newest .. p3 oldest around
         index[j], unwrapped indices as `newest`, the write index, is) that lie beyond
         the samples written or zeroed since the last clear. */
@@ -323,6 +355,22 @@ protected:
                             int32_t newest) const noexcept;
 
 private:
+    /** readModulatedAdd's glide across one block, 16.16 samples: where it starts, kept
+        within the line, and its step per sample towards the limited target. */
+    struct TapGlide
+    {
+        int32_t position;
+        int32_t step;
+    };
+
+    __attribute__ ((always_inline)) TapGlide limitTapGlide (int32_t startPosition, float targetDelaySamples) const noexcept;
+
+    /** readModulatedAdd where the tap's points are not plain runs: gathered at the
+        samples' indices (contiguous: without masking), what the last clear left
+        zeroed where the tap reaches it, then interpolated. */
+    __attribute__ ((always_inline)) void addGatheredTap (float* block, const int32_t* index, const float* t,
+                                                         bool contiguous, bool reachesCleared, float gain) const noexcept;
+
     void zeroBehind (int32_t reach) const noexcept;
     void zeroBlockBehind (int32_t reach) const noexcept;
 

@@ -40,4 +40,26 @@ public:
 private:
     int32_t limitedDepth() const noexcept;
     int32_t nextTargetOffset (int32_t limit) noexcept;
+
+    /** One block's sweep: the offset ramp and the whole-sample delays it spans. */
+    struct Sweep
+    {
+        int32_t offset;         // 16.16, at the block's first sample
+        int32_t step;           // per sample, 16.16
+        int32_t distance;       // write index - read index
+        int32_t shortest;       // the ramp is monotonic: its delays lie between those of the ends
+        int32_t longest;
+        bool reachesCleared;    // the oldest point reaches samples older than the last clear
+    };
+
+    __attribute__ ((always_inline)) Sweep nextSweep() noexcept;
+
+    /** The passes of one block by where its reads lie; each advances the line. */
+    __attribute__ ((always_inline)) void filterInBuffer (float* out, const float* in, const Sweep& sweep) noexcept;
+    __attribute__ ((always_inline)) void filterSilentPast (float* out, const float* in, const Sweep& sweep) noexcept;
+    __attribute__ ((always_inline)) void filterGathered (float* out, const float* in, const Sweep& sweep,
+                                                         bool contiguous) noexcept;
+    __attribute__ ((always_inline)) void filterShortDelay (float* out, const float* in, const Sweep& sweep) noexcept;
+
+    __attribute__ ((always_inline)) void advanceBlock (const Sweep& sweep) noexcept;
 };

@@ -413,6 +413,83 @@ namespace
     using hallPasses::runSectionTwoInput;
 }
 
+inline void HallReverb::diffuseInputs (const float* inL, const float* inR, float fadeGain) noexcept
+{
+    // predelay comb, two diffusers per side
+    float* t1 = general.data();
+    float* tl = diffusedLeft.data();
+    float* tr = diffusedRight.data();
+
+    if (! diffuseInput (predelayLeft, inputAllpassL1, inputAllpassL2, tl, inL, fadeGain))
+    {
+        predelayLeft.processScaledComb (t1, inL, fadeGain);
+        inputAllpassL1.processAllpass (t1, t1);
+        inputAllpassL2.processAllpass (tl, t1);
+    }
+
+    if (! diffuseInput (predelayRight, inputAllpassR1, inputAllpassR2, tr, inR, fadeGain))
+    {
+        predelayRight.processScaledComb (t1, inR, fadeGain);
+        inputAllpassR1.processAllpass (t1, t1);
+        inputAllpassR2.processAllpass (tr, t1);
+    }
+}
+
+inline void HallReverb::runTankSide (const TankSide& side, const float* diffused, const float* tapOne,
+                                     int32_t inputTapTwoSamples) noexcept
+{
+    float* t1 = general.data();
+    float* t2 = allpassOut.data();
+    float* c = carried.data();
+
+    // section 1 (the input line's block is already in t1)
+    if (! runSectionOne (side.allpassOne, side.delayOne, t1, tapOne, inputLine1TapGain, c))
+    {
+        addScaledSubtractBlock (t1, tapOne, inputLine1TapGain, c);
+        side.allpassOne.processAllpass (t2, t1);
+        side.delayOne.readWriteBlock (c, t2);
+    }
+
+    // section 2 (the shelf filters C alone, so it may run first)
+    processSkippingUnity (side.shelf, c, c);
+
+    if (! runSectionTwoInput (side.inputLineTwo, t1, diffused, inputTapTwoSamples, decay.inputGain, c, decay.g1))
+    {
+        side.inputLineTwo.readWriteBlock (t1, diffused);
+        addInputTap (t1, side.inputLineTwo, inputTapTwoSamples, decay.inputGain);
+        addScaledBlock (t1, c, decay.g1);
+    }
+
+    processSkippingUnity (side.damping, t1);
+    side.modulated.process (t2, t1);
+
+    if (! runSectionEnd (side.delayTwo, side.allpassTwo, side.delayThree, t2, noise, decay.g2, c))
+    {
+        side.delayTwo.readWriteBlock (c, t2);
+        mixBlock (c, noise, c, decay.g2);
+        side.allpassTwo.processAllpass (t2, c);
+        side.delayThree.readWriteBlock (c, t2);
+    }
+}
+
+inline void HallReverb::mixOutputs (AudioBlock* outputs, const float* inL, const float* inR, float fadeGain) noexcept
+{
+    // output taps, in the order the sections produce them
+    float* sumL = sumLeft.data();
+    float* sumR = sumRight.data();
+
+    sumOutputTaps (sumL, leftTaps, numLeftTaps);
+    sumOutputTaps (sumR, rightTaps, numRightTaps);
+
+    // low cut, then wet and dry
+    FirstOrderFilter::processPair (lowCutLeft, sumL, sumL, lowCutRight, sumR, sumR);
+
+    const auto wetGain = wetDry.nextWet() * outputScale * fadeGain;
+    const auto dryGain = wetDry.nextDry();
+
+    mixWetAndDryPair (outputs[0].data(), outputs[1].data(), sumL, sumR, wetGain, inL, inR, dryGain);
+}
+
 void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
     if (const auto updates = pending.take())
@@ -428,103 +505,17 @@ void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
     const float* inL = inputs[0].data();
     const float* inR = numInputs >= 2 ? inputs[1].data() : inL;
 
-    float* t1 = general.data();
-    float* t2 = allpassOut.data();
-    float* tl = diffusedLeft.data();
-    float* tr = diffusedRight.data();
-    float* c = carried.data();
+    diffuseInputs (inL, inR, fadeGain);
+
+    // the left side's first section takes the diffused input itself, the right's FR1's tap
+    const float* tl = diffusedLeft.data();
+    const float* tr = diffusedRight.data();
     float scratch[kBlockSize];
 
-    // inputs: predelay comb, two diffusers per side
-    if (! diffuseInput (predelayLeft, inputAllpassL1, inputAllpassL2, tl, inL, fadeGain))
-    {
-        predelayLeft.processScaledComb (t1, inL, fadeGain);
-        inputAllpassL1.processAllpass (t1, t1);
-        inputAllpassL2.processAllpass (tl, t1);
-    }
+    inputLineL1.readWriteBlock (general.data(), tl);
+    runTankSide (leftSide, tl, tl, layout.inputTapL2Samples);
 
-    if (! diffuseInput (predelayRight, inputAllpassR1, inputAllpassR2, tr, inR, fadeGain))
-    {
-        predelayRight.processScaledComb (t1, inR, fadeGain);
-        inputAllpassR1.processAllpass (t1, t1);
-        inputAllpassR2.processAllpass (tr, t1);
-    }
-
-    // left section 1
-    inputLineL1.readWriteBlock (t1, tl);
-
-    if (! runSectionOne (allpassA1, delayD1, t1, tl, inputLine1TapGain, c))
-    {
-        addScaledSubtractBlock (t1, tl, inputLine1TapGain, c);
-        allpassA1.processAllpass (t2, t1);
-        delayD1.readWriteBlock (c, t2);
-    }
-
-    // left section 2 (the shelf filters C alone, so it may run first)
-    processSkippingUnity (shelfLeft, c, c);
-
-    if (! runSectionTwoInput (inputLineL2, t1, tl, layout.inputTapL2Samples, decay.inputGain, c, decay.g1))
-    {
-        inputLineL2.readWriteBlock (t1, tl);
-        addInputTap (t1, inputLineL2, layout.inputTapL2Samples, decay.inputGain);
-        addScaledBlock (t1, c, decay.g1);
-    }
-
-    processSkippingUnity (dampingLeft, t1);
-    modulatedM1.process (t2, t1);
-
-    if (! runSectionEnd (delayD2, allpassA2, delayD3, t2, noise, decay.g2, c))
-    {
-        delayD2.readWriteBlock (c, t2);
-        mixBlock (c, noise, c, decay.g2);
-        allpassA2.processAllpass (t2, c);
-        delayD3.readWriteBlock (c, t2);
-    }
-
-    // right section 1
-    inputLineR1.readWriteBlock (t1, tr);
-    const float* tapR1 = inputLineR1.readRun (layout.inputTapR1Samples, scratch);
-
-    if (! runSectionOne (allpassA3, delayD4, t1, tapR1, inputLine1TapGain, c))
-    {
-        addScaledSubtractBlock (t1, tapR1, inputLine1TapGain, c);
-        allpassA3.processAllpass (t2, t1);
-        delayD4.readWriteBlock (c, t2);
-    }
-
-    // right section 2, closing the loop into C
-    processSkippingUnity (shelfRight, c, c);
-
-    if (! runSectionTwoInput (inputLineR2, t1, tr, layout.inputTapR2Samples, decay.inputGain, c, decay.g1))
-    {
-        inputLineR2.readWriteBlock (t1, tr);
-        addInputTap (t1, inputLineR2, layout.inputTapR2Samples, decay.inputGain);
-        addScaledBlock (t1, c, decay.g1);
-    }
-
-    processSkippingUnity (dampingRight, t1);
-    modulatedM2.process (t2, t1);
-
-    if (! runSectionEnd (delayD5, allpassA4, delayD6, t2, noise, decay.g2, c))
-    {
-        delayD5.readWriteBlock (c, t2);
-        mixBlock (c, noise, c, decay.g2);
-        allpassA4.processAllpass (t2, c);
-        delayD6.readWriteBlock (c, t2);
-    }
-
-    // output taps, in the order the sections produce them
-    float* sumL = sumLeft.data();
-    float* sumR = sumRight.data();
-
-    sumOutputTaps (sumL, leftTaps, numLeftTaps);
-    sumOutputTaps (sumR, rightTaps, numRightTaps);
-
-    // low cut, then wet and dry
-    FirstOrderFilter::processPair (lowCutLeft, sumL, sumL, lowCutRight, sumR, sumR);
-
-    const auto wetGain = wetDry.nextWet() * outputScale * fadeGain;
-    const auto dryGain = wetDry.nextDry();
-
-    mixWetAndDryPair (outputs[0].data(), outputs[1].data(), sumL, sumR, wetGain, inL, inR, dryGain);
+    inputLineR1.readWriteBlock (general.data(), tr);
+    runTankSide (rightSide, tr, inputLineR1.readRun (layout.inputTapR1Samples, scratch), layout.inputTapR2Samples);
+    mixOutputs (outputs, inL, inR, fadeGain);
 }

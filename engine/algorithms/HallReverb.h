@@ -142,6 +142,15 @@ private:
     __attribute__ ((noinline)) void resizeAtMidpoint() noexcept;
     __attribute__ ((noinline)) void layOutAhead() noexcept;
 
+    // The block's signal flow: the inputs diffused into their sides, each side of
+    // the tank (the right one closing the loop into C), the output taps mixed.
+    __attribute__ ((always_inline)) void diffuseInputs (const float* inL, const float* inR, float fadeGain) noexcept;
+    struct TankSide;
+    __attribute__ ((always_inline)) void runTankSide (const TankSide& side, const float* diffused, const float* tapOne,
+                                                      int32_t inputTapTwoSamples) noexcept;
+    __attribute__ ((always_inline)) void mixOutputs (AudioBlock* outputs, const float* inL, const float* inR,
+                                                     float fadeGain) noexcept;
+
     float value (int32_t index) const noexcept          { return load (values[index]); }
 
     // Parameter fields as the rows store them (normalised, real or mapped); control thread writes.
@@ -183,6 +192,27 @@ private:
 
     FirstOrderFilter dampingLeft, dampingRight;
     Biquad shelfLeft, shelfRight;
+
+    /** One side of the tank, in the order its block runs: section 1 after the input
+        line, section 2 from C through the shelf, the input tap and the damping, then
+        the modulated all-pass and the end back into C. */
+    struct TankSide
+    {
+        DelayLine& allpassOne;
+        DelayLine& delayOne;
+        Biquad& shelf;
+        DelayLine& inputLineTwo;
+        FirstOrderFilter& damping;
+        ModulatedAllpass& modulated;
+        DelayLine& delayTwo;
+        DelayLine& allpassTwo;
+        DelayLine& delayThree;
+    };
+
+    const TankSide leftSide { allpassA1, delayD1, shelfLeft, inputLineL2, dampingLeft, modulatedM1,
+                              delayD2, allpassA2, delayD3 };
+    const TankSide rightSide { allpassA3, delayD4, shelfRight, inputLineR2, dampingRight, modulatedM2,
+                               delayD5, allpassA4, delayD6 };
     FirstOrderFilter lowCutLeft, lowCutRight;
 
     AudioBlock carried;                 // C: D6's output, fed back into the next block
