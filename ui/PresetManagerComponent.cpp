@@ -5,7 +5,6 @@
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
 #include "kelvjuce/TokenList.h"
-#include "kelvjuce/XmlGuard.h"
 #include "kelvjuce/gui/FallbackTypeface.h"
 #include "ui/ProductFonts.h"
 
@@ -16,27 +15,11 @@ namespace
 
     constexpr float labelFontHeight = 12.0f;
 
-    constexpr const char* presetFilters = "*.kvp";
-    constexpr const char* presetImportFilters = "*.kvp;*.svr";
-    constexpr const char* bankFilters = "*.kvb";
-    constexpr const char* presetExtension = "kvp";
-    constexpr const char* bankExtension = "kvb";
-
-    constexpr const char* invalidPresetTitle = "Invalid preset";
-    constexpr const char* invalidBankTitle = "Invalid bank";
-
     constexpr const char* changedElsewhereTitle = "Preset database changed";
     constexpr const char* changedElsewhereText = "Another program has changed the preset database."
                                                  " The lists now show what it holds; nothing was ";
 
     constexpr auto questionIcon = juce::MessageBoxIconType::InfoIcon;
-
-    kelvjuce::xml::OutsideTextLimits recordLimits()
-    {
-        kelvjuce::xml::OutsideTextLimits limits;
-        limits.maxBytes = (size_t) PresetManagerComponent::maxRecordTextBytes;
-        return limits;
-    }
 
     PreferencesManager* getPreferences()
     {
@@ -49,77 +32,12 @@ namespace
         return UserPrompts::ask (title, message, "Yes", "No", questionIcon);
     }
 
-    void warn (const juce::String& title, const juce::String& message)
-    {
-        UserPrompts::notify (title, message, "OK", juce::MessageBoxIconType::WarningIcon);
-    }
-
-    /** The one element of a record document from outside (text that is too large, not
-        well-formed or nests too deep never reaches the parser), or null. */
-    std::unique_ptr<juce::XmlElement> parseRecordText (const juce::String& text)
-    {
-        return kelvjuce::xml::parseOutsideText (text, nullptr, recordLimits());
-    }
-
-    std::unique_ptr<juce::XmlElement> parseRecordFile (const juce::File& file)
-    {
-        return kelvjuce::xml::parseOutsideFile (file, nullptr, recordLimits());
-    }
-
-    juce::String countOfPresets (int count)
-    {
-        return juce::String (count) + (count == 1 ? " preset" : " presets");
-    }
-
-    /** Inserts a bank record and says what came of it: refused, imported whole (nothing
-        said), or imported with some of its presets refused. */
-    void insertBankRecord (kelvjuce::PresetManager& store, int index, juce::XmlElement* record, const juce::String& refusal)
-    {
-        int numPresets = 0;
-
-        if (record != nullptr)
-            for (const auto* child : record->getChildIterator())
-                if (kelvjuce::PresetRecords::isPresetXml (*child))
-                    ++numPresets;
-
-        int numRefused = 0;
-
-        if (record == nullptr || (! store.insertBankFromXml (index, *record, &numRefused) && numRefused == 0))
-        {
-            warn (invalidBankTitle, refusal);
-            return;
-        }
-
-        if (numRefused > 0)
-            warn ("Bank imported in part", "The bank was imported with " + countOfPresets (numPresets - numRefused) + "; "
-                                               + countOfPresets (numRefused) + " in it "
-                                               + (numRefused == 1 ? "was" : "were")
-                                               + " refused, as not valid for this product");
-    }
-
-    juce::String toDocumentText (const juce::XmlElement& record)
-    {
-        return record.toString (juce::XmlElement::TextFormat());
-    }
-
     /** A press and release that moved the mouse; unlike JUCE's click test, a long press
         without moving still counts as a click. */
     bool isDrag (const juce::MouseEvent& event)
     {
         constexpr int dragThresholdPixels = 4;
         return event.getDistanceFromDragStart() > dragThresholdPixels;
-    }
-
-    bool hasClipboardText()
-    {
-        return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
-    }
-
-    /** Puts the text on the clipboard; true when the clipboard gives exactly that text back. */
-    bool copyToClipboard (const juce::String& text)
-    {
-        juce::SystemClipboard::copyTextToClipboard (text);
-        return juce::SystemClipboard::getTextFromClipboard() == text;
     }
 }
 
@@ -474,15 +392,8 @@ void PresetManagerComponent::selectedRowsChanged (ListBoxModelProxy& model, int 
 
 void PresetManagerComponent::backgroundClicked (ListBoxModelProxy& model, const juce::MouseEvent&)
 {
-    if (&model != bankListModel.get())
-        return;
-
-    juce::Component::SafePointer<PresetManagerComponent> safeThis (this);
-    showMenu (createBackgroundMenu(), [safeThis] (int item)
-    {
-        if (safeThis != nullptr)
-            safeThis->performBackgroundMenuItem (item);
-    });
+    if (&model == bankListModel.get())
+        menus.showBackgroundMenu();
 }
 
 void PresetManagerComponent::listBoxItemClicked (ListBoxModelProxy& model, int row, const juce::MouseEvent& event)
@@ -531,138 +442,12 @@ void PresetManagerComponent::returnKeyPressed (ListBoxModelProxy& model, int las
         loadPreset (bank, lastRowSelected);
 }
 
-//==============================================================================
-juce::PopupMenu PresetManagerComponent::createPresetMenu (int bank, int slot) const
-{
-    const bool filled = ! store.isPresetEmpty (bank, slot);
-    const bool clipboard = hasClipboardText();
-
-    juce::PopupMenu menu;
-    menu.addItem (presetRename, "Rename", filled);
-    menu.addSeparator();
-    menu.addItem (presetLoad, "Load", filled);
-    menu.addItem (presetSave, "Save", true);
-    menu.addItem (presetClear, "Clear", filled);
-    menu.addSeparator();
-    menu.addItem (presetCopy, "Copy", filled);
-    menu.addItem (presetCut, "Cut", filled);
-    menu.addItem (presetPaste, "Paste", clipboard);
-    menu.addSeparator();
-    menu.addItem (presetImport, "Import from file", true);
-    menu.addItem (presetExport, "Export to file", filled);
-    return menu;
-}
-
-juce::PopupMenu PresetManagerComponent::createBankMenu (int) const
-{
-    const bool clipboard = hasClipboardText();
-
-    auto beforeAndAfter = [] (int beforeItem, int afterItem, bool enabled)
-    {
-        juce::PopupMenu subMenu;
-        subMenu.addItem (beforeItem, "before this", enabled);
-        subMenu.addItem (afterItem, "after this", enabled);
-        return subMenu;
-    };
-
-    juce::PopupMenu menu;
-    menu.addItem (bankRename, "Rename");
-    menu.addSeparator();
-    menu.addSubMenu ("Create new...", beforeAndAfter (bankCreateBefore, bankCreateAfter, true));
-    menu.addItem (bankDelete, "Delete");
-    menu.addSeparator();
-    menu.addItem (bankCopy, "Copy");
-    menu.addItem (bankCut, "Cut");
-    menu.addSubMenu ("Paste...", beforeAndAfter (bankPasteBefore, bankPasteAfter, clipboard), clipboard);
-    menu.addSeparator();
-    menu.addSubMenu ("Import from file...", beforeAndAfter (bankImportBefore, bankImportAfter, true));
-    menu.addItem (bankExport, "Export to file");
-    return menu;
-}
-
-juce::PopupMenu PresetManagerComponent::createBackgroundMenu() const
-{
-    juce::PopupMenu menu;
-    menu.addItem (backgroundPaste, "Paste", hasClipboardText());
-    menu.addItem (backgroundCreate, "Create new");
-    menu.addItem (backgroundImport, "Import from file");
-    return menu;
-}
-
-void PresetManagerComponent::performPresetMenuItem (int item, int bank, int slot)
-{
-    switch (item)
-    {
-        case presetRename:  renamePreset (bank, slot); break;
-        case presetLoad:    loadPreset (bank, slot); break;
-        case presetSave:    savePreset (bank, slot); break;
-        case presetClear:   clearPreset (bank, slot); break;
-        case presetCopy:    copyPreset (false, bank, slot); break;
-        case presetCut:     copyPreset (true, bank, slot); break;
-        case presetPaste:   pastePreset (bank, slot); break;
-        case presetImport:  importPreset (bank, slot); break;
-        case presetExport:  exportPreset (bank, slot); break;
-        default:            break;
-    }
-}
-
-void PresetManagerComponent::performBankMenuItem (int item, int bank)
-{
-    switch (item)
-    {
-        case bankRename:        renameBank (bank); break;
-        case bankCreateBefore:  createBank (bank); break;
-        case bankCreateAfter:   createBank (bank + 1); break;
-        case bankDelete:        deleteBank (bank); break;
-        case bankCopy:          copyBank (false, bank); break;
-        case bankCut:           copyBank (true, bank); break;
-        case bankPasteBefore:   pasteBank (bank); break;
-        case bankPasteAfter:    pasteBank (bank + 1); break;
-        case bankImportBefore:  importBank (bank); break;
-        case bankImportAfter:   importBank (bank + 1); break;
-        case bankExport:        exportBank (bank); break;
-        default:                break;
-    }
-}
-
-void PresetManagerComponent::performBackgroundMenuItem (int item)
-{
-    switch (item)
-    {
-        case backgroundPaste:   pasteBank (-1); break;
-        case backgroundCreate:  createBank (-1); break;
-        case backgroundImport:  importBank (-1); break;
-        default:                break;
-    }
-}
-
 void PresetManagerComponent::showRowMenu (ListBoxModelProxy& model, int row)
 {
-    juce::Component::SafePointer<PresetManagerComponent> safeThis (this);
-
     if (&model == bankListModel.get())
-    {
-        showMenu (createBankMenu (row), [safeThis, row] (int item)
-        {
-            if (safeThis != nullptr)
-                safeThis->performBankMenuItem (item, row);
-        });
-    }
+        menus.showBankMenu (row);
     else if (&model == presetListModel.get() && presetListModel->getBank() >= 0)
-    {
-        const auto bank = presetListModel->getBank();
-
-        showMenu (createPresetMenu (bank, row), [safeThis, bank, row] (int item)
-        {
-            if (safeThis != nullptr)
-                safeThis->performPresetMenuItem (item, bank, row);
-        });
-    }
-}
-
-void PresetManagerComponent::showMenu (juce::PopupMenu menu, std::function<void (int)> perform)
-{
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), std::move (perform));
+        menus.showPresetMenu (presetListModel->getBank(), row);
 }
 
 //==============================================================================
@@ -683,14 +468,14 @@ void PresetManagerComponent::loadPreset (int bank, int slot)
     // read anew and show what the file holds.
     if (! store.getPresetContent (bank, slot, content) && store.reloadIfChangedElsewhere())
     {
-        warn (changedElsewhereTitle, juce::String (changedElsewhereText) + "loaded");
+        UserPrompts::notify (changedElsewhereTitle, juce::String (changedElsewhereText) + "loaded");
         return;
     }
 
     if (content.isEmpty()
          || ! processor.readState (content.getData(), (int) content.getSize(), kelvjuce::ProAudioProcessor::presetContentPurpose))
     {
-        warn (invalidPresetTitle, "This preset could not be loaded; the current sound is unchanged");
+        UserPrompts::notify (PresetFileCommands::invalidPresetTitle, "This preset could not be loaded; the current sound is unchanged");
         return;
     }
 
@@ -725,13 +510,13 @@ void PresetManagerComponent::savePreset (int bank, int slot)
 
     if (! saved && store.lastFailureWasOutsideChange())
     {
-        warn (changedElsewhereTitle, juce::String (changedElsewhereText) + "saved");
+        UserPrompts::notify (changedElsewhereTitle, juce::String (changedElsewhereText) + "saved");
         return;
     }
 
     if (! saved)
     {
-        warn ("Save error", "The preset could not be saved");
+        UserPrompts::notify ("Save error", "The preset could not be saved");
         return;
     }
 
@@ -799,144 +584,4 @@ bool PresetManagerComponent::askName (juce::String& name, bool isPreset)
 
     name = text.trim();
     return true;
-}
-
-//==============================================================================
-juce::File PresetManagerComponent::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension)
-{
-    auto* preferences = getPreferences();
-    const auto folder = preferences != nullptr ? preferences->getLastDialogDirectory() : juce::File();
-
-    auto file = forSaving ? UserPrompts::chooseFileToSave ("Choose destination file", folder, filters)
-                          : UserPrompts::chooseFileToOpen ("Choose file", folder, filters);
-
-    if (file == juce::File())
-        return {};
-
-    if (preferences != nullptr)
-        preferences->setLastDialogDirectory (file.getParentDirectory());
-
-    if (file.getFileExtension().isNotEmpty())
-        return file;
-
-    // A save dialog has asked about replacing the name as typed, not this one.
-    const auto withExtension = file.withFileExtension (extension);
-    return ! forSaving || confirmReplacing (withExtension) ? withExtension : juce::File();
-}
-
-bool PresetManagerComponent::confirmReplacing (const juce::File& file)
-{
-    return ! file.exists()
-        || UserPrompts::ask ("File already exists",
-                             "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
-                             "Overwrite", "Cancel", juce::MessageBoxIconType::WarningIcon);
-}
-
-void PresetManagerComponent::importPreset (int bank, int slot)
-{
-    const auto file = chooseFile (false, presetImportFilters, presetExtension);
-
-    if (file == juce::File())
-        return;
-
-    auto record = parseRecordFile (file);
-
-    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, file.getFileNameWithoutExtension()))
-        warn (invalidPresetTitle, "The file does not contain a valid preset for this product");
-}
-
-void PresetManagerComponent::exportPreset (int bank, int slot)
-{
-    if (store.isPresetEmpty (bank, slot))
-        return;
-
-    const auto file = chooseFile (true, presetFilters, presetExtension);
-
-    if (file == juce::File())
-        return;
-
-    const auto record = store.createPresetXml (bank, slot);
-
-    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
-        warn ("Export error", "The file could not be written");
-}
-
-void PresetManagerComponent::importBank (int index)
-{
-    const auto file = chooseFile (false, bankFilters, bankExtension);
-
-    if (file == juce::File())
-        return;
-
-    auto record = parseRecordFile (file);
-    insertBankRecord (store, index, record.get(), "The file does not contain a valid bank for this product");
-}
-
-void PresetManagerComponent::exportBank (int bank)
-{
-    if (! juce::isPositiveAndBelow (bank, store.getNumBanks()))
-        return;
-
-    const auto file = chooseFile (true, bankFilters, bankExtension);
-
-    if (file == juce::File())
-        return;
-
-    const auto record = store.createBankXml (bank);
-
-    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
-        warn ("Export error", "The file could not be written");
-}
-
-void PresetManagerComponent::copyPreset (bool cut, int bank, int slot)
-{
-    const auto record = store.createPresetXml (bank, slot);
-
-    if (record == nullptr)
-    {
-        juce::SystemClipboard::copyTextToClipboard ({});
-        return;
-    }
-
-    const bool copied = copyToClipboard (toDocumentText (*record));
-
-    if (! cut)
-        return;
-
-    if (copied)
-        store.clearPreset (bank, slot);
-    else
-        warn ("Clipboard error", "The preset could not be placed on the clipboard, so it was not cut");
-}
-
-void PresetManagerComponent::pastePreset (int bank, int slot)
-{
-    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
-
-    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, {}))
-        warn (invalidPresetTitle, "The clipboard content is not a valid preset for this product");
-}
-
-void PresetManagerComponent::copyBank (bool cut, int bank)
-{
-    const auto record = store.createBankXml (bank);
-
-    if (record == nullptr)
-        return;
-
-    const bool copied = copyToClipboard (toDocumentText (*record));
-
-    if (! cut)
-        return;
-
-    if (copied)
-        store.deleteBank (bank);
-    else
-        warn ("Clipboard error", "The bank could not be placed on the clipboard, so it was not cut");
-}
-
-void PresetManagerComponent::pasteBank (int index)
-{
-    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
-    insertBankRecord (store, index, record.get(), "The clipboard content is not a valid bank for this product");
 }

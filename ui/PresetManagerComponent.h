@@ -4,6 +4,8 @@
 #include "kelvjuce/ProAudioProcessor.h"
 #include "kelvjuce/gui/ComponentContainer.h"
 #include "ui/ListBoxModelProxy.h"
+#include "ui/PresetFileCommands.h"
+#include "ui/PresetMenus.h"
 
 #include <optional>
 
@@ -16,7 +18,10 @@
     Loading hands a slot's content to the processor; saving stores the processor's sound.
     The lists follow the store's change messages. The selected rows are kept in the
     processor's editor properties ("lsb", "lsp") and restored when the panel is built
-    again. Questions, notices, names and files go through UserPrompts. Message thread only.
+    again. The panel keeps the lists, the selection and the store operations; its files and
+    clipboard commands (PresetFileCommands) and its menus (PresetMenus) are owned helpers it
+    hands those to. Questions, notices, names and files go through UserPrompts. Message
+    thread only.
 */
 class PresetManagerComponent : public kelvjuce::ComponentContainer,
                                public juce::Button::Listener,
@@ -24,7 +29,7 @@ class PresetManagerComponent : public kelvjuce::ComponentContainer,
                                public ListBoxModelImplementation
 {
 public:
-    /** Menu item results. */
+    /** Menu item results, performed by PresetMenus. */
     enum PresetMenuItem
     {
         presetRename = 1, presetCopy = 2, presetCut = 3, presetPaste = 4, presetLoad = 5,
@@ -43,9 +48,8 @@ public:
         backgroundPaste = 1, backgroundCreate = 2, backgroundImport = 3
     };
 
-    /** Files and clipboard texts larger than this are refused before they are parsed;
-        a bank of 128 sounds is well under a megabyte. */
-    static constexpr juce::int64 maxRecordTextBytes = 64 * 1024 * 1024;
+    /** Files and clipboard texts larger than this are refused before they are parsed. */
+    static constexpr juce::int64 maxRecordTextBytes = PresetFileCommands::maxRecordTextBytes;
 
     PresetManagerComponent (const juce::String& name, kelvjuce::PresetManager& store,
                             kelvjuce::ProAudioProcessor& processor);
@@ -107,30 +111,24 @@ public:
     bool askName (juce::String& name, bool isPreset);
 
     //==============================================================================
-    /** Files: preset files "*.kvp" (first-version "*.svr" on import) and bank files "*.kvb".
-        Every dialog starts in the preference lastDialogDirectory, which follows the chosen
-        file. Refused files are reported and change nothing. Export asks before replacing an
-        existing file and reports a failed write. */
-    void importPreset (int bank, int slot);
-    void exportPreset (int bank, int slot);
-    void importBank (int index);
-    void exportBank (int bank);
-
-    /** The clipboard: the same XML documents as the files. Cutting removes the preset or the
-        bank only once the clipboard holds exactly the copied text. */
-    void copyPreset (bool cut, int bank, int slot);
-    void pastePreset (int bank, int slot);
-    void copyBank (bool cut, int bank);
-    void pasteBank (int index);
+    /** Files and the clipboard, as PresetFileCommands does them on this panel's store. */
+    void importPreset (int bank, int slot)              { fileCommands.importPreset (bank, slot); }
+    void exportPreset (int bank, int slot)              { fileCommands.exportPreset (bank, slot); }
+    void importBank (int index)                         { fileCommands.importBank (index); }
+    void exportBank (int bank)                          { fileCommands.exportBank (bank); }
+    void copyPreset (bool cut, int bank, int slot)      { fileCommands.copyPreset (cut, bank, slot); }
+    void pastePreset (int bank, int slot)               { fileCommands.pastePreset (bank, slot); }
+    void copyBank (bool cut, int bank)                  { fileCommands.copyBank (cut, bank); }
+    void pasteBank (int index)                          { fileCommands.pasteBank (index); }
 
     //==============================================================================
     /** The right-click menus as they would be shown now, and what their items do. */
-    juce::PopupMenu createPresetMenu (int bank, int slot) const;
-    juce::PopupMenu createBankMenu (int bank) const;
-    juce::PopupMenu createBackgroundMenu() const;
-    void performPresetMenuItem (int item, int bank, int slot);
-    void performBankMenuItem (int item, int bank);
-    void performBackgroundMenuItem (int item);
+    juce::PopupMenu createPresetMenu (int bank, int slot) const { return menus.createPresetMenu (bank, slot); }
+    juce::PopupMenu createBankMenu (int bank) const             { return menus.createBankMenu (bank); }
+    juce::PopupMenu createBackgroundMenu() const                { return menus.createBackgroundMenu(); }
+    void performPresetMenuItem (int item, int bank, int slot)   { menus.performPresetMenuItem (item, bank, slot); }
+    void performBankMenuItem (int item, int bank)               { menus.performBankMenuItem (item, bank); }
+    void performBackgroundMenuItem (int item)                   { menus.performBackgroundMenuItem (item); }
 
     juce::ListBox& getBankList() const noexcept         { return *bankList; }
     juce::ListBox& getPresetList() const noexcept       { return *presetList; }
@@ -152,17 +150,15 @@ private:
     };
 
     void showRowMenu (ListBoxModelProxy& model, int row);
-    void showMenu (juce::PopupMenu menu, std::function<void (int)> perform);
     juce::ListBox& listOf (ListBoxModelProxy& model) const noexcept;
     int getSelectedRow (const juce::ListBox& list) const;
     bool hasShownBankAndSelectedSlot (int& bank, int& slot) const;
     void restoreSelection();
 
-    juce::File chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension);
-    bool confirmReplacing (const juce::File& file);
-
     kelvjuce::PresetManager& store;
     kelvjuce::ProAudioProcessor& processor;
+    PresetFileCommands fileCommands { store };
+    PresetMenus menus { *this, store, fileCommands };
     std::unique_ptr<BankListBoxModel> bankListModel;
     std::unique_ptr<PresetListBoxModel> presetListModel;
     juce::ListBox* bankList = nullptr;

@@ -92,10 +92,24 @@ protected:
     }
 
     /** Closes the open menu (as Escape would). Which item a click on it chooses is JUCE's
-        menu's own work; what each item does is tested through the panel's dispatch. */
+        menu's own work; what each item does is tested through the panel's dispatch, and
+        one test chooses items by mouse to see a choice reach the row the menu was opened on. */
     static void closeMenu()
     {
         juce::PopupMenu::dismissAllActiveMenus();
+        waitFor ([] { return findOpenMenu() == nullptr; });
+    }
+
+    /** Clicks an item of the open menu, found by its place among the menu's children. */
+    void chooseMenuItem (int childIndex)
+    {
+        auto* menu = findOpenMenu();
+        ASSERT_NE (menu, nullptr);
+        ASSERT_LT (childIndex, menu->getNumChildComponents());
+        auto* item = menu->getChildComponent (childIndex);
+        moveTo (*item, item->getLocalBounds().getCentre());
+        deliverMessages (200);
+        xdotool ("click 1");
         waitFor ([] { return findOpenMenu() == nullptr; });
     }
 };
@@ -195,6 +209,33 @@ TEST_F (PresetPanelInputTest, BankListOffersItsMenusByMouse)
     typedName = "Appended";
     closeMenu();
     panel().performBackgroundMenuItem (PresetManagerComponent::backgroundCreate);
+    waitFor ([this] { return store().getNumBanks() == 3; });
+    ASSERT_EQ (store().getNumBanks(), 3);
+    EXPECT_EQ (store().getBankName (2), "Appended");
+}
+
+TEST_F (PresetPanelInputTest, ItemsChosenByMouseActOnTheRowTheMenuWasOpenedOn)
+{
+    makeBanks (2);
+    showEditor();
+    auto& banks = panel().getBankList();
+
+    // "Rename", the first item of the second row's menu
+    clickRow (banks, 1, "click 3");
+    waitFor ([] { return findOpenMenu() != nullptr; });
+    chooseMenuItem (0);
+    waitFor ([this] { return ! prompts.empty(); });
+    ASSERT_EQ (promptsOf (Kind::textEntry).size(), 1u);
+    EXPECT_EQ (promptsOf (Kind::textEntry)[0].title, "Enter bank name");
+    EXPECT_EQ (promptsOf (Kind::textEntry)[0].text, "Bank 2");
+
+    // "Create new", the second item of the empty area's menu
+    prompts.clear();
+    typedName = "Appended";
+    moveTo (banks, { 100, banks.getHeight() - 10 });
+    xdotool ("click 1");
+    waitFor ([] { return findOpenMenu() != nullptr; });
+    chooseMenuItem (1);
     waitFor ([this] { return store().getNumBanks() == 3; });
     ASSERT_EQ (store().getNumBanks(), 3);
     EXPECT_EQ (store().getBankName (2), "Appended");

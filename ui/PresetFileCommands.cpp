@@ -1,0 +1,230 @@
+#include "ui/PresetFileCommands.h"
+
+#include "core/PreferencesManager.h"
+#include "core/SharedRes.h"
+#include "core/UserPrompts.h"
+#include "kelvjuce/XmlGuard.h"
+
+namespace
+{
+    constexpr const char* presetFilters = "*.kvp";
+    constexpr const char* presetImportFilters = "*.kvp;*.svr";
+    constexpr const char* bankFilters = "*.kvb";
+    constexpr const char* presetExtension = "kvp";
+    constexpr const char* bankExtension = "kvb";
+
+    constexpr const char* invalidBankTitle = "Invalid bank";
+
+    kelvjuce::xml::OutsideTextLimits recordLimits()
+    {
+        kelvjuce::xml::OutsideTextLimits limits;
+        limits.maxBytes = (size_t) PresetFileCommands::maxRecordTextBytes;
+        return limits;
+    }
+
+    PreferencesManager* getPreferences()
+    {
+        auto* shared = SharedRes::getInstance();
+        return shared != nullptr ? shared->getPreferences() : nullptr;
+    }
+
+    /** The one element of a record document from outside (text that is too large, not
+        well-formed or nests too deep never reaches the parser), or null. */
+    std::unique_ptr<juce::XmlElement> parseRecordText (const juce::String& text)
+    {
+        return kelvjuce::xml::parseOutsideText (text, nullptr, recordLimits());
+    }
+
+    std::unique_ptr<juce::XmlElement> parseRecordFile (const juce::File& file)
+    {
+        return kelvjuce::xml::parseOutsideFile (file, nullptr, recordLimits());
+    }
+
+    juce::String countOfPresets (int count)
+    {
+        return juce::String (count) + (count == 1 ? " preset" : " presets");
+    }
+
+    juce::String toDocumentText (const juce::XmlElement& record)
+    {
+        return record.toString (juce::XmlElement::TextFormat());
+    }
+
+    /** Puts the text on the clipboard; true when the clipboard gives exactly that text back. */
+    bool copyToClipboard (const juce::String& text)
+    {
+        juce::SystemClipboard::copyTextToClipboard (text);
+        return juce::SystemClipboard::getTextFromClipboard() == text;
+    }
+}
+
+//==============================================================================
+bool PresetFileCommands::hasClipboardText()
+{
+    return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
+}
+
+juce::File PresetFileCommands::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension)
+{
+    auto* preferences = getPreferences();
+    const auto folder = preferences != nullptr ? preferences->getLastDialogDirectory() : juce::File();
+
+    auto file = forSaving ? UserPrompts::chooseFileToSave ("Choose destination file", folder, filters)
+                          : UserPrompts::chooseFileToOpen ("Choose file", folder, filters);
+
+    if (file == juce::File())
+        return {};
+
+    if (preferences != nullptr)
+        preferences->setLastDialogDirectory (file.getParentDirectory());
+
+    if (file.getFileExtension().isNotEmpty())
+        return file;
+
+    // A save dialog has asked about replacing the name as typed, not this one.
+    const auto withExtension = file.withFileExtension (extension);
+    return ! forSaving || confirmReplacing (withExtension) ? withExtension : juce::File();
+}
+
+bool PresetFileCommands::confirmReplacing (const juce::File& file)
+{
+    return ! file.exists()
+        || UserPrompts::ask ("File already exists",
+                             "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+                             "Overwrite", "Cancel", juce::MessageBoxIconType::WarningIcon);
+}
+
+void PresetFileCommands::insertBankRecord (int index, juce::XmlElement* record, const juce::String& refusal)
+{
+    int numPresets = 0;
+
+    if (record != nullptr)
+        for (const auto* child : record->getChildIterator())
+            if (kelvjuce::PresetRecords::isPresetXml (*child))
+                ++numPresets;
+
+    int numRefused = 0;
+
+    if (record == nullptr || (! store.insertBankFromXml (index, *record, &numRefused) && numRefused == 0))
+    {
+        UserPrompts::notify (invalidBankTitle, refusal);
+        return;
+    }
+
+    if (numRefused > 0)
+        UserPrompts::notify ("Bank imported in part",
+                             "The bank was imported with " + countOfPresets (numPresets - numRefused) + "; "
+                                 + countOfPresets (numRefused) + " in it " + (numRefused == 1 ? "was" : "were")
+                                 + " refused, as not valid for this product");
+}
+
+//==============================================================================
+void PresetFileCommands::importPreset (int bank, int slot)
+{
+    const auto file = chooseFile (false, presetImportFilters, presetExtension);
+
+    if (file == juce::File())
+        return;
+
+    auto record = parseRecordFile (file);
+
+    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, file.getFileNameWithoutExtension()))
+        UserPrompts::notify (invalidPresetTitle, "The file does not contain a valid preset for this product");
+}
+
+void PresetFileCommands::exportPreset (int bank, int slot)
+{
+    if (store.isPresetEmpty (bank, slot))
+        return;
+
+    const auto file = chooseFile (true, presetFilters, presetExtension);
+
+    if (file == juce::File())
+        return;
+
+    const auto record = store.createPresetXml (bank, slot);
+
+    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
+        UserPrompts::notify ("Export error", "The file could not be written");
+}
+
+void PresetFileCommands::importBank (int index)
+{
+    const auto file = chooseFile (false, bankFilters, bankExtension);
+
+    if (file == juce::File())
+        return;
+
+    auto record = parseRecordFile (file);
+    insertBankRecord (index, record.get(), "The file does not contain a valid bank for this product");
+}
+
+void PresetFileCommands::exportBank (int bank)
+{
+    if (! juce::isPositiveAndBelow (bank, store.getNumBanks()))
+        return;
+
+    const auto file = chooseFile (true, bankFilters, bankExtension);
+
+    if (file == juce::File())
+        return;
+
+    const auto record = store.createBankXml (bank);
+
+    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
+        UserPrompts::notify ("Export error", "The file could not be written");
+}
+
+//==============================================================================
+void PresetFileCommands::copyPreset (bool cut, int bank, int slot)
+{
+    const auto record = store.createPresetXml (bank, slot);
+
+    if (record == nullptr)
+    {
+        juce::SystemClipboard::copyTextToClipboard ({});
+        return;
+    }
+
+    const bool copied = copyToClipboard (toDocumentText (*record));
+
+    if (! cut)
+        return;
+
+    if (copied)
+        store.clearPreset (bank, slot);
+    else
+        UserPrompts::notify ("Clipboard error", "The preset could not be placed on the clipboard, so it was not cut");
+}
+
+void PresetFileCommands::pastePreset (int bank, int slot)
+{
+    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
+
+    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, {}))
+        UserPrompts::notify (invalidPresetTitle, "The clipboard content is not a valid preset for this product");
+}
+
+void PresetFileCommands::copyBank (bool cut, int bank)
+{
+    const auto record = store.createBankXml (bank);
+
+    if (record == nullptr)
+        return;
+
+    const bool copied = copyToClipboard (toDocumentText (*record));
+
+    if (! cut)
+        return;
+
+    if (copied)
+        store.deleteBank (bank);
+    else
+        UserPrompts::notify ("Clipboard error", "The bank could not be placed on the clipboard, so it was not cut");
+}
+
+void PresetFileCommands::pasteBank (int index)
+{
+    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
+    insertBankRecord (index, record.get(), "The clipboard content is not a valid bank for this product");
+}
