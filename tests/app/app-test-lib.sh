@@ -201,6 +201,19 @@ count_windows() {
 
 setting() { "$TOOL" get "$SETTINGS" "$1"; }
 
+# Dumps the screen under the name NAME; prints the dump's path, and keeps NAME.png in
+# SORVANE_TEST_SHOTS when that is set. It runs in the caller's $(...), so the name, not a
+# counter, keeps two dumps apart. Expects PROBE (sorvane_screen_probe) to be set.
+screenshot() {
+    local dump="$WORK/$1.xwd"
+    xwd -root -silent >"$dump"
+    if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then
+        mkdir -p "$SORVANE_TEST_SHOTS"
+        "$PROBE" png "$dump" "$SORVANE_TEST_SHOTS/$1.png"
+    fi
+    echo "$dump"
+}
+
 finish() {
     # JUCE's leak detector (on in Debug builds) reports at exit, in the program's output.
     for log in "$WORK"/app-*.log; do

@@ -37,18 +37,6 @@ EDITOR_HEIGHT=742
 PRESETS_Y=35
 SPLIT=$(( (EDITOR_HEIGHT - PRESETS_Y) * 21 / 50 ))
 
-# Dumps the screen under a name of its own; prints the dump's path (and keeps a PNG in
-# SORVANE_TEST_SHOTS when set). NAME
-screenshot() {
-    local dump="$WORK/$1.xwd"
-    xwd -root -silent >"$dump"
-    if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then
-        mkdir -p "$SORVANE_TEST_SHOTS"
-        "$PROBE" png "$dump" "$SORVANE_TEST_SHOTS/$1.png"
-    fi
-    echo "$dump"
-}
-
 # "width height x y" of the top-level window of that name, once shown.
 named_geometry() {
     local id

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window as a user sees it, under a private X server: the title bar ends in "-" and a
 # red "X"; the About button opens the credits, which roll upwards; "Hide" hides them and
-# reopening starts from the top again. Screenshots are kept in SORVANE_SCREENSHOT_DIR when set.
+# reopening starts from the top again. Screenshots are kept in SORVANE_TEST_SHOTS when set.
 # Usage: look-and-about-test.sh SORVANE2 SETTINGS_TOOL SCREEN_PROBE
 APP="$1"
 TOOL="$2"
@@ -14,19 +14,6 @@ need xwd
 
 EDITOR_WIDTH=890
 EDITOR_HEIGHT=742
-SHOTS=0
-
-# Dumps the screen; prints the dump's path.
-screenshot() {
-    SHOTS=$((SHOTS + 1))
-    local dump="$WORK/shot-$SHOTS.xwd"
-    xwd -root -silent >"$dump"
-    if [ -n "${SORVANE_SCREENSHOT_DIR:-}" ]; then
-        mkdir -p "$SORVANE_SCREENSHOT_DIR"
-        "$PROBE" png "$dump" "$SORVANE_SCREENSHOT_DIR/$1.png"
-    fi
-    echo "$dump"
-}
 
 click_editor() {
     xdotool mousemove $((EX + $1)) $((EY + $2)) click 1

@@ -65,7 +65,7 @@ start_app
 click_manual
 wait_window "Manual" shown && pass "a message box titled Manual" || fail "no message box after clicking Manual"
 import -window root "$WORK/no-manual.png" 2>/dev/null || true
-if [ -n "${SORVANE_SCREENSHOT_DIR:-}" ]; then mkdir -p "$SORVANE_SCREENSHOT_DIR"; cp "$WORK/no-manual.png" "$SORVANE_SCREENSHOT_DIR/"; fi
+if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then mkdir -p "$SORVANE_TEST_SHOTS"; cp "$WORK/no-manual.png" "$SORVANE_TEST_SHOTS/"; fi
 expect_eq "$(calls)" "0" "openers started without a manual"
 xdotool key Return
 wait_window "Manual" gone && pass "Return dismisses it" || fail "the message box stayed after Return"
