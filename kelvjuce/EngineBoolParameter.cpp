@@ -49,11 +49,8 @@ void EngineBoolParameter::writeValues (juce::XmlElement& element) const
 
 bool EngineBoolParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)
 {
-    if (! checkElement (element, errorCode, wrongTag, wrongName))
+    if (! checkValueElement (element, errorCode, wrongTag, wrongName, missingValue))
         return false;
-
-    if (! xml::hasAttribute (element, "user_value"))
-        return fail (errorCode, missingValue);
 
     setBoolValue (BoolSelector::current, xml::getBool (element, "user_value"), false);
     return true;

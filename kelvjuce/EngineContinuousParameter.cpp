@@ -49,11 +49,8 @@ void EngineContinuousParameter::writeValues (juce::XmlElement& element) const
 
 bool EngineContinuousParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)
 {
-    if (! checkElement (element, errorCode, wrongTag, wrongName))
+    if (! checkValueElement (element, errorCode, wrongTag, wrongName, missingValue))
         return false;
-
-    if (! xml::hasAttribute (element, "user_value"))
-        return fail (errorCode, missingValue);
 
     const auto number = xml::readNumber (element, "user_value");
 

@@ -50,11 +50,8 @@ void EngineDiscreteParameter::writeValues (juce::XmlElement& element) const
 
 bool EngineDiscreteParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)
 {
-    if (! checkElement (element, errorCode, wrongTag, wrongName))
+    if (! checkValueElement (element, errorCode, wrongTag, wrongName, missingValue))
         return false;
-
-    if (! xml::hasAttribute (element, "user_value"))
-        return fail (errorCode, missingValue);
 
     // Read in 64 bits, so 4294967296 is not taken for 0.
     const auto index = xml::readInteger (element, "user_value");
