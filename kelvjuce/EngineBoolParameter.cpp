@@ -23,7 +23,7 @@ EngineBoolParameter::EngineBoolParameter (const juce::String& nameToUse, const j
                                           const juce::String& tooltipToUse, const juce::String& groupToUse,
                                           bool isConstant, int engineIndexToUse, bool defaultValueToUse,
                                           const juce::String& offDisplayToUse, const juce::String& onDisplayToUse)
-    : Parameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
+    : EngineParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
       engineIndex (engineIndexToUse),
       currentValue (defaultValueToUse),
       defaultValue (defaultValueToUse),
@@ -33,7 +33,7 @@ EngineBoolParameter::EngineBoolParameter (const juce::String& nameToUse, const j
 }
 
 EngineBoolParameter::EngineBoolParameter (const juce::XmlElement& e)
-    : Parameter (e),
+    : EngineParameter (e),
       engineIndex (xml::getInt (e, "engine_index")),
       currentValue (xml::getBool (e, "default")),
       defaultValue (currentValue),
@@ -42,30 +42,15 @@ EngineBoolParameter::EngineBoolParameter (const juce::XmlElement& e)
 {
 }
 
-std::unique_ptr<EngineBoolParameter> EngineBoolParameter::fromCatalogXml (const juce::XmlElement& element)
+void EngineBoolParameter::writeValues (juce::XmlElement& element) const
 {
-    return std::unique_ptr<EngineBoolParameter> (new EngineBoolParameter (element));
-}
-
-std::unique_ptr<Parameter> EngineBoolParameter::clone() const
-{
-    return std::unique_ptr<Parameter> (new EngineBoolParameter (*this));
-}
-
-std::unique_ptr<juce::XmlElement> EngineBoolParameter::createXml() const
-{
-    auto element = createElement();
-    element->setAttribute ("user_value", currentValue ? 1 : 0);
-    return element;
+    element.setAttribute ("user_value", currentValue ? 1 : 0);
 }
 
 bool EngineBoolParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)
 {
-    if (! checkElement (element, errorCode, wrongTag, wrongName))
+    if (! checkValueElement (element, errorCode, wrongTag, wrongName, missingValue))
         return false;
-
-    if (! xml::hasAttribute (element, "user_value"))
-        return fail (errorCode, missingValue);
 
     setBoolValue (BoolSelector::current, xml::getBool (element, "user_value"), false);
     return true;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "kelvjuce/Parameter.h"
+#include "kelvjuce/EngineParameter.h"
 
 namespace kelvjuce
 {
 
 /** An on/off parameter with a display text for each state, driving one engine row. */
-class EngineBoolParameter  : public Parameter
+class EngineBoolParameter  : public EngineParameter<EngineBoolParameter>
 {
 public:
     static const juce::String typeName;
@@ -17,13 +17,6 @@ public:
                          const juce::String& group, bool isConstant, int engineIndex, bool defaultValue,
                          const juce::String& offDisplay, const juce::String& onDisplay);
 
-    /** Reads a catalogue element "param" of type "engine_bool". */
-    static std::unique_ptr<EngineBoolParameter> fromCatalogXml (const juce::XmlElement& element);
-
-    std::unique_ptr<Parameter> clone() const override;
-    int getTypeId() const override                  { return typeId; }
-    const juce::String& getTypeName() const override { return typeName; }
-    std::unique_ptr<juce::XmlElement> createXml() const override;
     bool restoreFromXml (const juce::XmlElement& element, int* errorCode) override;
 
     bool setBoolValue (int selector, bool value, bool force) override;
@@ -34,7 +27,11 @@ public:
     bool getStringValue (int selector, juce::String& result, int position) const override;
 
 private:
+    friend class EngineParameter<EngineBoolParameter>;
+
+    /** Reads a catalogue element "param" of type "engine_bool". */
     explicit EngineBoolParameter (const juce::XmlElement& element);
+    void writeValues (juce::XmlElement& element) const;
 
     int engineIndex = 0;
     bool currentValue = false, defaultValue = false;

@@ -25,7 +25,7 @@ EngineContinuousParameter::EngineContinuousParameter (const juce::String& nameTo
                                                       const juce::String& tooltipToUse, const juce::String& groupToUse,
                                                       bool isConstant, int engineIndexToUse,
                                                       float defaultUserValue, const juce::String& unitToUse)
-    : Parameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
+    : EngineParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
       engineIndex (engineIndexToUse),
       currentUser (defaultUserValue),
       defaultUser (defaultUserValue),
@@ -34,7 +34,7 @@ EngineContinuousParameter::EngineContinuousParameter (const juce::String& nameTo
 }
 
 EngineContinuousParameter::EngineContinuousParameter (const juce::XmlElement& e)
-    : Parameter (e),
+    : EngineParameter (e),
       engineIndex (xml::getInt (e, "engine_index")),
       currentUser ((float) xml::getDouble (e, "default")),
       defaultUser (currentUser),
@@ -42,30 +42,15 @@ EngineContinuousParameter::EngineContinuousParameter (const juce::XmlElement& e)
 {
 }
 
-std::unique_ptr<EngineContinuousParameter> EngineContinuousParameter::fromCatalogXml (const juce::XmlElement& element)
+void EngineContinuousParameter::writeValues (juce::XmlElement& element) const
 {
-    return std::unique_ptr<EngineContinuousParameter> (new EngineContinuousParameter (element));
-}
-
-std::unique_ptr<Parameter> EngineContinuousParameter::clone() const
-{
-    return std::unique_ptr<Parameter> (new EngineContinuousParameter (*this));
-}
-
-std::unique_ptr<juce::XmlElement> EngineContinuousParameter::createXml() const
-{
-    auto element = createElement();
-    xml::setDouble (*element, "user_value", (double) currentUser);
-    return element;
+    xml::setDouble (element, "user_value", (double) currentUser);
 }
 
 bool EngineContinuousParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)
 {
-    if (! checkElement (element, errorCode, wrongTag, wrongName))
+    if (! checkValueElement (element, errorCode, wrongTag, wrongName, missingValue))
         return false;
-
-    if (! xml::hasAttribute (element, "user_value"))
-        return fail (errorCode, missingValue);
 
     const auto number = xml::readNumber (element, "user_value");
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "kelvjuce/Parameter.h"
+#include "kelvjuce/EngineParameter.h"
 
 namespace kelvjuce
 {
 
 /** A parameter whose value is a number in its unit, driving one engine row. */
-class EngineContinuousParameter  : public Parameter
+class EngineContinuousParameter  : public EngineParameter<EngineContinuousParameter>
 {
 public:
     static const juce::String typeName;
@@ -17,13 +17,6 @@ public:
                                const juce::String& group, bool isConstant, int engineIndex,
                                float defaultUserValue, const juce::String& unit);
 
-    /** Reads a catalogue element "param" of type "engine_continuous". */
-    static std::unique_ptr<EngineContinuousParameter> fromCatalogXml (const juce::XmlElement& element);
-
-    std::unique_ptr<Parameter> clone() const override;
-    int getTypeId() const override                  { return typeId; }
-    const juce::String& getTypeName() const override { return typeName; }
-    std::unique_ptr<juce::XmlElement> createXml() const override;
     bool restoreFromXml (const juce::XmlElement& element, int* errorCode) override;
 
     bool setFloatValue (int selector, float value, bool force) override;
@@ -32,7 +25,11 @@ public:
     bool getStringValue (int selector, juce::String& result, int position) const override;
 
 private:
+    friend class EngineParameter<EngineContinuousParameter>;
+
+    /** Reads a catalogue element "param" of type "engine_continuous". */
     explicit EngineContinuousParameter (const juce::XmlElement& element);
+    void writeValues (juce::XmlElement& element) const;
 
     int engineIndex = 0;
     float currentNormalised = notComputed, currentUser = 0.0f;

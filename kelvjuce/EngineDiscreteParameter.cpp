@@ -26,7 +26,7 @@ EngineDiscreteParameter::EngineDiscreteParameter (const juce::String& nameToUse,
                                                   const juce::String& tooltipToUse, const juce::String& groupToUse,
                                                   bool isConstant, int engineIndexToUse, int defaultIndexToUse,
                                                   const juce::StringArray& positionLabelsToUse)
-    : Parameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
+    : EngineParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
       engineIndex (engineIndexToUse),
       currentIndex (defaultIndexToUse),
       defaultIndex (defaultIndexToUse),
@@ -35,7 +35,7 @@ EngineDiscreteParameter::EngineDiscreteParameter (const juce::String& nameToUse,
 }
 
 EngineDiscreteParameter::EngineDiscreteParameter (const juce::XmlElement& e)
-    : Parameter (e),
+    : EngineParameter (e),
       engineIndex (xml::getInt (e, "engine_index")),
       currentIndex (xml::getInt (e, "default")),
       defaultIndex (currentIndex),
@@ -43,30 +43,15 @@ EngineDiscreteParameter::EngineDiscreteParameter (const juce::XmlElement& e)
 {
 }
 
-std::unique_ptr<EngineDiscreteParameter> EngineDiscreteParameter::fromCatalogXml (const juce::XmlElement& element)
+void EngineDiscreteParameter::writeValues (juce::XmlElement& element) const
 {
-    return std::unique_ptr<EngineDiscreteParameter> (new EngineDiscreteParameter (element));
-}
-
-std::unique_ptr<Parameter> EngineDiscreteParameter::clone() const
-{
-    return std::unique_ptr<Parameter> (new EngineDiscreteParameter (*this));
-}
-
-std::unique_ptr<juce::XmlElement> EngineDiscreteParameter::createXml() const
-{
-    auto element = createElement();
-    element->setAttribute ("user_value", currentIndex);
-    return element;
+    element.setAttribute ("user_value", currentIndex);
 }
 
 bool EngineDiscreteParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)
 {
-    if (! checkElement (element, errorCode, wrongTag, wrongName))
+    if (! checkValueElement (element, errorCode, wrongTag, wrongName, missingValue))
         return false;
-
-    if (! xml::hasAttribute (element, "user_value"))
-        return fail (errorCode, missingValue);
 
     // Read in 64 bits, so 4294967296 is not taken for 0.
     const auto index = xml::readInteger (element, "user_value");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvjuce/Parameter.h"
+#include "kelvjuce/EngineParameter.h"
 
 namespace kelvjuce
 {
@@ -10,7 +10,7 @@ namespace kelvjuce
     Index setters refuse an index outside the list; a normalised value is clamped to 0..1
     and picks the nearest position.
 */
-class EngineDiscreteParameter  : public Parameter
+class EngineDiscreteParameter  : public EngineParameter<EngineDiscreteParameter>
 {
 public:
     static const juce::String typeName;
@@ -21,13 +21,6 @@ public:
                              const juce::String& group, bool isConstant, int engineIndex, int defaultIndex,
                              const juce::StringArray& positionLabels);
 
-    /** Reads a catalogue element "param" of type "engine_discrete" with its "position" children. */
-    static std::unique_ptr<EngineDiscreteParameter> fromCatalogXml (const juce::XmlElement& element);
-
-    std::unique_ptr<Parameter> clone() const override;
-    int getTypeId() const override                  { return typeId; }
-    const juce::String& getTypeName() const override { return typeName; }
-    std::unique_ptr<juce::XmlElement> createXml() const override;
     bool restoreFromXml (const juce::XmlElement& element, int* errorCode) override;
 
     bool setFloatValue (int selector, float value, bool force) override;
@@ -37,7 +30,11 @@ public:
     bool getStringValue (int selector, juce::String& result, int position) const override;
 
 private:
+    friend class EngineParameter<EngineDiscreteParameter>;
+
+    /** Reads a catalogue element "param" of type "engine_discrete" with its "position" children. */
     explicit EngineDiscreteParameter (const juce::XmlElement& element);
+    void writeValues (juce::XmlElement& element) const;
 
     bool isValidIndex (int index) const noexcept    { return juce::isPositiveAndBelow (index, positionLabels.size()); }
     bool storeIndex (int& target, int index, bool force);

@@ -30,7 +30,7 @@ EngineSyncableParameter::EngineSyncableParameter (const juce::String& nameToUse,
                                                   int syncEngineIndexToUse,
                                                   float defaultUnsyncedUser, float defaultSyncedUser, bool defaultSync,
                                                   const juce::String& unitToUse, const juce::StringArray& positionLabelsToUse)
-    : Parameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
+    : EngineParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
       unsyncedEngineIndex (unsyncedEngineIndexToUse),
       syncedEngineIndex (syncedEngineIndexToUse),
       syncEngineIndex (syncEngineIndexToUse),
@@ -53,23 +53,11 @@ EngineSyncableParameter::EngineSyncableParameter (const juce::XmlElement& e)
 {
 }
 
-std::unique_ptr<EngineSyncableParameter> EngineSyncableParameter::fromCatalogXml (const juce::XmlElement& element)
+void EngineSyncableParameter::writeValues (juce::XmlElement& element) const
 {
-    return std::unique_ptr<EngineSyncableParameter> (new EngineSyncableParameter (element));
-}
-
-std::unique_ptr<Parameter> EngineSyncableParameter::clone() const
-{
-    return std::unique_ptr<Parameter> (new EngineSyncableParameter (*this));
-}
-
-std::unique_ptr<juce::XmlElement> EngineSyncableParameter::createXml() const
-{
-    auto element = createElement();
-    xml::setDouble (*element, "unsynced_user_value", (double) unsynced.currentUser);
-    xml::setDouble (*element, "synced_user_value", (double) synced.currentUser);
-    element->setAttribute ("sync_user_value", sync ? 1 : 0);
-    return element;
+    xml::setDouble (element, "unsynced_user_value", (double) unsynced.currentUser);
+    xml::setDouble (element, "synced_user_value", (double) synced.currentUser);
+    element.setAttribute ("sync_user_value", sync ? 1 : 0);
 }
 
 bool EngineSyncableParameter::restoreFromXml (const juce::XmlElement& element, int* errorCode)

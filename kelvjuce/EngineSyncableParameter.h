@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kelvjuce/Parameter.h"
+#include "kelvjuce/EngineParameter.h"
 
 namespace kelvjuce
 {
@@ -11,7 +11,7 @@ namespace kelvjuce
     The active mode is the synced one when the sync flag is set. In the synced mode the
     normalised value picks a position label.
 */
-class EngineSyncableParameter  : public Parameter
+class EngineSyncableParameter  : public EngineParameter<EngineSyncableParameter>
 {
 public:
     static const juce::String typeName;
@@ -24,14 +24,6 @@ public:
                              float defaultUnsyncedUser, float defaultSyncedUser, bool defaultSync,
                              const juce::String& unit, const juce::StringArray& positionLabels);
 
-    /** Reads a catalogue element "param" of type "engine_syncable" with its "position" children. */
-    static std::unique_ptr<EngineSyncableParameter> fromCatalogXml (const juce::XmlElement& element);
-
-    std::unique_ptr<Parameter> clone() const override;
-    int getTypeId() const override                  { return typeId; }
-    const juce::String& getTypeName() const override { return typeName; }
-    std::unique_ptr<juce::XmlElement> createXml() const override;
-
     /** Validates all three values before storing any. */
     bool restoreFromXml (const juce::XmlElement& element, int* errorCode) override;
 
@@ -43,7 +35,11 @@ public:
     bool getStringValue (int selector, juce::String& result, int position) const override;
 
 private:
+    friend class EngineParameter<EngineSyncableParameter>;
+
+    /** Reads a catalogue element "param" of type "engine_syncable" with its "position" children. */
     explicit EngineSyncableParameter (const juce::XmlElement& element);
+    void writeValues (juce::XmlElement& element) const;
 
     /** The current and default values of one mode, in both forms. */
     struct ModeValues

@@ -70,6 +70,15 @@ bool Parameter::checkElement (const juce::XmlElement& element, int* errorCode,
     return true;
 }
 
+bool Parameter::checkValueElement (const juce::XmlElement& element, int* errorCode,
+                                   int wrongTagCode, int wrongNameCode, int missingValueCode) const
+{
+    if (! checkElement (element, errorCode, wrongTagCode, wrongNameCode))
+        return false;
+
+    return xml::hasAttribute (element, "user_value") || fail (errorCode, missingValueCode);
+}
+
 std::unique_ptr<juce::XmlElement> Parameter::createElement() const
 {
     auto element = std::make_unique<juce::XmlElement> ("parameter");

@@ -146,6 +146,10 @@ protected:
     bool checkElement (const juce::XmlElement& element, int* errorCode,
                        int wrongTagCode, int wrongNameCode) const;
 
+    /** As checkElement, and the element holds a "user_value", else writes missingValueCode. */
+    bool checkValueElement (const juce::XmlElement& element, int* errorCode,
+                            int wrongTagCode, int wrongNameCode, int missingValueCode) const;
+
     /** Starts the preset element: tag "parameter" and its "name". */
     std::unique_ptr<juce::XmlElement> createElement() const;
 

@@ -218,8 +218,10 @@ void CoreEditor::buildRootWidgets()
         auto* meter = new kelvjuce::BarMeter (isInput ? "inMeter" : "outMeter",
                                               findImage (isInput ? "images/vmeter-off-left" : "images/vmeter-off-right"), {},
                                               findImage ("images/vmeter-on"), {});
-        meter->addBar ({ 4, 202 }, { 12, -6 }, { 0, -6 }, meterSegments, { 0, 0, 16, 16 });
-        meter->addBar ({ 28, 202 }, { -12, -6 }, { 0, -6 }, meterSegments, { 16, 0, 16, 16 });
+        meter->addBar ({ leftMeterBarX, meterBarBottom }, { meterSegmentWidth, meterSegmentStep }, { 0, meterSegmentStep },
+                       meterSegments, leftOverloadBounds);
+        meter->addBar ({ rightMeterBarX, meterBarBottom }, { -meterSegmentWidth, meterSegmentStep }, { 0, meterSegmentStep },
+                       meterSegments, rightOverloadBounds);
         meter->setDecayRate (meterDecayPerSecond);
         meter->setBounds (isInput ? inMeterBounds : outMeterBounds);
         addComponent (meter, true);
@@ -244,7 +246,7 @@ void CoreEditor::buildRootWidgets()
         tab->setClickingTogglesState (true);
         tab->setRadioGroupId (1);
         tab->addListener (this);
-        tab->setBounds (146 + 55 * i, 118, 52, 20);
+        tab->setBounds (tabButtonBounds (i));
         addComponent (tab, true);
 
         if (i == eqTab || i == gateTab)
@@ -255,7 +257,7 @@ void CoreEditor::buildRootWidgets()
             enable->setClickingTogglesState (true);
             enable->setTooltip (i == eqTab ? core.getParameterTooltip (slotEq, "eq") : core.getParameterTooltip (slotGate, "power"));
             enable->addListener (this);
-            enable->setBounds (189 + 55 * i, 119, 8, 8);
+            enable->setBounds (tabEnableButtonBounds (i));
             addComponent (enable, true);
         }
     }
@@ -264,9 +266,9 @@ void CoreEditor::buildRootWidgets()
     buildPages();
 
     // 5. levels and pans
-    buildLevelGroup (WidgetNames::inLevel, { 94, 112, 42, 22 }, { 104, 144, 22, 169 }, nullptr, 0);
-    buildLevelGroup (WidgetNames::dryLevel, { 484, 113, 42, 22 }, { 494, 144, 22, 139 }, &WidgetNames::panWidgets[0], 488);
-    buildLevelGroup (WidgetNames::wetLevel, { 528, 113, 42, 22 }, { 538, 144, 22, 139 }, &WidgetNames::panWidgets[2], 532);
+    buildLevelGroup (WidgetNames::inLevel, inLevelBounds, nullptr);
+    buildLevelGroup (WidgetNames::dryLevel, dryLevelBounds, &WidgetNames::panWidgets[0]);
+    buildLevelGroup (WidgetNames::wetLevel, wetLevelBounds, &WidgetNames::panWidgets[2]);
 
     // 6. preferences, 7. smart faders, 8. drawer and bottom bar
     buildPreferencesPanel();
@@ -281,18 +283,18 @@ void CoreEditor::buildRootWidgets()
     buildBottomPanel();
 }
 
-void CoreEditor::buildLevelGroup (const WidgetNames::LevelWidgets& level, juce::Rectangle<int> displayBounds,
-                                  juce::Rectangle<int> sliderBounds, const WidgetNames::PanWidget* pans, int panX)
+void CoreEditor::buildLevelGroup (const WidgetNames::LevelWidgets& level, const CoreEditorLayout::LevelGroupBounds& bounds,
+                                  const WidgetNames::PanWidget* pans)
 {
     const auto tooltip = core.getParameterTooltip (slotMaster, level.parameter);
 
-    auto* display = addLabel (level.display, displayBounds, 14.0f);
+    auto* display = addLabel (level.display, bounds.display, 14.0f);
     display->setTooltip (tooltip);
     display->addMouseListener (this, false);
 
-    addValueEditor (level.editor, displayBounds, 14.0f);
+    addValueEditor (level.editor, bounds.display, 14.0f);
 
-    auto* slider = addSlider (level.slider, sliderBounds, "slider-big", juce::Slider::LinearVertical);
+    auto* slider = addSlider (level.slider, bounds.slider, "slider-big", juce::Slider::LinearVertical);
     slider->setSliderSnapsToMousePosition (false);
     slider->setRange (0.0, 1.0, levelSliderInterval);
     slider->setDragSensitivity (levelDragPixels);
@@ -307,7 +309,7 @@ void CoreEditor::buildLevelGroup (const WidgetNames::LevelWidgets& level, juce::
     for (int side = 0; side < 2; ++side)
     {
         const auto panParameter = pans[side].parameter;
-        auto* pan = addSlider (pans[side].slider, { panX, side == 0 ? 294 : 302, 34, 6 },
+        auto* pan = addSlider (pans[side].slider, panSliderBounds (bounds.panX, side),
                                "slider-balance", juce::Slider::LinearHorizontal);
         pan->setSliderSnapsToMousePosition (false);
         pan->setDragSensitivity (panDragPixels);
@@ -357,11 +359,11 @@ void CoreEditor::buildPages()
                 position->setSourceName (1, "R");
                 position->setMarkerRadius (7.0f);
                 position->addListener (this);
-                position->setBounds (0, 0, 216, 172);
+                position->setBounds (sourcePositionBounds);
                 addComponent (position, true, pagePath);
 
-                buildParameterCell (slot, "ely_src1lev", pagePath, 2);
-                buildParameterCell (slot, "ely_src2lev", pagePath, 5);
+                buildParameterCell (slot, "ely_src1lev", pagePath, sourceLevelCells[0]);
+                buildParameterCell (slot, "ely_src2lev", pagePath, sourceLevelCells[1]);
             }
             else
             {
@@ -397,8 +399,7 @@ void CoreEditor::buildParameterPage (const juce::String& pagePath, int slot, con
 
 int CoreEditor::buildParameterCell (int slot, const juce::String& name, const juce::String& pagePath, int cell)
 {
-    const auto cx = (cell % 3) * cellWidth;
-    const auto cy = (cell / 3) * cellHeight;
+    const auto origin = cellOrigin (cell);
     const auto type = core.getParameterType (slot, name);
     const auto tooltip = core.getParameterTooltip (slot, name);
     const auto syncable = type == syncableType;
@@ -413,11 +414,11 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
             sync->setClickingTogglesState (true);
             sync->setTooltip (tooltip);
             sync->addListener (this);
-            sync->setBounds (cx + 63, cy + 57, 17, 17);
+            sync->setBounds (paramSyncButtonBounds + origin);
             addComponent (sync, true, pagePath);
         }
 
-        auto* knob = addSlider (WidgetNames::composite (WidgetNames::Kind::paramSlider, name), { cx + 35, cy + 18, 36, 38 }, "parameter-knob",
+        auto* knob = addSlider (WidgetNames::composite (WidgetNames::Kind::paramSlider, name), paramSliderBounds + origin, "parameter-knob",
                                 juce::Slider::RotaryVerticalDrag, pagePath);
         knob->setResetValue ((double) core.getParameterDefaultNormalValue (slot, name));
         knob->enableDragAndDrop (knob->getName(), nullptr);
@@ -428,12 +429,12 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
         // left edge): "10.0 ms" then shows at its font's width, clear of the button, where
         // the label's side borders would squeeze it to look like a smaller font.
         auto* display = addLabel (WidgetNames::composite (WidgetNames::Kind::paramDisplay, name),
-                                  { cx + (syncable ? 20 : 24), cy + 61, syncable ? 43 : 57, 12 }, 12.0f, pagePath);
+                                  (syncable ? syncableParamDisplayBounds : paramDisplayBounds) + origin, 12.0f, pagePath);
         display->setBorderSize ({ 1, 0, 1, 0 });
         display->setTooltip (tooltip);
         display->addMouseListener (this, false);
 
-        addValueEditor (WidgetNames::composite (WidgetNames::Kind::paramEditor, name), { cx + 22, cy + 57, syncable ? 46 : 61, 20 }, 12.0f, pagePath);
+        addValueEditor (WidgetNames::composite (WidgetNames::Kind::paramEditor, name), (syncable ? syncableParamEditorBounds : paramEditorBounds) + origin, 12.0f, pagePath);
     }
     else if (type == discreteType)
     {
@@ -457,7 +458,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
                 if (increment)
                     arrow->setTooltip (tooltip);
 
-                arrow->setBounds (cx + (increment ? 190 : 172), cy + 30, 19, 25);
+                arrow->setBounds ((increment ? incParamButtonBounds : decParamButtonBounds) + origin);
                 addComponent (arrow, true, pagePath);
             }
         }
@@ -470,11 +471,11 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
 
         combo->setTooltip (tooltip);
         combo->addListener (this);
-        combo->setBounds (cx + 5, cy + 30, doubleCell ? 165 : 98, 25);
+        combo->setBounds ((doubleCell ? doubleParamComboBounds : paramComboBounds) + origin);
         addComponent (combo, true, pagePath);
     }
 
-    auto* label = addLabel (WidgetNames::composite (WidgetNames::Kind::paramLabel, name), { cx, cy + 6, cellWidth * cells, 12 }, 12.0f, pagePath);
+    auto* label = addLabel (WidgetNames::composite (WidgetNames::Kind::paramLabel, name), paramLabelBounds (cells) + origin, 12.0f, pagePath);
     label->setText (core.getParameterLabel (slot, name), juce::dontSendNotification);
     label->setTooltip (tooltip);
 
@@ -487,7 +488,7 @@ void CoreEditor::addCellBackground (const juce::String& pagePath, int cell, int 
     const auto image = knob ? "images/parameter-knob-bg"
                             : widthInCells == 2 ? "images/parameter-combo-bg-double" : "images/parameter-combo-bg-single";
     auto* background = makeImageSprite (WidgetNames::composite (WidgetNames::Kind::paramBackground, cell), { image });
-    background->setBounds ((cell % 3) * cellWidth, (cell / 3) * cellHeight, widthInCells * cellWidth, cellHeight);
+    background->setBounds (cellBounds (cell, widthInCells));
 
     if (addComponent (background, true, pagePath))
         background->toBack();
@@ -501,11 +502,11 @@ void CoreEditor::buildPreferencesPanel()
     addComponent (panel, false);
 
     const struct { const char* name; const char* text; juce::Rectangle<int> bounds; bool toggle; } buttons[] = {
-        { WidgetNames::confirmLosingChangesButton, "Ask confirmation when losing unsaved changes", { 117, 50, 340, 30 }, true },
-        { WidgetNames::ignoreMasterParametersWithPresetButton, "Don't change IN, DRY and WET upon preset loading", { 117, 85, 340, 30 }, true },
-        { WidgetNames::resetSlidersButton, "Restore Smart Faders factory associations", { 117, 130, 335, 30 }, false },
-        { WidgetNames::restoreFactoryPresetsButton, "Restore factory presets", { 117, 170, 335, 30 }, false },
-        { WidgetNames::closePreferencesButton, "X", { 540, 5, 25, 25 }, false },
+        { WidgetNames::confirmLosingChangesButton, "Ask confirmation when losing unsaved changes", confirmLosingChangesButtonBounds, true },
+        { WidgetNames::ignoreMasterParametersWithPresetButton, "Don't change IN, DRY and WET upon preset loading", ignoreMasterParametersWithPresetButtonBounds, true },
+        { WidgetNames::resetSlidersButton, "Restore Smart Faders factory associations", resetSlidersButtonBounds, false },
+        { WidgetNames::restoreFactoryPresetsButton, "Restore factory presets", restoreFactoryPresetsButtonBounds, false },
+        { WidgetNames::closePreferencesButton, "X", closePreferencesButtonBounds, false },
     };
 
     for (const auto& b : buttons)
@@ -539,13 +540,10 @@ void CoreEditor::buildSmartFaders()
 
     for (int n = 0; n < numFaders; ++n)
     {
-        const auto dx = smartKnobOffset (n);
-        const auto sx = smartFaderOffset (n);
+        addLabel (WidgetNames::composite (WidgetNames::Kind::smartLabel, n), smartLabelBounds (n), 12.0f);
+        addLabel (WidgetNames::composite (WidgetNames::Kind::smartDisplay, n), smartDisplayBounds (n), 17.0f);
 
-        addLabel (WidgetNames::composite (WidgetNames::Kind::smartLabel, n), { 56 + dx, 337, 89, 16 }, 12.0f);
-        addLabel (WidgetNames::composite (WidgetNames::Kind::smartDisplay, n), { 56 + dx, 353, 89, 14 }, 17.0f);
-
-        auto* knob = addSlider (WidgetNames::composite (WidgetNames::Kind::smartDisplaySlider, n), { 56 + dx, 337, 89, 32 }, "transparent-knob",
+        auto* knob = addSlider (WidgetNames::composite (WidgetNames::Kind::smartDisplaySlider, n), smartDisplaySliderBounds (n), "transparent-knob",
                                 juce::Slider::RotaryVerticalDrag);
         knob->enableDragAndDrop (knob->getName(), findImage ("images/smart-display-drag"));
         knob->addMouseListener (this, false);
@@ -554,12 +552,12 @@ void CoreEditor::buildSmartFaders()
         setLook (*sync, "smart-sync-button");
         sync->setClickingTogglesState (true);
         sync->addListener (this);
-        sync->setBounds (128 + dx, 337, 17, 17);
+        sync->setBounds (smartSyncButtonBounds (n));
         addComponent (sync, true);
 
-        addValueEditor (WidgetNames::composite (WidgetNames::Kind::smartEditor, n), { 58 + dx, 349, 86, 21 }, 17.0f);
+        addValueEditor (WidgetNames::composite (WidgetNames::Kind::smartEditor, n), smartEditorBounds (n), 17.0f);
 
-        auto* fader = addSlider (WidgetNames::composite (WidgetNames::Kind::smartSlider, n), { 84 + sx, 452, 42, 200 }, "slider-smart" + juce::String (n),
+        auto* fader = addSlider (WidgetNames::composite (WidgetNames::Kind::smartSlider, n), smartSliderBounds (n), "slider-smart" + juce::String (n),
                                  juce::Slider::LinearVertical);
         fader->enableDragAndDrop (fader->getName(), nullptr);
     }
@@ -571,11 +569,11 @@ void CoreEditor::buildBottomPanel()
     bottomPanel->setSize (bottomPanelWidth, bottomPanelHeight);
     addComponent (bottomPanel, true);
 
-    const struct { const char* name; const char* text; int x, width; bool toggles, listens; int edges; } buttons[] = {
-        { WidgetNames::preferencesButton, "Preferences", 352, 91, true, true, juce::Button::ConnectedOnRight },
-        { WidgetNames::manualButton, "Manual", 442, 71, false, true, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
-        { WidgetNames::showAboutButton, "About", 512, 71, false, false, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
-        { WidgetNames::tooltipsButton, "?", 582, 26, true, true, juce::Button::ConnectedOnLeft },
+    const struct { const char* name; const char* text; juce::Rectangle<int> bounds; bool toggles, listens; int edges; } buttons[] = {
+        { WidgetNames::preferencesButton, "Preferences", preferencesButtonBounds, true, true, juce::Button::ConnectedOnRight },
+        { WidgetNames::manualButton, "Manual", manualButtonBounds, false, true, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
+        { WidgetNames::showAboutButton, "About", showAboutButtonBounds, false, false, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight },
+        { WidgetNames::tooltipsButton, "?", tooltipsButtonBounds, true, true, juce::Button::ConnectedOnLeft },
     };
 
     for (const auto& b : buttons)
@@ -589,7 +587,7 @@ void CoreEditor::buildBottomPanel()
         if (b.listens)
             button->addListener (this);
 
-        button->setBounds (b.x, 0, b.width, 25);
+        button->setBounds (b.bounds);
         addComponent (button, true, bottomPanelName);
     }
 
@@ -602,7 +600,7 @@ void CoreEditor::buildBottomPanel()
         button->setImages (image.get());
         button->setConnectedEdges (redo ? juce::Button::ConnectedOnLeft : juce::Button::ConnectedOnRight);
         button->addListener (this);
-        button->setBounds (redo ? 635 : 610, 0, 26, 25);
+        button->setBounds (redo ? redoButtonBounds : undoButtonBounds);
         addComponent (button, true, bottomPanelName);
     }
 }

@@ -18,6 +18,11 @@ namespace kelvjuce
     class ProSlider;
 }
 
+namespace CoreEditorLayout
+{
+    struct LevelGroupBounds;
+}
+
 /** The path of an effect's parameter page: "pp;3;general", or "pp;2;" for an unnamed group. */
 juce::String parameterComponentPath (int effectSlot, const juce::String& groupName);
 
@@ -127,8 +132,8 @@ private:
 
     // construction
     void buildRootWidgets();
-    void buildLevelGroup (const WidgetNames::LevelWidgets& level, juce::Rectangle<int> displayBounds,
-                          juce::Rectangle<int> sliderBounds, const WidgetNames::PanWidget* pans, int panX);
+    void buildLevelGroup (const WidgetNames::LevelWidgets& level, const CoreEditorLayout::LevelGroupBounds& bounds,
+                          const WidgetNames::PanWidget* pans);
     void buildPages();
     void buildParameterPage (const juce::String& pagePath, int slot, const juce::StringArray& members);
     int buildParameterCell (int slot, const juce::String& name, const juce::String& pagePath, int cell);

@@ -288,8 +288,8 @@ void CoreEditor::paintOverChildren (juce::Graphics& g)
 
     juce::Graphics::ScopedSaveState state (g);
     const auto n = dropHighlightSlot;
-    const juce::Rectangle<float> knobArea ((float) (56 + smartKnobOffset (n)), 336.0f, 90.0f, 36.0f);
-    const juce::Rectangle<float> faderArea ((float) (75 + smartFaderOffset (n)), 447.0f, 70.0f, 200.0f);
+    const auto knobArea = smartKnobHighlightBounds (n).toFloat();
+    const auto faderArea = smartFaderHighlightBounds (n).toFloat();
     const auto open = isDrawerOpen();
 
     g.setOpacity (1.0f);
