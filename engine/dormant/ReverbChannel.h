@@ -11,6 +11,7 @@
 #include "engine/ReverbGate.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/dormant/ChannelCommon.h"
 
 #include <atomic>
 #include <cstdint>
@@ -118,7 +119,7 @@ public:
     float getFollowerReleaseCoefficient() const noexcept    { return releaseCoefficient; }
     const ResizeFade& getCrossfade() const noexcept         { return crossfade; }
     const ReverbGate& getGate() const noexcept              { return gate; }
-    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return eq[band & 1][channel & 1]; }
+    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return equaliser.getSection (band, channel); }
     const FirstOrderFilter& getToneShelf() const noexcept   { return tone[0]; }
 
     /** The Opt laws at a follower level: wet gain factor (Level Opt, 0.2..3.5), decay
@@ -128,12 +129,6 @@ public:
     float eqOptShelfGain (float level) const noexcept;
 
 private:
-    enum Smoothed : int32_t
-    {
-        smoothIn = 0, smoothDry, smoothWet, smoothDryLeftPan, smoothDryRightPan,
-        smoothWetLeftPan, smoothWetRightPan, numSmoothed
-    };
-
     /** An "Opt" control: off, or an exponent and a gain of the follower level. */
     struct OptControl
     {
@@ -154,13 +149,12 @@ private:
     float sampleRate = 0.0f;
     int32_t numInputs = 0, numOutputs = 0;
     ReverbGate gate;
-    Biquad eq[2][2];                        // [band][left, right]
     FirstOrderFilter tone[2];
 
     // control values; the audio thread derives from them
     GateControls gateControls;
-    EqControls eqControls;
-    SmoothedValue smoothed[numSmoothed];
+    channel::Equaliser equaliser;
+    channel::LevelsAndPans levels;
     std::atomic<int32_t> requestedAlgorithm { algorithmHall };
     OptControl levelOptControl, decayOptControl, eqOptControl;
     PendingUpdates selectionPending;

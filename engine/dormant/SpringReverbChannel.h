@@ -7,6 +7,7 @@
 #include "engine/PeakMeter.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/dormant/ChannelCommon.h"
 #include "engine/dormant/SpringReverb.h"
 
 #include <atomic>
@@ -73,20 +74,13 @@ public:
 
     int32_t getNumChannels() const noexcept                 { return numChannels; }
     const SpringReverb& getSpring() const noexcept          { return *spring; }
-    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return eq[band & 1][channel & 1]; }
+    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return equaliser.getSection (band, channel); }
 
 private:
-    enum Smoothed : int32_t
-    {
-        smoothDry = 0, smoothWet, smoothDryLeftPan, smoothDryRightPan, smoothWetLeftPan, smoothWetRightPan,
-        numSmoothed
-    };
-
     float sampleRate = 0.0f;
     int32_t numChannels = 2;
-    Biquad eq[2][2];                        // [band][left, right]
-    EqControls eqControls { 200.0f, 5000.0f };
-    SmoothedValue smoothed[numSmoothed];
+    channel::Equaliser equaliser;
+    channel::LevelsAndPans levels;
     AudioBlock wet[2], dry[2];
     std::atomic<int32_t> enabledFlag { 1 };
     std::unique_ptr<SpringReverb> spring;
