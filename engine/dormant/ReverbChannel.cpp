@@ -16,7 +16,7 @@ namespace
 
 // The master, gate and EQ rows are the engine's own; the algorithm choice and the
 // three Opt rows are the channel's.
-constexpr ParameterDescriptor ReverbChannel::parameterTable[numOwnRows] =
+constexpr ParameterDescriptor ReverbChannel::parameterTable[numParameterRows] =
 {
     EngineRows::masterParameters[EngineRows::masterInLevel],
     EngineRows::masterParameters[EngineRows::masterDryLevel],
@@ -181,11 +181,6 @@ void ReverbChannel::reset() noexcept
 }
 
 //==============================================================================
-const ParameterDescriptor* ReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
-{
-    return describeTable (info, parameterTable, numOwnRows);
-}
-
 DspModule* ReverbChannel::getAlgorithm (int32_t value) const noexcept
 {
     return value >= 0 && value < numAlgorithms ? algorithms[value] : nullptr;
@@ -207,15 +202,7 @@ float ReverbChannel::setParameter (int32_t index, float userValue, int32_t onlyC
                  : -1.0f;
     }
 
-    float normalised = 0.0f;
-
-    if (! clampByRow (parameterTable, numOwnRows, index, userValue, normalised))
-        return -1.0f;
-
-    if (onlyConvert == 0)
-        applyRow (index, userValue, normalised);
-
-    return normalised;
+    return TableModule::setParameter (index, userValue, onlyConvert);
 }
 
 float ReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
@@ -230,7 +217,7 @@ float ReverbChannel::setParameterNormalised (int32_t index, float normalised, in
                  : -1.0f;
     }
 
-    return setNormalisedByTable (parameterTable, numOwnRows, index, normalised, onlyConvert);
+    return TableModule::setParameterNormalised (index, normalised, onlyConvert);
 }
 
 void ReverbChannel::applyRow (int32_t index, float v, float x) noexcept

@@ -12,6 +12,7 @@
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
 #include "engine/dormant/ChannelCommon.h"
+#include "engine/dormant/TableModule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,14 +41,15 @@ class InverseReverb;
     at the start of its next block. prepare and reset run while process does not.
     setTempo runs on the audio thread. Only construction allocates.
 */
-class ReverbChannel : public DspModule
+class ReverbChannel : public TableModule<ReverbChannel>
 {
 public:
-    static constexpr int32_t numOwnRows = 29;
+    static constexpr int32_t numParameterRows = 29;     // the channel's own rows, all reported
+    static constexpr int32_t numReportedRows = numParameterRows;
     static constexpr int32_t firstForwardedIndex = 122;
     static constexpr int32_t numForwardedIndices = 20;
     static constexpr int32_t numAlgorithms = 4;
-    static const ParameterDescriptor parameterTable[numOwnRows];
+    static const ParameterDescriptor parameterTable[numParameterRows];
 
     /** The channel's own rows. */
     enum Row : int32_t
@@ -79,9 +81,6 @@ public:
     /** Adopts a rate and channel counts (each clamped to 0..2) when any of them
         changes; a rate that is not finite and positive is refused. */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-
-    /** This table with the count 29 and the fields 4, 1 and 0. */
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
 
     /** Rows 0..28: converts to user units, applies unless onlyConvert and returns the user
         value; 122..141: the selected algorithm's own; any other index (or NaN): -1. */
@@ -129,6 +128,8 @@ public:
     float eqOptShelfGain (float level) const noexcept;
 
 private:
+    friend class TableModule<ReverbChannel>;
+
     /** An "Opt" control: off, or an exponent and a gain of the follower level. */
     struct OptControl
     {

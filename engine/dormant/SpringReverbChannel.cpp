@@ -78,21 +78,8 @@ void SpringReverbChannel::setEnabled (int32_t shouldBeEnabled) noexcept
     enabledFlag.store (shouldBeEnabled, relaxed);
 }
 
-const ParameterDescriptor* SpringReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
+void SpringReverbChannel::applyRow (int32_t index, float v, float x) noexcept
 {
-    return describeTable (info, parameterTable, numParameterRows, 0);
-}
-
-float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyConvert) noexcept
-{
-    float x = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, v, x))
-        return -1.0f;
-
-    if (onlyConvert != 0)
-        return x;
-
     switch (index)
     {
         // the spring's own rows take the channel's position, so their tapers apply
@@ -121,13 +108,6 @@ float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyCon
         case eqBand2Q:          equaliser.set (index - eqSwitch + EngineRows::eqSwitch, v); break;
         default: break;
     }
-
-    return x;
-}
-
-float SpringReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
 }
 
 float SpringReverbChannel::getMeterLevel (int32_t index) noexcept
