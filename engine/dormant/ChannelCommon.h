@@ -69,25 +69,24 @@ namespace channel
         void mix (AudioBlock* outputs, const AudioBlock* wet, const AudioBlock* dry,
                   float wetGain, float dryGain, bool stereoOut) noexcept
         {
-            float* outLeft = outputs[0].data();
-            float* outRight = outputs[1].data();
-            float l = 0.0f, r = 0.0f;
+            struct Source { Rows::MasterRow pan; const float* samples; float gain; };
+            const Source sources[] = {
+                { Rows::masterWetLeftPan, wet[0].data(), wetGain },
+                { Rows::masterWetRightPan, wet[1].data(), wetGain },
+                { Rows::masterDryLeftPan, dry[0].data(), dryGain },
+                { Rows::masterDryRightPan, dry[1].data(), dryGain },
+            };
 
-            panGains (next (Rows::masterWetLeftPan), l, r);
-            copyScaledBlock (outLeft, wet[0].data(), l * wetGain);
-            if (stereoOut) copyScaledBlock (outRight, wet[0].data(), r * wetGain);
+            for (const auto& source : sources)
+            {
+                float l = 0.0f, r = 0.0f;
+                panGains (next (source.pan), l, r);
 
-            panGains (next (Rows::masterWetRightPan), l, r);
-            addScaledBlock (outLeft, wet[1].data(), l * wetGain);
-            if (stereoOut) addScaledBlock (outRight, wet[1].data(), r * wetGain);
-
-            panGains (next (Rows::masterDryLeftPan), l, r);
-            addScaledBlock (outLeft, dry[0].data(), l * dryGain);
-            if (stereoOut) addScaledBlock (outRight, dry[0].data(), r * dryGain);
-
-            panGains (next (Rows::masterDryRightPan), l, r);
-            addScaledBlock (outLeft, dry[1].data(), l * dryGain);
-            if (stereoOut) addScaledBlock (outRight, dry[1].data(), r * dryGain);
+                // the first source writes the outputs, the others add to them
+                const auto write = &source == sources ? copyScaledBlock : addScaledBlock;
+                write (outputs[0].data(), source.samples, l * source.gain);
+                if (stereoOut) write (outputs[1].data(), source.samples, r * source.gain);
+            }
         }
 
     private:
