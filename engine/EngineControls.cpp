@@ -171,7 +171,7 @@ const ParameterDescriptor* EngineControls::getRow (int32_t moduleId, int32_t row
 void EngineControls::set (int32_t moduleId, int32_t row, float v, float normalised) noexcept
 {
     if (moduleId == moduleIdMaster && row >= 0 && row < numMasterParameters)
-        smoothed[row].setTarget (row <= masterWetLevel ? levelRowGain (v, normalised) : v);
+        smoothed[row].setTarget (masterRowTarget (row, v, normalised));
     else if (moduleId == moduleIdGate)
         gateControls.set (row, v, normalised);
     else if (moduleId == moduleIdEq)

@@ -79,6 +79,13 @@ struct EngineParameterRows
     };
 };
 
+/** What a master row's write glides to: a level row's gain (levelRowGain), a pan row's
+    user value as it stands. Pure. */
+inline float masterRowTarget (int32_t masterRow, float userValue, float normalised) noexcept
+{
+    return masterRow <= EngineParameterRows::masterWetLevel ? levelRowGain (userValue, normalised) : userValue;
+}
+
 /** The two equaliser bands' settings as a control thread writes them, by the rows
     of the engine's EQ module, and their designs, which the audio thread makes at the
     start of its next block after a change. The engine and the dormant channels each

@@ -27,19 +27,6 @@ inline void setLaneFromFirstOrder (FourLaneCoefficients& bank, int32_t lane, con
     bank.a2[lane] = 0.0f;
 }
 
-/** Lane i from a second-order section: all five coefficients. */
-inline void setLaneFromSecondOrder (FourLaneCoefficients& bank, int32_t lane, const Biquad& s) noexcept
-{
-    if (lane < 0 || lane > 3)
-        return;
-
-    bank.b0[lane] = s.b0;
-    bank.b1[lane] = s.b1;
-    bank.b2[lane] = s.b2;
-    bank.a1[lane] = s.a1;
-    bank.a2[lane] = s.a2;
-}
-
 /** Lane i's first three coefficients (b0, b1, b2) only. */
 inline void setLaneNumerator (FourLaneCoefficients& bank, int32_t lane, const Biquad& s) noexcept
 {
@@ -49,4 +36,15 @@ inline void setLaneNumerator (FourLaneCoefficients& bank, int32_t lane, const Bi
     bank.b0[lane] = s.b0;
     bank.b1[lane] = s.b1;
     bank.b2[lane] = s.b2;
+}
+
+/** Lane i from a second-order section: all five coefficients. */
+inline void setLaneFromSecondOrder (FourLaneCoefficients& bank, int32_t lane, const Biquad& s) noexcept
+{
+    if (lane < 0 || lane > 3)
+        return;
+
+    setLaneNumerator (bank, lane, s);
+    bank.a1[lane] = s.a1;
+    bank.a2[lane] = s.a2;
 }

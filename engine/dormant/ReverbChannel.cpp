@@ -1,12 +1,10 @@
 #include "engine/dormant/ReverbChannel.h"
 
 #include "engine/BlockOps.h"
-#include "engine/EqBand.h"
 #include "engine/algorithms/HallReverb.h"
 #include "engine/algorithms/InverseReverb.h"
 #include "engine/algorithms/PlateReverb.h"
 #include "engine/algorithms/RoomReverb.h"
-#include "engine/dormant/ChannelCommon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +16,7 @@ namespace
 
 // The master, gate and EQ rows are the engine's own; the algorithm choice and the
 // three Opt rows are the channel's.
-constexpr ParameterDescriptor ReverbChannel::parameterTable[numOwnRows] =
+constexpr ParameterDescriptor ReverbChannel::parameterTable[numParameterRows] =
 {
     EngineRows::masterParameters[EngineRows::masterInLevel],
     EngineRows::masterParameters[EngineRows::masterDryLevel],
@@ -97,7 +95,7 @@ void ReverbChannel::OptControl::set (bool isOn, float newExponent, float newGain
 // A synced gate time is bounded by the plain time row.
 ReverbChannel::ReverbChannel()
     : gateControls (0.5f, parameterTable[gateRelease], parameterTable[gateHold]),
-      eqControls (200.0f, 5000.0f),
+      equaliser (200.0f, 5000.0f, eqShape),
       room (std::make_unique<RoomReverb> (0)),
       hall (std::make_unique<HallReverb> (0)),
       plate (std::make_unique<PlateReverb> (0)),
@@ -113,12 +111,6 @@ ReverbChannel::ReverbChannel()
     algorithms[algorithmRoom] = room.get();
     algorithms[algorithmInverse] = inverse.get();
     running = target = hall.get();
-
-    // unity levels, dry and wet left to left and right to right
-    const float initial[numSmoothed] = { 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
-
-    for (int i = 0; i < numSmoothed; ++i)
-        smoothed[i].setCurrentAndTarget (initial[i]);
 
     prepare (44100.0f, 2, 2);
     reset();
@@ -155,10 +147,7 @@ void ReverbChannel::prepare (float newRate, int32_t newInputs, int32_t newOutput
         algorithm->prepare (newRate / (float) factor, newInputs, 2);
 
     gate.setSampleRate (newRate);
-
-    for (auto& band : eq)
-        for (auto& section : band)
-            section.sampleRate = newRate;
+    equaliser.setSampleRate (newRate);
 
     for (auto& shelf : tone)
         shelf.sampleRate = newRate;
@@ -169,7 +158,7 @@ void ReverbChannel::prepare (float newRate, int32_t newInputs, int32_t newOutput
 
     // the designs that depend on the rate follow it at once
     gateControls.requestAll();
-    eqControls.requestBoth();
+    equaliser.requestBoth();
 }
 
 void ReverbChannel::reset() noexcept
@@ -179,9 +168,7 @@ void ReverbChannel::reset() noexcept
     for (auto* algorithm : algorithms)
         algorithm->reset();
 
-    for (auto& band : eq)
-        for (auto& section : band)
-            section.resetState();
+    equaliser.reset();
 
     for (auto& shelf : tone)
         shelf.resetState();
@@ -194,11 +181,6 @@ void ReverbChannel::reset() noexcept
 }
 
 //==============================================================================
-const ParameterDescriptor* ReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
-{
-    return describeTable (info, parameterTable, numOwnRows);
-}
-
 DspModule* ReverbChannel::getAlgorithm (int32_t value) const noexcept
 {
     return value >= 0 && value < numAlgorithms ? algorithms[value] : nullptr;
@@ -220,15 +202,7 @@ float ReverbChannel::setParameter (int32_t index, float userValue, int32_t onlyC
                  : -1.0f;
     }
 
-    float normalised = 0.0f;
-
-    if (! clampByRow (parameterTable, numOwnRows, index, userValue, normalised))
-        return -1.0f;
-
-    if (onlyConvert == 0)
-        applyRow (index, userValue, normalised);
-
-    return normalised;
+    return TableModule::setParameter (index, userValue, onlyConvert);
 }
 
 float ReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
@@ -243,7 +217,7 @@ float ReverbChannel::setParameterNormalised (int32_t index, float normalised, in
                  : -1.0f;
     }
 
-    return setNormalisedByTable (parameterTable, numOwnRows, index, normalised, onlyConvert);
+    return TableModule::setParameterNormalised (index, normalised, onlyConvert);
 }
 
 void ReverbChannel::applyRow (int32_t index, float v, float x) noexcept
@@ -263,21 +237,21 @@ void ReverbChannel::applyRow (int32_t index, float v, float x) noexcept
 
     if (index >= eqBand1Gain && index <= eqBand2Q)
     {
-        eqControls.set (index - eqBand1Gain + EngineRows::eqBand1Gain, v);
+        equaliser.set (index - eqBand1Gain + EngineRows::eqBand1Gain, v);
+        return;
+    }
+
+    // the levels and pans are the engine's master rows, in its order
+    if (index <= wetRightPan)
+    {
+        levels.set (index - inLevel + EngineRows::masterInLevel, v, x);
         return;
     }
 
     switch (index)
     {
-        case inLevel:           smoothed[smoothIn].setTarget (levelRowGain (v, x)); break;
-        case dryLevel:          smoothed[smoothDry].setTarget (levelRowGain (v, x)); break;
-        case wetLevel:          smoothed[smoothWet].setTarget (levelRowGain (v, x)); break;
-        case dryLeftPan:        smoothed[smoothDryLeftPan].setTarget (v); break;
-        case dryRightPan:       smoothed[smoothDryRightPan].setTarget (v); break;
-        case wetLeftPan:        smoothed[smoothWetLeftPan].setTarget (v); break;
-        case wetRightPan:       smoothed[smoothWetRightPan].setTarget (v); break;
         case algorithmRow:      selectAlgorithm (truncateToInt (v)); break;
-        case eqSwitch:          eqControls.set (EngineRows::eqSwitch, v); break;
+        case eqSwitch:          equaliser.set (EngineRows::eqSwitch, v); break;
 
         case levelOpt:
             levelOptControl.set (v != 0.0f, v / 100.0f, std::pow (10.0f, 0.75f * v / 100.0f));
@@ -366,7 +340,7 @@ void ReverbChannel::setDecayScale (DspModule* module, float scale) noexcept
 void ReverbChannel::applyPending() noexcept
 {
     gateControls.applyPending (gate);
-    eqControls.applyPending (EqBandDesigner { eq, eqShape });
+    equaliser.applyPending();
 
     if (selectionPending.take() != 0)
     {
@@ -392,7 +366,7 @@ void ReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int3
     applyPending();
 
     // input level
-    const float inGain = smoothed[smoothIn].next();
+    const float inGain = levels.next (EngineRows::masterInLevel);
 
     if (numInputs == 0)
     {
@@ -438,14 +412,13 @@ void ReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int3
     for (int c = 0; c < 2; ++c)
     {
         tone[c].process (wet[c].data());
-        eq[0][c].processInPlace (wet[c].data());
-        eq[1][c].processInPlace (wet[c].data());
+        equaliser.process (c, wet[c].data());
     }
 
     // wet gain
     const bool gated = gateControls.isOn();
     const bool levelOptOn = levelOptControl.on.load (relaxed) != 0;
-    const float wetGain = crossfade.getGain() * smoothed[smoothWet].next();
+    const float wetGain = crossfade.getGain() * levels.next (EngineRows::masterWetLevel);
 
     if (! gated && ! levelOptOn)
     {
@@ -467,29 +440,10 @@ void ReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int3
         multiplyBlock (wet[1].data(), ramp.data());
     }
 
-    // mix
+    // mix: the wet pair carries its gain already
     const bool stereoOut = numOutputs >= 2;
-    float l = 0.0f, r = 0.0f;
-    float* outLeft = outputs[0].data();
-    float* outRight = outputs[1].data();
+    levels.mix (outputs, wet, input, 1.0f, levels.next (EngineRows::masterDryLevel), stereoOut);
 
-    panGains (smoothed[smoothWetLeftPan].next(), l, r);
-    copyScaledBlock (outLeft, wet[0].data(), l);
-    if (stereoOut) copyScaledBlock (outRight, wet[0].data(), r);
-
-    panGains (smoothed[smoothWetRightPan].next(), l, r);
-    addScaledBlock (outLeft, wet[1].data(), l);
-    if (stereoOut) addScaledBlock (outRight, wet[1].data(), r);
-
-    const float dryGain = smoothed[smoothDry].next();
-    panGains (smoothed[smoothDryLeftPan].next(), l, r);
-    addScaledBlock (outLeft, input[0].data(), l * dryGain);
-    if (stereoOut) addScaledBlock (outRight, input[0].data(), r * dryGain);
-
-    panGains (smoothed[smoothDryRightPan].next(), l, r);
-    addScaledBlock (outLeft, input[1].data(), l * dryGain);
-    if (stereoOut) addScaledBlock (outRight, input[1].data(), r * dryGain);
-
-    meters[2].raise (blockPeak (outLeft));
-    meters[3].raise (blockPeak (stereoOut ? outRight : outLeft));
+    meters[2].raise (blockPeak (outputs[0].data()));
+    meters[3].raise (blockPeak (stereoOut ? outputs[1].data() : outputs[0].data()));
 }

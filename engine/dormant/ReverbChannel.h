@@ -11,6 +11,8 @@
 #include "engine/ReverbGate.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/dormant/ChannelCommon.h"
+#include "engine/dormant/TableModule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,14 +41,15 @@ class InverseReverb;
     at the start of its next block. prepare and reset run while process does not.
     setTempo runs on the audio thread. Only construction allocates.
 */
-class ReverbChannel : public DspModule
+class ReverbChannel : public TableModule<ReverbChannel>
 {
 public:
-    static constexpr int32_t numOwnRows = 29;
+    static constexpr int32_t numParameterRows = 29;     // the channel's own rows, all reported
+    static constexpr int32_t numReportedRows = numParameterRows;
     static constexpr int32_t firstForwardedIndex = 122;
     static constexpr int32_t numForwardedIndices = 20;
     static constexpr int32_t numAlgorithms = 4;
-    static const ParameterDescriptor parameterTable[numOwnRows];
+    static const ParameterDescriptor parameterTable[numParameterRows];
 
     /** The channel's own rows. */
     enum Row : int32_t
@@ -78,9 +81,6 @@ public:
     /** Adopts a rate and channel counts (each clamped to 0..2) when any of them
         changes; a rate that is not finite and positive is refused. */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
-
-    /** This table with the count 29 and the fields 4, 1 and 0. */
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
 
     /** Rows 0..28: converts to user units, applies unless onlyConvert and returns the user
         value; 122..141: the selected algorithm's own; any other index (or NaN): -1. */
@@ -118,7 +118,7 @@ public:
     float getFollowerReleaseCoefficient() const noexcept    { return releaseCoefficient; }
     const ResizeFade& getCrossfade() const noexcept         { return crossfade; }
     const ReverbGate& getGate() const noexcept              { return gate; }
-    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return eq[band & 1][channel & 1]; }
+    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return equaliser.getSection (band, channel); }
     const FirstOrderFilter& getToneShelf() const noexcept   { return tone[0]; }
 
     /** The Opt laws at a follower level: wet gain factor (Level Opt, 0.2..3.5), decay
@@ -128,11 +128,7 @@ public:
     float eqOptShelfGain (float level) const noexcept;
 
 private:
-    enum Smoothed : int32_t
-    {
-        smoothIn = 0, smoothDry, smoothWet, smoothDryLeftPan, smoothDryRightPan,
-        smoothWetLeftPan, smoothWetRightPan, numSmoothed
-    };
+    friend class TableModule<ReverbChannel>;
 
     /** An "Opt" control: off, or an exponent and a gain of the follower level. */
     struct OptControl
@@ -154,13 +150,12 @@ private:
     float sampleRate = 0.0f;
     int32_t numInputs = 0, numOutputs = 0;
     ReverbGate gate;
-    Biquad eq[2][2];                        // [band][left, right]
     FirstOrderFilter tone[2];
 
     // control values; the audio thread derives from them
     GateControls gateControls;
-    EqControls eqControls;
-    SmoothedValue smoothed[numSmoothed];
+    channel::Equaliser equaliser;
+    channel::LevelsAndPans levels;
     std::atomic<int32_t> requestedAlgorithm { algorithmHall };
     OptControl levelOptControl, decayOptControl, eqOptControl;
     PendingUpdates selectionPending;

@@ -91,21 +91,8 @@ void SmallReverb::reset() noexcept
     }
 }
 
-const ParameterDescriptor* SmallReverb::getParameterTable (ParameterTableInfo& info) const noexcept
+void SmallReverb::applyRow (int32_t index, float v, float x) noexcept
 {
-    return describeTable (info, parameterTable, numReportedRows);
-}
-
-float SmallReverb::setParameter (int32_t index, float v, int32_t onlyConvert) noexcept
-{
-    float x = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, v, x))
-        return -1.0f;
-
-    if (onlyConvert != 0)
-        return x;
-
     switch (index)
     {
         case timeRow:       decaySeconds.store (v, relaxed); pending.request (pendingLengths); break;
@@ -116,13 +103,6 @@ float SmallReverb::setParameter (int32_t index, float v, int32_t onlyConvert) no
         case mixRow:        mix.setTarget (x); break;
         default: break;
     }
-
-    return x;
-}
-
-float SmallReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
 }
 
 void SmallReverb::updateDelayLengths() noexcept

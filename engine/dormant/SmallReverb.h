@@ -5,6 +5,7 @@
 #include "engine/DspModule.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/dormant/TableModule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +21,7 @@
     process runs: they store single values, and the audio thread recomputes lengths,
     feedbacks, diffusion and filters at its next block. Only construction allocates.
 */
-class SmallReverb : public DspModule
+class SmallReverb : public TableModule<SmallReverb>
 {
 public:
     static constexpr int32_t numParameterRows = 6;
@@ -50,13 +51,6 @@ public:
     /** Stores the input count (0..2); a new finite, positive rate re-derives every length and filter. */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
 
-    /** This table with the count 5 and the fields 4, 1 and 0. */
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-
-    /** The module contract over the table; -1 for an unknown row or NaN. */
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-
     /** Input and output may be the same blocks. */
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
@@ -70,6 +64,8 @@ public:
     const Biquad& getLowPass (int32_t channel) const noexcept                       { return lowPass[channel & 1]; }
 
 private:
+    friend class TableModule<SmallReverb>;
+
     enum Pending : uint32_t
     {
         pendingLengths = 1u << 0,
@@ -77,6 +73,7 @@ private:
         pendingColour = 1u << 2
     };
 
+    void applyRow (int32_t index, float userValue, float normalised) noexcept;
     void updateDelayLengths() noexcept;
     void updateDiffusion() noexcept;
     void updateColourFilters() noexcept;

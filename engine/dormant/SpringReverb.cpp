@@ -170,29 +170,6 @@ void SpringReverb::reset() noexcept
     }
 }
 
-const ParameterDescriptor* SpringReverb::getParameterTable (ParameterTableInfo& info) const noexcept
-{
-    return describeTable (info, parameterTable, numReportedRows, 0);
-}
-
-float SpringReverb::setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept
-{
-    float normalised = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, userValue, normalised))
-        return -1.0f;
-
-    if (onlyConvert == 0)
-        applyRow (index, userValue, normalised);
-
-    return normalised;
-}
-
-float SpringReverb::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
-}
-
 void SpringReverb::applyRow (int32_t index, float v, float x) noexcept
 {
     switch (index)

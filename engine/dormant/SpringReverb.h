@@ -9,6 +9,7 @@
 #include "engine/algorithms/PlateReverb.h"
 #include "engine/dormant/ImpulseResponseConvolver.h"
 #include "engine/dormant/MultiTapDelay.h"
+#include "engine/dormant/TableModule.h"
 #include "engine/dormant/Waveshaper.h"
 
 #include <atomic>
@@ -33,7 +34,7 @@
     only a pair the audio thread has released). Construction allocates, and so does
     a prepare whose rate crosses 48000 Hz (the convolvers change their block size).
 */
-class SpringReverb : public DspModule
+class SpringReverb : public TableModule<SpringReverb, 0>
 {
 public:
     static constexpr int32_t numParameterRows = 8;
@@ -78,13 +79,8 @@ public:
         convolvers move between full and half rate). */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
 
-    /** This table with the count 7 and the fields 4, 0 and 0. */
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-
-    /** The module contract over the table; -1 for an unknown row or NaN. A Model or
-        Tension write resamples and transforms two responses before it returns. */
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
+    // The parameter operations are TableModule's: a Model or Tension write resamples
+    // and transforms two responses before it returns.
 
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
@@ -117,6 +113,8 @@ public:
     }
 
 private:
+    friend class TableModule<SpringReverb, 0>;
+
     enum Pending : uint32_t
     {
         pendingSpringModel = 1u << 0,

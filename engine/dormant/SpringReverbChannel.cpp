@@ -1,8 +1,6 @@
 #include "engine/dormant/SpringReverbChannel.h"
 
 #include "engine/BlockOps.h"
-#include "engine/EqBand.h"
-#include "engine/dormant/ChannelCommon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,13 +43,9 @@ namespace
 }
 
 SpringReverbChannel::SpringReverbChannel()
-    : spring (std::make_unique<SpringReverb>())
+    : equaliser (200.0f, 5000.0f, eqShape),
+      spring (std::make_unique<SpringReverb>())
 {
-    const float initial[numSmoothed] = { 1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
-
-    for (int i = 0; i < numSmoothed; ++i)
-        smoothed[i].setCurrentAndTarget (initial[i]);
-
     prepare (44100.0f, 2, 2);
     reset();
 }
@@ -66,21 +60,14 @@ void SpringReverbChannel::prepare (float newRate, int32_t numInputs, int32_t) no
     sampleRate = newRate;
     numChannels = std::clamp (numInputs, 1, 2);
     spring->prepare (newRate, numChannels, numChannels);
-
-    for (auto& band : eq)
-        for (auto& section : band)
-            section.sampleRate = newRate;
-
-    eqControls.designBoth (EqBandDesigner { eq, eqShape });
+    equaliser.setSampleRate (newRate);
+    equaliser.designBoth();
 }
 
 void SpringReverbChannel::reset() noexcept
 {
     spring->reset();
-
-    for (auto& band : eq)
-        for (auto& section : band)
-            section.resetState();
+    equaliser.reset();
 
     for (auto& meter : outputMeters)
         meter.clear();
@@ -91,21 +78,8 @@ void SpringReverbChannel::setEnabled (int32_t shouldBeEnabled) noexcept
     enabledFlag.store (shouldBeEnabled, relaxed);
 }
 
-const ParameterDescriptor* SpringReverbChannel::getParameterTable (ParameterTableInfo& info) const noexcept
+void SpringReverbChannel::applyRow (int32_t index, float v, float x) noexcept
 {
-    return describeTable (info, parameterTable, numParameterRows, 0);
-}
-
-float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyConvert) noexcept
-{
-    float x = 0.0f;
-
-    if (! clampByRow (parameterTable, numParameterRows, index, v, x))
-        return -1.0f;
-
-    if (onlyConvert != 0)
-        return x;
-
     switch (index)
     {
         // the spring's own rows take the channel's position, so their tapers apply
@@ -116,12 +90,13 @@ float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyCon
         case brightRow:         spring->setParameterNormalised (SpringReverb::brightRow, x, 0); break;
         case tensionRow:        spring->setParameterNormalised (SpringReverb::tensionRow, x, 0); break;
 
-        case dryLevel:          smoothed[smoothDry].setTarget (levelRowGain (v, x)); break;
-        case wetLevel:          smoothed[smoothWet].setTarget (levelRowGain (v, x)); break;
-        case dryLeftPan:        smoothed[smoothDryLeftPan].setTarget (v); break;
-        case dryRightPan:       smoothed[smoothDryRightPan].setTarget (v); break;
-        case wetLeftPan:        smoothed[smoothWetLeftPan].setTarget (v); break;
-        case wetRightPan:       smoothed[smoothWetRightPan].setTarget (v); break;
+        // the levels and pans are the engine's master rows, in its order
+        case dryLevel:
+        case wetLevel:
+        case dryLeftPan:
+        case dryRightPan:
+        case wetLeftPan:
+        case wetRightPan:       levels.set (index - dryLevel + EngineRows::masterDryLevel, v, x); break;
 
         // the EQ rows run in the order of the engine's EQ module
         case eqSwitch:
@@ -130,16 +105,9 @@ float SpringReverbChannel::setParameter (int32_t index, float v, int32_t onlyCon
         case eqBand1Q:
         case eqBand2Gain:
         case eqBand2Frequency:
-        case eqBand2Q:          eqControls.set (index - eqSwitch + EngineParameterRows::eqSwitch, v); break;
+        case eqBand2Q:          equaliser.set (index - eqSwitch + EngineRows::eqSwitch, v); break;
         default: break;
     }
-
-    return x;
-}
-
-float SpringReverbChannel::setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept
-{
-    return setNormalisedByTable (parameterTable, numParameterRows, index, normalised, onlyConvert);
 }
 
 float SpringReverbChannel::getMeterLevel (int32_t index) noexcept
@@ -166,7 +134,7 @@ void SpringReverbChannel::panGains (float pan, float& leftGain, float& rightGain
 
 void SpringReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    eqControls.applyPending (EqBandDesigner { eq, eqShape });
+    equaliser.applyPending();
 
     // the inputs are read before any output is written: they may be the same blocks
     const bool stereo = numChannels == 2;
@@ -177,13 +145,10 @@ void SpringReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs
     spring->process (wet, dry, 0);
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        eq[0][c].processInPlace (wet[c].data());
-        eq[1][c].processInPlace (wet[c].data());
-    }
+        equaliser.process (c, wet[c].data());
 
-    const float w = smoothed[smoothWet].next();
-    const float d = smoothed[smoothDry].next();
+    const float w = levels.next (EngineRows::masterWetLevel);
+    const float d = levels.next (EngineRows::masterDryLevel);
     float* outLeft = outputs[0].data();
     float* outRight = outputs[1].data();
 
@@ -200,19 +165,7 @@ void SpringReverbChannel::process (AudioBlock* outputs, const AudioBlock* inputs
     }
     else
     {
-        float l = 0.0f, r = 0.0f;
-        panGains (smoothed[smoothWetLeftPan].next(), l, r);
-        copyScaledBlock (outLeft, wet[0].data(), l * w);
-        copyScaledBlock (outRight, wet[0].data(), r * w);
-        panGains (smoothed[smoothWetRightPan].next(), l, r);
-        addScaledBlock (outLeft, wet[1].data(), l * w);
-        addScaledBlock (outRight, wet[1].data(), r * w);
-        panGains (smoothed[smoothDryLeftPan].next(), l, r);
-        addScaledBlock (outLeft, dry[0].data(), l * d);
-        addScaledBlock (outRight, dry[0].data(), r * d);
-        panGains (smoothed[smoothDryRightPan].next(), l, r);
-        addScaledBlock (outLeft, dry[1].data(), l * d);
-        addScaledBlock (outRight, dry[1].data(), r * d);
+        levels.mix (outputs, wet, dry, w, d, true);
     }
 
     outputMeters[0].raise (blockPeak (outLeft));

@@ -7,7 +7,9 @@
 #include "engine/PeakMeter.h"
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
+#include "engine/dormant/ChannelCommon.h"
 #include "engine/dormant/SpringReverb.h"
+#include "engine/dormant/TableModule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,10 +28,11 @@
     them. Construction allocates, and so does a prepare that moves the spring's
     convolvers between full and half rate.
 */
-class SpringReverbChannel : public DspModule
+class SpringReverbChannel : public TableModule<SpringReverbChannel, 0>
 {
 public:
     static constexpr int32_t numParameterRows = 19;
+    static constexpr int32_t numReportedRows = numParameterRows;
     static const ParameterDescriptor parameterTable[numParameterRows];
 
     enum Row : int32_t
@@ -51,13 +54,6 @@ public:
         prepares the spring and the equaliser; a rate that is not finite and positive is refused. */
     void prepare (float sampleRate, int32_t numInputs, int32_t numOutputs) noexcept override;
 
-    /** This table with the count 19 and the fields 4, 0 and 0. */
-    const ParameterDescriptor* getParameterTable (ParameterTableInfo& info) const noexcept override;
-
-    /** The module contract over the table; -1 for an unknown row or NaN. */
-    float setParameterNormalised (int32_t index, float normalised, int32_t onlyConvert) noexcept override;
-    float setParameter (int32_t index, float userValue, int32_t onlyConvert) noexcept override;
-
     /** Inputs and outputs may be the same blocks. */
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
 
@@ -73,20 +69,17 @@ public:
 
     int32_t getNumChannels() const noexcept                 { return numChannels; }
     const SpringReverb& getSpring() const noexcept          { return *spring; }
-    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return eq[band & 1][channel & 1]; }
+    const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept  { return equaliser.getSection (band, channel); }
 
 private:
-    enum Smoothed : int32_t
-    {
-        smoothDry = 0, smoothWet, smoothDryLeftPan, smoothDryRightPan, smoothWetLeftPan, smoothWetRightPan,
-        numSmoothed
-    };
+    friend class TableModule<SpringReverbChannel, 0>;
+
+    void applyRow (int32_t index, float userValue, float normalised) noexcept;
 
     float sampleRate = 0.0f;
     int32_t numChannels = 2;
-    Biquad eq[2][2];                        // [band][left, right]
-    EqControls eqControls { 200.0f, 5000.0f };
-    SmoothedValue smoothed[numSmoothed];
+    channel::Equaliser equaliser;
+    channel::LevelsAndPans levels;
     AudioBlock wet[2], dry[2];
     std::atomic<int32_t> enabledFlag { 1 };
     std::unique_ptr<SpringReverb> spring;

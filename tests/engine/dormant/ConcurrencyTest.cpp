@@ -32,6 +32,30 @@ namespace
 
         controlThread.join();
     }
+
+    /** Feeds a module stereo noise, block after block, and notes whether all it gave was finite. */
+    struct NoiseFeed
+    {
+        std::vector<float> noise;       // 128 blocks, taken left and right in turn
+        AudioBlock inputs[2], outputs[2];
+        size_t block = 0;
+        bool finite = true;
+
+        explicit NoiseFeed (uint32_t seed) : noise (reverbtest::seededNoise (32 * 2 * 64, seed)) {}
+
+        void runBlock (DspModule& module)
+        {
+            for (int c = 0; c < 2; ++c)
+                std::copy_n (noise.data() + 32 * ((2 * block + (size_t) c) & 127), 32, inputs[c].samples);
+
+            module.process (outputs, inputs, 0);
+            ++block;
+
+            for (const auto& o : outputs)
+                for (float s : o.samples)
+                    finite = finite && std::isfinite (s);
+        }
+    };
 }
 
 TEST (DormantConcurrency, ResponsesChangeWhileTheConvolverRuns)
@@ -133,23 +157,9 @@ TEST (DormantConcurrency, ModelAndTensionChangeWhileTheSpringRuns)
     std::printf ("control seed 91\n");
     SpringReverbChannel channel;
     channel.prepare (44100.0f, 2, 2);
-    const auto input = reverbtest::seededNoise (32 * 2 * 64, 83);
-    AudioBlock inputs[2], outputs[2];
-    bool finite = true;
-    size_t block = 0;
+    NoiseFeed feed (83);
 
-    runConcurrently ([&]
-    {
-        for (int c = 0; c < 2; ++c)
-            std::copy_n (input.data() + 32 * ((2 * block + (size_t) c) & 127), 32, inputs[c].samples);
-
-        channel.process (outputs, inputs, 0);
-        ++block;
-
-        for (const auto& o : outputs)
-            for (float s : o.samples)
-                finite = finite && std::isfinite (s);
-    },
+    runConcurrently ([&] { feed.runBlock (channel); },
     [&]
     {
         std::mt19937 generator (91);
@@ -165,7 +175,7 @@ TEST (DormantConcurrency, ModelAndTensionChangeWhileTheSpringRuns)
         }
     });
 
-    EXPECT_TRUE (finite);
+    EXPECT_TRUE (feed.finite);
 }
 
 TEST (DormantConcurrency, SettingsAndAlgorithmsChangeWhileTheChannelRuns)
@@ -173,23 +183,12 @@ TEST (DormantConcurrency, SettingsAndAlgorithmsChangeWhileTheChannelRuns)
     std::printf ("control seed 92\n");
     ReverbChannel channel;
     channel.prepare (96000.0f, 2, 2);
-    const auto input = reverbtest::seededNoise (32 * 2 * 64, 84);
-    AudioBlock inputs[2], outputs[2];
-    bool finite = true;
-    size_t block = 0;
+    NoiseFeed feed (84);
 
     runConcurrently ([&]
     {
-        for (int c = 0; c < 2; ++c)
-            std::copy_n (input.data() + 32 * ((2 * block + (size_t) c) & 127), 32, inputs[c].samples);
-
-        channel.process (outputs, inputs, 0);
-        channel.setTempo (100.0f + (float) (block % 50));
-        ++block;
-
-        for (const auto& o : outputs)
-            for (float s : o.samples)
-                finite = finite && std::isfinite (s);
+        channel.setTempo (100.0f + (float) (feed.block % 50));
+        feed.runBlock (channel);
     },
     [&]
     {
@@ -207,5 +206,5 @@ TEST (DormantConcurrency, SettingsAndAlgorithmsChangeWhileTheChannelRuns)
         }
     });
 
-    EXPECT_TRUE (finite);
+    EXPECT_TRUE (feed.finite);
 }

@@ -10,6 +10,20 @@
 #include <functional>
 #include <memory>
 
+namespace
+{
+    /** A channel whose equaliser is on with both bands lifted, so their filters hold state. */
+    template <typename Channel>
+    std::unique_ptr<DspModule> withEqOn()
+    {
+        auto channel = std::make_unique<Channel>();
+        channel->setParameter (Channel::eqSwitch, 1.0f, 0);
+        channel->setParameter (Channel::eqBand1Gain, 9.0f, 0);
+        channel->setParameter (Channel::eqBand2Gain, 9.0f, 0);
+        return channel;
+    }
+}
+
 // "Reset really clears": after reset, a module that heard noise answers a probe
 // exactly as one that heard silence for as long.
 TEST (DormantReset, ResetLeavesNothingOfWhatWasHeard)
@@ -25,6 +39,8 @@ TEST (DormantReset, ResetLeavesNothingOfWhatWasHeard)
         { "SpringReverb", [] { return std::make_unique<SpringReverb>(); } },
         { "SpringReverbChannel", [] { return std::make_unique<SpringReverbChannel>(); } },
         { "SmallReverb", [] { return std::make_unique<SmallReverb>(); } },
+        { "ReverbChannel with its EQ on", [] { return withEqOn<ReverbChannel>(); } },
+        { "SpringReverbChannel with its EQ on", [] { return withEqOn<SpringReverbChannel>(); } },
     };
 
     for (float rate : { 44100.0f, 96000.0f })

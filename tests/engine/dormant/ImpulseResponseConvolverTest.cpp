@@ -3,6 +3,8 @@
 #include "engine/dormant/ImpulseResponseConvolver.h"
 #include "engine/dormant/SpringResponses.h"
 
+#include "ReverbTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,16 +14,10 @@
 
 namespace
 {
-    std::vector<float> seededNoise (size_t n, unsigned seed)
+    /** Seeded white noise in -1..1. */
+    std::vector<float> seededNoise (size_t n, uint32_t seed)
     {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> x (n);
-
-        for (auto& s : x)
-            s = dist (generator);
-
-        return x;
+        return reverbtest::seededNoise (n, seed, 1.0f);
     }
 
     /** The convolver's response to a unit impulse, at least numSamples long (whole blocks). */

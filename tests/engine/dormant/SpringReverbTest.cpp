@@ -444,6 +444,11 @@ TEST (FourLaneCoefficients, LanesTakeTheirSectionsCoefficients)
     setLaneNumerator (bank, 2, Biquad());     // unity numerator, the peak's poles stay
     setLaneFromSecondOrder (bank, 4, peak);   // no such lane
 
+    // lane 0 holds all five of the peak's coefficients
+    EXPECT_EQ (bank.b0[0], peak.b0);
+    EXPECT_EQ (bank.b1[0], peak.b1);
+    EXPECT_EQ (bank.b2[0], peak.b2);
+    EXPECT_EQ (bank.a1[0], peak.a1);
     EXPECT_EQ (bank.a2[0], peak.a2);
     EXPECT_EQ (bank.b1[1], shelf.b1);
     EXPECT_EQ (bank.a1[1], shelf.a1);
