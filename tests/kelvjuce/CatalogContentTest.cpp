@@ -95,18 +95,18 @@ const std::set<std::pair<juce::String, juce::String>> ownRowsStartingNormalised 
 };
 
 /** Rows an algorithm takes itself whose initial is neither: their starting value is
-    not compared with the catalogue's default. */
+    not compared with the catalogue's default (Spaces Large as Spaces Small). */
 const std::set<std::pair<juce::String, juce::String>> ownRowsStartingInTheirOwnForm = {
     { "TA_PLATE", "Size" },                 // the size factor
     { "TA_SPACES_SMALL", "Hi Soften" },     // the damping corner in Hz
-    { "TA_SPACES_LARGE", "Hi Soften" },
     { "TA_SOURCE_REV", "Hi Soften" }
 };
 
 /** Engine rows that start at a value other than their catalogue default, by design:
     an algorithm starts at its own construction values, the catalogue gives what a
     new sound holds, and a sound that loads writes every one of its parameters.
-    Each line: the catalogue's default from the row's start, in user units.
+    Each line: the catalogue's default from the row's start, in user units. Spaces
+    Large is listed as Spaces Small, whose parameters and rows it shares.
 */
 const std::set<std::pair<juce::String, juce::String>> defaultsOtherThanTheRowsStart = {
     { "TA_PLATE", "Time" },                   // 2 from 1.5
@@ -116,55 +116,48 @@ const std::set<std::pair<juce::String, juce::String>> defaultsOtherThanTheRowsSt
     { "TA_PLATE", "Low" },                    // 1 from 0.9
     { "TA_PLATE", "Low Freq" },               // 300 from 200
     { "TA_PLATE", "Predelay" },               // 0.01 from 0
-    { "TA_PLATE", "Predelay BPM" },           // 0 from 6: 1 beat; the catalogue's first position, 1/32
+    { "TA_PLATE", "Predelay BPM" },           // 0 (1/32) from 6 (1 beat)
     { "TA_PLATE", "Motion" },                 // 10 from 50
-    { "TA_PLATE", "Dry" },                    // 0 from 100: the product's dry path is the engine's, so the catalogue holds the algorithm's at 0
+    { "TA_PLATE", "Dry" },                    // 0 from 100: the engine mixes the dry signal itself
     { "TA_HALL", "Time" },                    // 2 from 20
     { "TA_HALL", "Diffusion" },               // 50 from 70
     { "TA_HALL", "Predelay" },                // 0.01 from 0.002
-    { "TA_HALL", "Predelay BPM" },            // 0 from 6: 1 beat; the catalogue's first position, 1/32
+    { "TA_HALL", "Predelay BPM" },            // 0 (1/32) from 6 (1 beat)
     { "TA_HALL", "Spin" },                    // 10 from 20
     { "TA_HALL", "Wander" },                  // 20 from 5.882
     { "TA_HALL", "High Freq" },               // 3000 from 5000
     { "TA_HALL", "Damping" },                 // 5000 from 18000
     { "TA_HALL", "Low Freq" },                // 300 from 200
     { "TA_HALL", "Low Cut" },                 // 3000 from 20
-    { "TA_HALL", "Dry" },                     // 0 from 100: the product's dry path is the engine's, so the catalogue holds the algorithm's at 0
+    { "TA_HALL", "Dry" },                     // 0 from 100: the engine mixes the dry signal itself
     { "TA_ROOM", "Time" },                    // 2 from 1
     { "TA_ROOM", "Diffusion" },               // 50 from 70
     { "TA_ROOM", "Decay" },                   // 40 from 100
     { "TA_ROOM", "High" },                    // 6000 from 8000
     { "TA_ROOM", "Predelay" },                // 0.01 from 0.05
-    { "TA_ROOM", "Predelay BPM" },            // 0 from 6: 1 beat; the catalogue's first position, 1/32
+    { "TA_ROOM", "Predelay BPM" },            // 0 (1/32) from 6 (1 beat)
     { "TA_ROOM", "Damping" },                 // 5000 from 4200
     { "TA_ROOM", "Low" },                     // 100 from 50
     { "TA_ROOM", "Spin" },                    // 10 from 20
-    { "TA_ROOM", "Dry" },                     // 0 from 100: the product's dry path is the engine's, so the catalogue holds the algorithm's at 0
+    { "TA_ROOM", "Dry" },                     // 0 from 100: the engine mixes the dry signal itself
     { "TA_INVERSE", "Time" },                 // 2 from 0.3873
     { "TA_INVERSE", "Diffusion" },            // 50 from 70
     { "TA_INVERSE", "High" },                 // 6000 from 8000
     { "TA_INVERSE", "Predelay" },             // 0.01 from 0.05
-    { "TA_INVERSE", "Predelay BPM" },         // 0 from 6: 1 beat; the catalogue's first position, 1/32
+    { "TA_INVERSE", "Predelay BPM" },         // 0 (1/32) from 6 (1 beat)
     { "TA_INVERSE", "Low" },                  // 100 from 50
     { "TA_INVERSE", "Spin" },                 // 10 from 20
     { "TA_INVERSE", "Wander" },               // 20 from 5.882
-    { "TA_INVERSE", "Dry" },                  // 0 from 100: the product's dry path is the engine's, so the catalogue holds the algorithm's at 0
+    { "TA_INVERSE", "Dry" },                  // 0 from 100: the engine mixes the dry signal itself
     { "TA_SPACES_SMALL", "Time" },            // 2 from 1
     { "TA_SPACES_SMALL", "Predelay" },        // 0.01 from 0
-    { "TA_SPACES_SMALL", "Predelay BPM" },    // 0 from 6: 1 beat; the catalogue's first position, 1/32
+    { "TA_SPACES_SMALL", "Predelay BPM" },    // 0 (1/32) from 6 (1 beat)
     { "TA_SPACES_SMALL", "Early Lo Cut" },    // 20 from 40
     { "TA_SPACES_SMALL", "Lo Cut" },          // 100 from 40
     { "TA_SPACES_SMALL", "Lo XOver" },        // 100 from 200
     { "TA_SPACES_SMALL", "Hi XOver" },        // 10000 from 4000
-    { "TA_SPACES_LARGE", "Time" },            // 2 from 1
-    { "TA_SPACES_LARGE", "Predelay" },        // 0.01 from 0
-    { "TA_SPACES_LARGE", "Predelay BPM" },    // 0 from 6: 1 beat; the catalogue's first position, 1/32
-    { "TA_SPACES_LARGE", "Early Lo Cut" },    // 20 from 40
-    { "TA_SPACES_LARGE", "Lo Cut" },          // 100 from 40
-    { "TA_SPACES_LARGE", "Lo XOver" },        // 100 from 200
-    { "TA_SPACES_LARGE", "Hi XOver" },        // 10000 from 4000
     { "TA_SOURCE_REV", "Predelay" },          // 0.01 from 0
-    { "TA_SOURCE_REV", "Predelay BPM" },      // 0 from 6: 1 beat; the catalogue's first position, 1/32
+    { "TA_SOURCE_REV", "Predelay BPM" },      // 0 (1/32) from 6 (1 beat)
     { "TA_SOURCE_REV", "Source L Dist" },     // 0 from 3
     { "TA_SOURCE_REV", "Source R Dist" },     // 0 from 3
     { "TA_SOURCE_REV", "Early Decrease" },    // 0 from 30
@@ -338,16 +331,16 @@ TEST_F (CatalogContent, EveryParameterHasItsEngineRowAndEveryRowItsParameter)
                 return;
 
             const auto& description = startingRows->rows[row - table];
-            const juce::String rowName (row->name);
+            const juce::String listedEffect = juce::String (effectId) == "TA_SPACES_LARGE" ? "TA_SPACES_SMALL" : effectId;
+            const std::pair<juce::String, juce::String> listed { listedEffect, row->name };
 
-            if (ownRowsStartingInTheirOwnForm.count ({ effectId, rowName }) > 0)
+            if (ownRowsStartingInTheirOwnForm.count (listed) > 0)
                 return;
 
-            const auto ownForm = ownRowsStartingNormalised.count ({ effectId, rowName }) > 0 ? RowStore::normalised
-                                                                                            : RowStore::userValue;
+            const auto ownForm = ownRowsStartingNormalised.count (listed) > 0 ? RowStore::normalised : RowStore::userValue;
             const auto start = initialUserValue (description, ownForm);
             const bool same = std::fabs (start - defaultValue) <= 1.0e-4f * std::max (1.0f, std::fabs (defaultValue));
-            const bool expectedOther = defaultsOtherThanTheRowsStart.count ({ effectId, rowName }) > 0;
+            const bool expectedOther = defaultsOtherThanTheRowsStart.count (listed) > 0;
 
             EXPECT_EQ (same, ! expectedOther) << effectId << " " << p.getName() << " default " << defaultValue
                                               << ", row " << row->name << " starts at " << start;
