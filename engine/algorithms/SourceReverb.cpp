@@ -7,10 +7,11 @@
 #include <cmath>
 
 // Initial values as the fields keep them: the integer rows their truncated value
-// ("Source L Dist" 3 is the distance 0), the real rows theirs, the window rows
-// their normalised position, "Hi Soften" its corner in Hz. The levels are glides
-// (their initial in dB), "Dry Level" is accepted and changes nothing; they, "Hi
-// Soften" and the predelay rows are taken by their own code.
+// ("Source L Dist" 3 is the distance 0), the real rows theirs (radial and colour
+// are scaled where they are read), the window rows their normalised position,
+// "Hi Soften" its corner in Hz. The levels are glides (their initial in dB) and
+// "Dry Level" is accepted and changes nothing; they, "Hi Soften" and the predelay
+// rows are taken by their own code.
 constexpr AlgorithmRow SourceReverb::rows[numParameterRows] =
 {
     { { taperInteger,         0.0f,    9.0f,     0, "Space",           nullptr }, 0.0f,     RowStore::truncatedUserValue, updateSpaceBit },
