@@ -139,6 +139,22 @@ inline float mapWanderWithFloor (float wanderNormalised) noexcept
     return 0.15f + 0.85f * wanderNormalised;
 }
 
+/** The user value a row starts at: its initial read back by the form its field
+    keeps, `ownForm` for a row the algorithm takes itself (RowStore::own). Pure. */
+inline float initialUserValue (const AlgorithmRow& row, RowStore ownForm) noexcept
+{
+    switch (row.store == RowStore::own ? ownForm : row.store)
+    {
+        case RowStore::normalised:          return row.descriptor.normalToUser (row.initial);
+        case RowStore::wanderWithFloor:     return row.descriptor.normalToUser ((row.initial - 0.15f) / 0.85f);
+        case RowStore::userValue:
+        case RowStore::truncatedUserValue:
+        case RowStore::own:                 break;
+    }
+
+    return row.initial;
+}
+
 /** Applies a clamped write as its row describes: keeps it in `field` and requests
     the row's updates. Returns false, changing nothing, for a row the algorithm
     takes itself. */

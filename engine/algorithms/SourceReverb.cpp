@@ -6,34 +6,42 @@
 #include <algorithm>
 #include <cmath>
 
-const ParameterDescriptor SourceReverb::parameterTable[numParameterRows] =
+// Initial values as the fields keep them: the integer rows their truncated value
+// ("Source L Dist" 3 is the distance 0), the real rows theirs (radial and colour
+// are scaled where they are read), the window rows their normalised position,
+// "Hi Soften" its corner in Hz. The levels are glides (their initial in dB) and
+// "Dry Level" is accepted and changes nothing; they, "Hi Soften" and the predelay
+// rows are taken by their own code.
+constexpr AlgorithmRow SourceReverb::rows[numParameterRows] =
 {
-    { taperInteger,         0.0f,    9.0f,     0, "Space",           nullptr },
-    { taperLogarithmic,     0.1f,    20.0f,    0, "Time",            "Sec" },
-    { taperLinear,          0.0f,    0.3f,     0, "Predelay",        "Sec" },
-    { taperDecibelsWithOff, -48.0f,  12.0f,    0, "Dry Level",       "dB" },
-    { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Early Level",     "dB" },
-    { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Reverb Level",    "dB" },
-    { taperInteger,         0.0f,    6.0f,     0, "Source L Dist",   nullptr },
-    { taperLinear,          -100.0f, 100.0f,   0, "Source L Radial", nullptr },
-    { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source L Level",  "dB" },
-    { taperInteger,         0.0f,    6.0f,     0, "Source R Dist",   nullptr },
-    { taperLinear,          -100.0f, 100.0f,   0, "Source R Radial", nullptr },
-    { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source R Level",  "dB" },
-    { taperLinear,          -50.0f,  50.0f,    0, "Early Lo Color",  nullptr },
-    { taperLinear,          -50.0f,  50.0f,    0, "Early Hi Color",  nullptr },
-    { taperLinear,          0.0f,    100.0f,   0, "Early Start",     nullptr },
-    { taperLinear,          0.0f,    100.0f,   0, "Early Stop",      nullptr },
-    { taperLinear,          0.0f,    100.0f,   0, "Early Decrease",  nullptr },
-    { taperLinear,          0.0f,    100.0f,   0, "Rev Size",        "" },
-    { taperLinear,          -50.0f,  50.0f,    0, "Rev Diffuse",     nullptr },
-    { taperLogarithmic,     20.0f,   200.0f,   0, "Lo Cut",          "Hz" },
-    { taperLinear,          -18.0f,  0.0f,     0, "Lo Dump",         "dB" },
-    { taperLogarithmic,     200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },
-    { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr },
-    { taperInteger,         0.0f,    1.0f,     0, "Predelay Sync",   nullptr },
-    { taperInteger,         0.0f,    8.0f,     0, "Predelay BPM",    nullptr },
+    { { taperInteger,         0.0f,    9.0f,     0, "Space",           nullptr }, 0.0f,     RowStore::truncatedUserValue, updateSpaceBit },
+    { { taperLogarithmic,     0.1f,    20.0f,    0, "Time",            "Sec" },   1.0f,     RowStore::userValue,          updateDecayBit },
+    { { taperLinear,          0.0f,    0.3f,     0, "Predelay",        "Sec" },   0.0f,     RowStore::own,                0 },
+    { { taperDecibelsWithOff, -48.0f,  12.0f,    0, "Dry Level",       "dB" },    0.0f,     RowStore::own,                0 },
+    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Early Level",     "dB" },    0.0f,     RowStore::own,                0 },
+    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Reverb Level",    "dB" },    0.0f,     RowStore::own,                0 },
+    { { taperInteger,         0.0f,    6.0f,     0, "Source L Dist",   nullptr }, 3.0f,     RowStore::truncatedUserValue, updateTapsBit },
+    { { taperLinear,          -100.0f, 100.0f,   0, "Source L Radial", nullptr }, 0.0f,     RowStore::userValue,          updateTapsBit },
+    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source L Level",  "dB" },    0.0f,     RowStore::own,                0 },
+    { { taperInteger,         0.0f,    6.0f,     0, "Source R Dist",   nullptr }, 3.0f,     RowStore::truncatedUserValue, updateTapsBit },
+    { { taperLinear,          -100.0f, 100.0f,   0, "Source R Radial", nullptr }, 0.0f,     RowStore::userValue,          updateTapsBit },
+    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source R Level",  "dB" },    0.0f,     RowStore::own,                0 },
+    { { taperLinear,          -50.0f,  50.0f,    0, "Early Lo Color",  nullptr }, 0.0f,     RowStore::userValue,          updateColourBit },
+    { { taperLinear,          -50.0f,  50.0f,    0, "Early Hi Color",  nullptr }, 0.0f,     RowStore::userValue,          updateColourBit },
+    { { taperLinear,          0.0f,    100.0f,   0, "Early Start",     nullptr }, 0.0f,     RowStore::normalised,         updateTapsBit },
+    { { taperLinear,          0.0f,    100.0f,   0, "Early Stop",      nullptr }, 1.0f,     RowStore::normalised,         updateTapsBit },
+    { { taperLinear,          0.0f,    100.0f,   0, "Early Decrease",  nullptr }, 0.3f,     RowStore::normalised,         updateTapsBit },
+    { { taperLinear,          0.0f,    100.0f,   0, "Rev Size",        "" },      0.5f,     RowStore::normalised,         0 },
+    { { taperLinear,          -50.0f,  50.0f,    0, "Rev Diffuse",     nullptr }, 0.5f,     RowStore::normalised,         updateDiffusionBit },
+    { { taperLogarithmic,     20.0f,   200.0f,   0, "Lo Cut",          "Hz" },    40.0f,    RowStore::userValue,          updateInputBit },
+    { { taperLinear,          -18.0f,  0.0f,     0, "Lo Dump",         "dB" },    0.0f,     RowStore::userValue,          updateInputBit },
+    { { taperLogarithmic,     200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },    10000.0f, RowStore::userValue,          updateInputBit },
+    { { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr }, 10000.0f, RowStore::own,                0 },
+    { { taperInteger,         0.0f,    1.0f,     0, "Predelay Sync",   nullptr }, 0.0f,     RowStore::own,                0 },
+    { { taperInteger,         0.0f,    8.0f,     0, "Predelay BPM",    nullptr }, 6.0f,     RowStore::own,                0 },
 };
+
+constexpr std::array<ParameterDescriptor, SourceReverb::numParameterRows> SourceReverb::parameterTable = descriptorsOf (rows);
 
 namespace
 {
@@ -50,66 +58,47 @@ constexpr float nominalLoopSamples = 1600.0f;
 //==============================================================================
 SourceReverb::SourceReverb() noexcept
 {
+    storeInitialRows (values);
+
+    for (int32_t index = 0; index < numParameterRows; ++index)
+        if (auto* level = levelOfRow (index))
+            level->setCurrentAndTarget (decibelsToGain (rows[index].initial));
+
     updateDiffusion();
     prepare (44100.0f, 2, 2);
 }
 
-void SourceReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
+SmoothedValue* SourceReverb::levelOfRow (int32_t index) noexcept
 {
-    const auto v = userValue;
-
     switch (index)
     {
-        case space:
-            spaceIndex.store (truncateToInt (v), std::memory_order_relaxed);
-            pending.request (updateSpaceBit);
-            break;
+        case earlyLevel:        return &earlyGain;
+        case reverbLevel:       return &reverbGain;
+        case sourceLeftLevel:   return &sourceGains[0];
+        case sourceRightLevel:  return &sourceGains[1];
+        default:                return nullptr;
+    }
+}
 
-        case decayTime:     store (decayTimeSeconds, v); pending.request (updateDecayBit); break;
-        case dryLevel:      break;
-        case earlyLevel:    earlyGain.setTarget (decibelsToGain (v)); break;
-        case reverbLevel:   reverbGain.setTarget (decibelsToGain (v)); break;
-
-        case sourceLeftDistance:
-        case sourceRightDistance:
-            store (sourceDistance[index == sourceLeftDistance ? 0 : 1], (float) (truncateToInt (v) - 3) / 3.0f);
-            pending.request (updateTapsBit);
-            break;
-
-        case sourceLeftRadial:
-        case sourceRightRadial:
-        {
-            const auto input = index == sourceLeftRadial ? 0 : 1;
-            store (sourceRadial[input], v / 100.0f);
-            panGains (input, v / 100.0f);
-            pending.request (updateTapsBit);
-            break;
-        }
-
-        case sourceLeftLevel:   sourceGains[0].setTarget (decibelsToGain (v)); break;
-        case sourceRightLevel:  sourceGains[1].setTarget (decibelsToGain (v)); break;
-
-        case earlyLowColour:    store (lowColour, v / 50.0f); pending.request (updateColourBit); break;
-        case earlyHighColour:   store (highColour, v / 50.0f); pending.request (updateColourBit); break;
-        case earlyStart:        store (windowStart, normalised); pending.request (updateTapsBit); break;
-        case earlyStop:         store (windowStop, normalised); pending.request (updateTapsBit); break;
-        case earlyDecrease:     store (decrease, normalised); pending.request (updateTapsBit); break;
-
-        // Every write, changed or not, runs a fade; the lengths change at its midpoint.
-        case revSize:           store (sizeNormalised, normalised); fade.begin(); break;
-
-        case revDiffuse:        store (diffuseNormalised, normalised); pending.request (updateDiffusionBit); break;
-        case lowCut:            store (lowCutHz, v); pending.request (updateInputBit); break;
-        case lowDump:           store (lowDumpDb, v); pending.request (updateInputBit); break;
-        case highCut:           store (highCutHz, v); pending.request (updateInputBit); break;
-
-        case highSoften:
-            store (softenHz, hiSoftenCornerHz (normalised));
-            pending.request (updateDecayBit);
-            break;
-
-        default:
-            break;
+void SourceReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
+{
+    if (storeByRow (rows[index], values[index], pending, userValue, normalised))
+    {
+        // A radial position also pans its input's dry path, at once; every "Rev
+        // Size" write, changed or not, runs a fade (the lengths change at its midpoint).
+        if (index == sourceLeftRadial || index == sourceRightRadial)
+            panGains (index == sourceLeftRadial ? 0 : 1, userValue / 100.0f);
+        else if (index == revSize)
+            fade.begin();
+    }
+    else if (auto* level = levelOfRow (index))
+    {
+        level->setTarget (decibelsToGain (userValue));
+    }
+    else if (index == highSoften)
+    {
+        store (values[index], hiSoftenCornerHz (normalised));
+        pending.request (updateDecayBit);
     }
 }
 
@@ -169,16 +158,21 @@ void SourceReverb::applyUpdates (uint32_t updates) noexcept
 
     if ((updates & updateSpaceBit) != 0)
         for (auto& source : sources)
-            source.setSpace (spaceIndex.load (std::memory_order_relaxed));
+            source.setSpace (truncateToInt (value (space)));
 
     if ((updates & updateTapsBit) != 0)
+    {
+        constexpr int32_t radialRows[2] { sourceLeftRadial, sourceRightRadial };
+        constexpr int32_t distanceRows[2] { sourceLeftDistance, sourceRightDistance };
+
         for (int i = 0; i < 2; ++i)
-            sources[i].setTapParameters (load (sourceRadial[i]), load (sourceDistance[i]),
-                                         load (windowStart), load (windowStop), load (decrease));
+            sources[i].setTapParameters (value (radialRows[i]) / 100.0f, (value (distanceRows[i]) - 3.0f) / 3.0f,
+                                         value (earlyStart), value (earlyStop), value (earlyDecrease));
+    }
 
     if ((updates & updateColourBit) != 0)
         for (auto& source : sources)
-            source.setColour (load (lowColour), load (highColour));
+            source.setColour (value (earlyLowColour) / 50.0f, value (earlyHighColour) / 50.0f);
 
     if ((updates & updateDecayBit) != 0)        updateDecay();
     if ((updates & updateInputBit) != 0)        updateInputFilter();
@@ -197,7 +191,7 @@ void SourceReverb::updatePredelay() noexcept
 void SourceReverb::updateDelayLengths() noexcept
 {
     // the loops of Spaces Large, set 0: diffusers scaled by sqrt (z), loops by z
-    const auto z = 0.3f + 1.3f * load (sizeNormalised);
+    const auto z = 0.3f + 1.3f * value (revSize);
     network.setLayout (SpacesReverb::loopLayouts[1][0], std::sqrt (z), z, sampleRate);
 }
 
@@ -206,8 +200,8 @@ void SourceReverb::updateDecay() noexcept
     // The loops are as long in seconds at every rate, so the gain per pass is the
     // same at every rate too: taken at the reference rate, the decay time does not
     // follow the internal rate.
-    const auto g = std::pow (0.001f, nominalLoopSamples / (load (decayTimeSeconds) * referenceRate));
-    const auto w = 6.283f * load (softenHz);
+    const auto g = std::pow (0.001f, nominalLoopSamples / (value (decayTime) * referenceRate));
+    const auto w = 6.283f * value (highSoften);
 
     // a low-pass whose DC gain is the loop gain
     loopDamping.design (0.0f, g * w, 1.0f, w);
@@ -215,12 +209,12 @@ void SourceReverb::updateDecay() noexcept
 
 void SourceReverb::updateInputFilter() noexcept
 {
-    designLoopNetworkInputFilter (inputFilter, load (lowCutHz), load (lowDumpDb), load (highCutHz));
+    designLoopNetworkInputFilter (inputFilter, value (lowCut), value (lowDump), value (highCut));
 }
 
 void SourceReverb::updateDiffusion() noexcept
 {
-    network.setDiffusion (load (diffuseNormalised));
+    network.setDiffusion (value (revDiffuse));
 }
 
 

@@ -11,6 +11,7 @@
 #include "engine/algorithms/ReverbAlgorithm.h"
 #include "engine/algorithms/SourceEarlyReflections.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -40,7 +41,7 @@ public:
 
     static constexpr int32_t numParameterRows = 25;
     static constexpr int32_t numReportedRows = 17;
-    static const ParameterDescriptor parameterTable[numParameterRows];
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
 
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t
@@ -53,6 +54,8 @@ public:
         predelaySync, predelayBpm
     };
 
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const AlgorithmRow rows[numParameterRows];
     static constexpr PredelayRows predelayRows { predelay, predelaySync, predelayBpm };
 
     /** Dry-path gains the engine applies in place of its own dry pans. Any thread. */
@@ -108,21 +111,20 @@ private:
     void tapAndDampLoops (int32_t side, float* out, float gain) noexcept;
     void panGains (int32_t input, float radial) noexcept;
 
-    // parameter fields, written by the control thread
-    std::atomic<int32_t> spaceIndex { 0 };
-    ParameterField decayTimeSeconds { 1.0f };
-    ParameterField sourceDistance[2] { { 0.0f }, { 0.0f } };
-    ParameterField sourceRadial[2] { { 0.0f }, { 0.0f } };
-    ParameterField lowColour { 0.0f }, highColour { 0.0f };
-    ParameterField windowStart { 0.0f }, windowStop { 1.0f }, decrease { 0.3f };
-    ParameterField sizeNormalised { 0.5f };
-    ParameterField diffuseNormalised { 0.5f };
-    ParameterField lowCutHz { 40.0f }, lowDumpDb { 0.0f }, highCutHz { 10000.0f };
-    ParameterField softenHz { 10000.0f };
+    /** A row's field as the control thread last stored it. */
+    float value (int32_t index) const noexcept          { return load (values[index]); }
 
-    // gains
-    SmoothedValue earlyGain { 1.0f, 1.0f }, reverbGain { 1.0f, 1.0f };
-    SmoothedValue sourceGains[2] { { 1.0f, 1.0f }, { 1.0f, 1.0f } };
+    /** The level row's smoothed gain, or null for any other row. */
+    SmoothedValue* levelOfRow (int32_t index) noexcept;
+
+    // Parameter fields as the rows store them (real, truncated or normalised; "Hi
+    // Soften" its corner in Hz); the levels' fields stay unused, their gains glide
+    // below. Control thread writes.
+    ParameterField values[numParameterRows];
+
+    // gains, starting at their rows' initial levels
+    SmoothedValue earlyGain, reverbGain;
+    SmoothedValue sourceGains[2];
     std::atomic<float> dryGains[2][2] { { { 0.5f }, { 0.5f } }, { { 0.5f }, { 0.5f } } };   // [input][output]
     ResizeFade fade;
 

@@ -183,6 +183,58 @@ TEST (SourceReverb, ParameterWritesConvertByTheirRows)
     EXPECT_EQ (reverb.setParameterNormalised (SourceReverb::numParameterRows, 0.5f, 0), 0.0f);
 }
 
+// Writing a row's constructor value, in user units, changes nothing: the row starts
+// where a write of that value puts it, and so does every row recomputed with it.
+// ("Hi Soften" starts at its corner, 10000 Hz, which no round user value gives;
+// "Dry Level" changes nothing whatever is written.)
+TEST (SourceReverb, WritingAConstructorValueChangesNothing)
+{
+    const std::pair<int, float> constructorValues[] =
+    {
+        { SourceReverb::space, 0 },                 { SourceReverb::decayTime, 1 },
+        { SourceReverb::predelay, 0 },              { SourceReverb::earlyLevel, 0 },
+        { SourceReverb::reverbLevel, 0 },           { SourceReverb::sourceLeftDistance, 3 },
+        { SourceReverb::sourceLeftRadial, 0 },      { SourceReverb::sourceLeftLevel, 0 },
+        { SourceReverb::sourceRightDistance, 3 },   { SourceReverb::sourceRightRadial, 0 },
+        { SourceReverb::sourceRightLevel, 0 },      { SourceReverb::earlyLowColour, 0 },
+        { SourceReverb::earlyHighColour, 0 },       { SourceReverb::earlyStart, 0 },
+        { SourceReverb::earlyStop, 100 },           { SourceReverb::earlyDecrease, 30 },
+        { SourceReverb::revSize, 50 },              { SourceReverb::revDiffuse, 0 },
+        { SourceReverb::lowCut, 40 },               { SourceReverb::lowDump, 0 },
+        { SourceReverb::highCut, 10000 },           { SourceReverb::predelaySync, 0 },
+        { SourceReverb::predelayBpm, 6 },
+    };
+
+    // runs until a fade the write began (the first block takes it up) is over, then
+    // clears and takes an impulse
+    auto response = [] (SourceReverb& reverb)
+    {
+        run (reverb, kBlockSize);
+
+        for (int block = 0; block < 1000 && reverb.getResizeFade().getState() != ResizeFade::idle; ++block)
+            run (reverb, kBlockSize);
+
+        EXPECT_EQ (reverb.getResizeFade().getState(), ResizeFade::idle);
+        reverb.reset();
+        return run (reverb, 8192, impulse (1.0f, -0.5f));
+    };
+
+    SourceReverb fresh;
+    const auto expected = response (fresh);
+    ASSERT_GT (energy (expected.left, 0, expected.left.size()), 0.0);
+
+    for (const auto& [index, userValue] : constructorValues)
+    {
+        SCOPED_TRACE (SourceReverb::parameterTable[(size_t) index].name);
+        SourceReverb written;
+        written.setParameter (index, userValue, 0);
+
+        const auto out = response (written);
+        EXPECT_EQ (out.left, expected.left);
+        EXPECT_EQ (out.right, expected.right);
+    }
+}
+
 //==============================================================================
 TEST (SourceReverb, DryGainsFollowTheRadialPositions)
 {

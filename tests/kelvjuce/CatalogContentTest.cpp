@@ -6,9 +6,17 @@
 
 #include "engine/ModuleId.h"
 #include "engine/ReverbEngine.h"
+#include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InverseReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
+#include "engine/algorithms/SourceReverb.h"
+#include "engine/algorithms/SpacesReverb.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 
 namespace
@@ -52,6 +60,109 @@ const std::set<std::pair<juce::String, int>> rowsWithoutParameter = {
 /** Parameters whose unit differs from their engine row's: the catalogue's is shown. */
 const std::set<std::pair<juce::String, juce::String>> unitsOtherThanTheirRow = {
     { "TA_SOURCE_REV", "rev_size" }     // row "Rev Size" has the empty unit, the catalogue "%"
+};
+
+/** The row descriptions of an algorithm module: where its rows start. */
+struct AlgorithmRows
+{
+    const AlgorithmRow* rows = nullptr;
+    int32_t numRows = 0;
+};
+
+template <size_t numRows>
+AlgorithmRows rowsOf (const AlgorithmRow (&rows)[numRows])
+{
+    return { rows, (int32_t) numRows };
+}
+
+const std::map<ModuleId, AlgorithmRows> algorithmRows = {
+    { moduleIdPlate, rowsOf (PlateReverb::rows) },
+    { moduleIdHall, rowsOf (HallReverb::rows) },
+    { moduleIdRoom, rowsOf (RoomReverb::rows) },
+    { moduleIdInverse, rowsOf (InverseReverb::rows) },
+    { moduleIdSpacesSmall, rowsOf (SpacesReverb::rows) },
+    { moduleIdSpacesLarge, rowsOf (SpacesReverb::rows) },
+    { moduleIdSourceReverb, rowsOf (SourceReverb::rows) }
+};
+
+/** Rows an algorithm takes itself whose initial is the normalised position (every
+    other such row starts at its user value), by effect and engine row name. */
+const std::set<std::pair<juce::String, juce::String>> ownRowsStartingNormalised = {
+    { "TA_PLATE", "Shape" }, { "TA_PLATE", "Wet" }, { "TA_PLATE", "Dry" },
+    { "TA_HALL", "Size" }, { "TA_HALL", "Wet" }, { "TA_HALL", "Dry" },
+    { "TA_ROOM", "Size" }, { "TA_ROOM", "Decay" }, { "TA_ROOM", "Wet" }, { "TA_ROOM", "Dry" },
+    { "TA_INVERSE", "Time" }, { "TA_INVERSE", "Wet" }, { "TA_INVERSE", "Dry" }
+};
+
+/** Rows an algorithm takes itself whose initial is neither: their starting value is
+    not compared with the catalogue's default (Spaces Large as Spaces Small). */
+const std::set<std::pair<juce::String, juce::String>> ownRowsStartingInTheirOwnForm = {
+    { "TA_PLATE", "Size" },                 // the size factor
+    { "TA_SPACES_SMALL", "Hi Soften" },     // the damping corner in Hz
+    { "TA_SOURCE_REV", "Hi Soften" }
+};
+
+/** Engine rows that start at a value other than their catalogue default, by design:
+    an algorithm starts at its own construction values, the catalogue gives what a
+    new sound holds, and a sound that loads writes every one of its parameters.
+    Each line: the catalogue's default from the row's start, in user units. Spaces
+    Large is listed as Spaces Small, whose parameters and rows it shares.
+*/
+const std::set<std::pair<juce::String, juce::String>> defaultsOtherThanTheRowsStart = {
+    { "TA_PLATE", "Time" },                   // 2 from 1.5
+    { "TA_PLATE", "High" },                   // 1 from 0.4
+    { "TA_PLATE", "High Freq" },              // 3000 from 5000
+    { "TA_PLATE", "RtHC" },                   // 6000 from 18000
+    { "TA_PLATE", "Low" },                    // 1 from 0.9
+    { "TA_PLATE", "Low Freq" },               // 300 from 200
+    { "TA_PLATE", "Predelay" },               // 0.01 from 0
+    { "TA_PLATE", "Predelay BPM" },           // 0 (1/32) from 6 (1 beat)
+    { "TA_PLATE", "Motion" },                 // 10 from 50
+    { "TA_PLATE", "Dry" },                    // 0 from 100: the engine mixes the dry signal itself
+    { "TA_HALL", "Time" },                    // 2 from 20
+    { "TA_HALL", "Diffusion" },               // 50 from 70
+    { "TA_HALL", "Predelay" },                // 0.01 from 0.002
+    { "TA_HALL", "Predelay BPM" },            // 0 (1/32) from 6 (1 beat)
+    { "TA_HALL", "Spin" },                    // 10 from 20
+    { "TA_HALL", "Wander" },                  // 20 from 5.882
+    { "TA_HALL", "High Freq" },               // 3000 from 5000
+    { "TA_HALL", "Damping" },                 // 5000 from 18000
+    { "TA_HALL", "Low Freq" },                // 300 from 200
+    { "TA_HALL", "Low Cut" },                 // 3000 from 20
+    { "TA_HALL", "Dry" },                     // 0 from 100: the engine mixes the dry signal itself
+    { "TA_ROOM", "Time" },                    // 2 from 1
+    { "TA_ROOM", "Diffusion" },               // 50 from 70
+    { "TA_ROOM", "Decay" },                   // 40 from 100
+    { "TA_ROOM", "High" },                    // 6000 from 8000
+    { "TA_ROOM", "Predelay" },                // 0.01 from 0.05
+    { "TA_ROOM", "Predelay BPM" },            // 0 (1/32) from 6 (1 beat)
+    { "TA_ROOM", "Damping" },                 // 5000 from 4200
+    { "TA_ROOM", "Low" },                     // 100 from 50
+    { "TA_ROOM", "Spin" },                    // 10 from 20
+    { "TA_ROOM", "Dry" },                     // 0 from 100: the engine mixes the dry signal itself
+    { "TA_INVERSE", "Time" },                 // 2 from 0.3873
+    { "TA_INVERSE", "Diffusion" },            // 50 from 70
+    { "TA_INVERSE", "High" },                 // 6000 from 8000
+    { "TA_INVERSE", "Predelay" },             // 0.01 from 0.05
+    { "TA_INVERSE", "Predelay BPM" },         // 0 (1/32) from 6 (1 beat)
+    { "TA_INVERSE", "Low" },                  // 100 from 50
+    { "TA_INVERSE", "Spin" },                 // 10 from 20
+    { "TA_INVERSE", "Wander" },               // 20 from 5.882
+    { "TA_INVERSE", "Dry" },                  // 0 from 100: the engine mixes the dry signal itself
+    { "TA_SPACES_SMALL", "Time" },            // 2 from 1
+    { "TA_SPACES_SMALL", "Predelay" },        // 0.01 from 0
+    { "TA_SPACES_SMALL", "Predelay BPM" },    // 0 (1/32) from 6 (1 beat)
+    { "TA_SPACES_SMALL", "Early Lo Cut" },    // 20 from 40
+    { "TA_SPACES_SMALL", "Lo Cut" },          // 100 from 40
+    { "TA_SPACES_SMALL", "Lo XOver" },        // 100 from 200
+    { "TA_SPACES_SMALL", "Hi XOver" },        // 10000 from 4000
+    { "TA_SOURCE_REV", "Predelay" },          // 0.01 from 0
+    { "TA_SOURCE_REV", "Predelay BPM" },      // 0 (1/32) from 6 (1 beat)
+    { "TA_SOURCE_REV", "Source L Dist" },     // 0 from 3
+    { "TA_SOURCE_REV", "Source R Dist" },     // 0 from 3
+    { "TA_SOURCE_REV", "Early Decrease" },    // 0 from 30
+    { "TA_SOURCE_REV", "Rev Size" },          // 40 from 50
+    { "TA_SOURCE_REV", "Lo Cut" },            // 100 from 40
 };
 
 /** The catalogue's spelling of an engine row's unit ("Sec" and "S" are seconds). */
@@ -205,6 +316,36 @@ TEST_F (CatalogContent, EveryParameterHasItsEngineRowAndEveryRowItsParameter)
             return row >= 0 && row < numRows ? table + row : nullptr;
         };
 
+        const auto rowsFound = algorithmRows.find (moduleId);
+        const auto* startingRows = rowsFound != algorithmRows.end() ? &rowsFound->second : nullptr;
+
+        if (startingRows != nullptr)
+        {
+            EXPECT_EQ (startingRows->numRows, numRows) << effectId;
+        }
+
+        // an algorithm's row starts at the catalogue's default, unless listed
+        auto expectStartsAtDefault = [&] (const Parameter& p, const ParameterDescriptor* row, float defaultValue)
+        {
+            if (row == nullptr || startingRows == nullptr)
+                return;
+
+            const auto& description = startingRows->rows[row - table];
+            const juce::String listedEffect = juce::String (effectId) == "TA_SPACES_LARGE" ? "TA_SPACES_SMALL" : effectId;
+            const std::pair<juce::String, juce::String> listed { listedEffect, row->name };
+
+            if (ownRowsStartingInTheirOwnForm.count (listed) > 0)
+                return;
+
+            const auto ownForm = ownRowsStartingNormalised.count (listed) > 0 ? RowStore::normalised : RowStore::userValue;
+            const auto start = initialUserValue (description, ownForm);
+            const bool same = std::fabs (start - defaultValue) <= 1.0e-4f * std::max (1.0f, std::fabs (defaultValue));
+            const bool expectedOther = defaultsOtherThanTheRowsStart.count (listed) > 0;
+
+            EXPECT_EQ (same, ! expectedOther) << effectId << " " << p.getName() << " default " << defaultValue
+                                              << ", row " << row->name << " starts at " << start;
+        };
+
         auto expectIntegerRow = [&] (const Parameter& p, const ParameterDescriptor* row, int numPositions)
         {
             ASSERT_NE (row, nullptr);
@@ -239,27 +380,47 @@ TEST_F (CatalogContent, EveryParameterHasItsEngineRowAndEveryRowItsParameter)
             switch (p.getTypeId())
             {
                 case EngineContinuousParameter::typeId:
-                    expectRowAgrees (p, rowOf (p, IntSelector::engineIndex), floatValue (p, FloatSelector::defaultUser));
+                {
+                    const auto* row = rowOf (p, IntSelector::engineIndex);
+                    const auto defaultValue = floatValue (p, FloatSelector::defaultUser);
+                    expectRowAgrees (p, row, defaultValue);
+                    expectStartsAtDefault (p, row, defaultValue);
                     break;
+                }
 
                 case EngineBoolParameter::typeId:
-                    expectIntegerRow (p, rowOf (p, IntSelector::engineIndex), 2);
+                {
+                    const auto* row = rowOf (p, IntSelector::engineIndex);
+                    bool defaultValue = false;
+                    EXPECT_TRUE (p.getBoolValue (BoolSelector::defaultValue, defaultValue));
+                    expectIntegerRow (p, row, 2);
+                    expectStartsAtDefault (p, row, defaultValue ? 1.0f : 0.0f);
                     break;
+                }
 
                 case EngineDiscreteParameter::typeId:
                 {
+                    const auto* row = rowOf (p, IntSelector::engineIndex);
                     const auto numPositions = intValue (p, IntSelector::numPositions);
-                    expectIntegerRow (p, rowOf (p, IntSelector::engineIndex), numPositions);
-                    EXPECT_TRUE (juce::isPositiveAndBelow (intValue (p, IntSelector::defaultIndex), numPositions));
+                    const auto defaultIndex = intValue (p, IntSelector::defaultIndex);
+                    expectIntegerRow (p, row, numPositions);
+                    EXPECT_TRUE (juce::isPositiveAndBelow (defaultIndex, numPositions));
+                    expectStartsAtDefault (p, row, (float) defaultIndex);
                     break;
                 }
 
                 case EngineSyncableParameter::typeId:
-                    expectRowAgrees (p, rowOf (p, IntSelector::unsyncedEngineIndex),
-                                        floatValue (p, FloatSelector::unsyncedDefaultUser));
-                    expectIntegerRow (p, rowOf (p, IntSelector::syncedEngineIndex), intValue (p, IntSelector::numSyncedPositions));
+                {
+                    const auto* unsyncedRow = rowOf (p, IntSelector::unsyncedEngineIndex);
+                    const auto* syncedRow = rowOf (p, IntSelector::syncedEngineIndex);
+                    const auto unsyncedDefault = floatValue (p, FloatSelector::unsyncedDefaultUser);
+                    expectRowAgrees (p, unsyncedRow, unsyncedDefault);
+                    expectStartsAtDefault (p, unsyncedRow, unsyncedDefault);
+                    expectIntegerRow (p, syncedRow, intValue (p, IntSelector::numSyncedPositions));
+                    expectStartsAtDefault (p, syncedRow, floatValue (p, FloatSelector::syncedDefaultUser));
                     expectIntegerRow (p, rowOf (p, IntSelector::syncEngineIndex), 2);
                     break;
+                }
 
                 default:
                     ADD_FAILURE() << effectId << " " << p.getName() << " has type " << p.getTypeId();
