@@ -22,12 +22,6 @@ namespace
         return limits;
     }
 
-    PreferencesManager* getPreferences()
-    {
-        auto* shared = SharedRes::getInstance();
-        return shared != nullptr ? shared->getPreferences() : nullptr;
-    }
-
     /** The one element of a record document from outside (text that is too large, not
         well-formed or nests too deep never reaches the parser), or null. */
     std::unique_ptr<juce::XmlElement> parseRecordText (const juce::String& text)
@@ -66,7 +60,7 @@ bool PresetFileCommands::hasClipboardText()
 
 juce::File PresetFileCommands::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension)
 {
-    auto* preferences = getPreferences();
+    auto* preferences = SharedRes::findPreferences();
     const auto folder = preferences != nullptr ? preferences->getLastDialogDirectory() : juce::File();
 
     auto file = forSaving ? UserPrompts::chooseFileToSave ("Choose destination file", folder, filters)
