@@ -50,6 +50,23 @@ namespace
         juce::SystemClipboard::copyTextToClipboard (text);
         return juce::SystemClipboard::getTextFromClipboard() == text;
     }
+
+    /** Puts the record on the clipboard. A cut then removes the original, but only once the
+        clipboard holds the record: a cut that could not copy says so and loses nothing.
+        What names the record in that notice ("preset", "bank"). */
+    void copyOrCut (const juce::XmlElement& record, bool cut, const juce::String& what,
+                    const std::function<void()>& removeOriginal)
+    {
+        const bool copied = copyToClipboard (toDocumentText (record));
+
+        if (! cut)
+            return;
+
+        if (copied)
+            removeOriginal();
+        else
+            UserPrompts::notify ("Clipboard error", "The " + what + " could not be placed on the clipboard, so it was not cut");
+    }
 }
 
 //==============================================================================
@@ -180,15 +197,7 @@ void PresetFileCommands::copyPreset (bool cut, int bank, int slot)
         return;
     }
 
-    const bool copied = copyToClipboard (toDocumentText (*record));
-
-    if (! cut)
-        return;
-
-    if (copied)
-        store.clearPreset (bank, slot);
-    else
-        UserPrompts::notify ("Clipboard error", "The preset could not be placed on the clipboard, so it was not cut");
+    copyOrCut (*record, cut, "preset", [this, bank, slot] { store.clearPreset (bank, slot); });
 }
 
 void PresetFileCommands::pastePreset (int bank, int slot)
@@ -203,18 +212,8 @@ void PresetFileCommands::copyBank (bool cut, int bank)
 {
     const auto record = store.createBankXml (bank);
 
-    if (record == nullptr)
-        return;
-
-    const bool copied = copyToClipboard (toDocumentText (*record));
-
-    if (! cut)
-        return;
-
-    if (copied)
-        store.deleteBank (bank);
-    else
-        UserPrompts::notify ("Clipboard error", "The bank could not be placed on the clipboard, so it was not cut");
+    if (record != nullptr)
+        copyOrCut (*record, cut, "bank", [this, bank] { store.deleteBank (bank); });
 }
 
 void PresetFileCommands::pasteBank (int index)
