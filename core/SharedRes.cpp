@@ -92,6 +92,12 @@ SharedRes* SharedRes::getInstance()
     return instance.load();
 }
 
+PreferencesManager* SharedRes::findPreferences()
+{
+    auto* shared = getInstance();
+    return shared != nullptr ? shared->getPreferences() : nullptr;
+}
+
 void SharedRes::deleteInstance()
 {
     const juce::ScopedLock sl (getSingletonLock());

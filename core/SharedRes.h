@@ -29,6 +29,9 @@ public:
     /** Deletes the instance, if any. */
     static void deleteInstance();
 
+    /** The instance's preferences; null when there is no instance (see getInstance). */
+    static PreferencesManager* findPreferences();
+
     ~SharedRes() override;
 
     /** Never null; empty when the skin archive holds no catalogue (see getStartupError). */

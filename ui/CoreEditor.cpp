@@ -135,8 +135,7 @@ CoreEditor::~CoreEditor()
 
 PreferencesManager* CoreEditor::getPreferences() const
 {
-    auto* shared = SharedRes::getInstance();
-    return shared != nullptr ? shared->getPreferences() : nullptr;
+    return SharedRes::findPreferences();
 }
 
 juce::File CoreEditor::getManualFile()

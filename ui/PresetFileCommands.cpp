@@ -22,12 +22,6 @@ namespace
         return limits;
     }
 
-    PreferencesManager* getPreferences()
-    {
-        auto* shared = SharedRes::getInstance();
-        return shared != nullptr ? shared->getPreferences() : nullptr;
-    }
-
     /** The one element of a record document from outside (text that is too large, not
         well-formed or nests too deep never reaches the parser), or null. */
     std::unique_ptr<juce::XmlElement> parseRecordText (const juce::String& text)
@@ -56,6 +50,23 @@ namespace
         juce::SystemClipboard::copyTextToClipboard (text);
         return juce::SystemClipboard::getTextFromClipboard() == text;
     }
+
+    /** Puts the record on the clipboard. A cut then removes the original, but only once the
+        clipboard holds the record: a cut that could not copy says so and loses nothing.
+        What names the record in that notice ("preset", "bank"). */
+    void copyOrCut (const juce::XmlElement& record, bool cut, const juce::String& what,
+                    const std::function<void()>& removeOriginal)
+    {
+        const bool copied = copyToClipboard (toDocumentText (record));
+
+        if (! cut)
+            return;
+
+        if (copied)
+            removeOriginal();
+        else
+            UserPrompts::notify ("Clipboard error", "The " + what + " could not be placed on the clipboard, so it was not cut");
+    }
 }
 
 //==============================================================================
@@ -66,7 +77,7 @@ bool PresetFileCommands::hasClipboardText()
 
 juce::File PresetFileCommands::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension)
 {
-    auto* preferences = getPreferences();
+    auto* preferences = SharedRes::findPreferences();
     const auto folder = preferences != nullptr ? preferences->getLastDialogDirectory() : juce::File();
 
     auto file = forSaving ? UserPrompts::chooseFileToSave ("Choose destination file", folder, filters)
@@ -186,15 +197,7 @@ void PresetFileCommands::copyPreset (bool cut, int bank, int slot)
         return;
     }
 
-    const bool copied = copyToClipboard (toDocumentText (*record));
-
-    if (! cut)
-        return;
-
-    if (copied)
-        store.clearPreset (bank, slot);
-    else
-        UserPrompts::notify ("Clipboard error", "The preset could not be placed on the clipboard, so it was not cut");
+    copyOrCut (*record, cut, "preset", [this, bank, slot] { store.clearPreset (bank, slot); });
 }
 
 void PresetFileCommands::pastePreset (int bank, int slot)
@@ -209,18 +212,8 @@ void PresetFileCommands::copyBank (bool cut, int bank)
 {
     const auto record = store.createBankXml (bank);
 
-    if (record == nullptr)
-        return;
-
-    const bool copied = copyToClipboard (toDocumentText (*record));
-
-    if (! cut)
-        return;
-
-    if (copied)
-        store.deleteBank (bank);
-    else
-        UserPrompts::notify ("Clipboard error", "The bank could not be placed on the clipboard, so it was not cut");
+    if (record != nullptr)
+        copyOrCut (*record, cut, "bank", [this, bank] { store.deleteBank (bank); });
 }
 
 void PresetFileCommands::pasteBank (int index)

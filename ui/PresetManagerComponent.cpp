@@ -21,12 +21,6 @@ namespace
 
     constexpr auto questionIcon = juce::MessageBoxIconType::InfoIcon;
 
-    PreferencesManager* getPreferences()
-    {
-        auto* shared = SharedRes::getInstance();
-        return shared != nullptr ? shared->getPreferences() : nullptr;
-    }
-
     bool askYesNo (const juce::String& title, const juce::String& message)
     {
         return UserPrompts::ask (title, message, "Yes", "No", questionIcon);
@@ -456,7 +450,7 @@ void PresetManagerComponent::loadPreset (int bank, int slot)
     if (store.isPresetEmpty (bank, slot))
         return;
 
-    const auto* preferences = getPreferences();
+    const auto* preferences = SharedRes::findPreferences();
 
     if (processor.isModified() && (preferences == nullptr || preferences->getConfirmLosingChanges())
          && ! askYesNo ("Unsaved changes", "Loading a new preset will discard unsaved changes. Continue?"))

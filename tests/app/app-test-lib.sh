@@ -1,5 +1,6 @@
 # Shared by the application's end-to-end tests: a private X server, a temporary home,
-# starting and stopping the application, reading its window.
+# starting and stopping the application, reading its window and the editor's geometry in
+# it, waiting for a condition, a JACK server of the run's own and a stand-in opener.
 # Expects APP (the sorvane2 executable) and TOOL (sorvane_settings_tool) to be set.
 
 set -euo pipefail
@@ -10,12 +11,26 @@ WORK="$(mktemp -d "${TMPDIR:-/tmp}/sorvane2-e2e.XXXXXX")"
 # data folder the run has no factory presets (an empty folder).
 source "$(dirname "${BASH_SOURCE[0]}")/../support/product-folders.sh"
 use_product_folders "$WORK" "${SORVANE_COMMON_DATA_DIR:-}"
+# No sound server unless the test names its own (own_jack_server): JACK is pointed at a
+# server that does not exist, never at the user's.
+export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
 SETTINGS="$XDG_CONFIG_HOME/SORVANE 2/SORVANE 2.bin"
 PREFERENCES="$XDG_CONFIG_HOME/Kelvane/SORVANE 2/preferences.xml"
 SCREEN_WIDTH=1280
 SCREEN_HEIGHT=1024
+# The editor's size (the drawer open, as at a first start, and closed) and the preset
+# panel in it: the panel's top, the height of its bank part, the preset list's first row
+# and JUCE's list row height.
+EDITOR_WIDTH=890
+EDITOR_HEIGHT=742
+EDITOR_CLOSED_HEIGHT=509
+PRESETS_Y=35
+SPLIT=$(( (EDITOR_HEIGHT - PRESETS_Y) * 21 / 50 ))
+PRESET_LIST_Y=$(( PRESETS_Y + SPLIT + 18 ))
+ROW_HEIGHT=22
 XVFB_PID=""
 APP_PID=""
+JACKD_PID=""
 FAILURES=0
 
 cleanup() {
@@ -27,6 +42,11 @@ cleanup() {
         wait "$XVFB_PID" 2>/dev/null || true
     fi
     if type cleanup_extra >/dev/null 2>&1; then cleanup_extra; fi
+    if [ -n "$JACKD_PID" ]; then
+        kill -CONT "$JACKD_PID" 2>/dev/null || true
+        kill "$JACKD_PID" 2>/dev/null || true
+        wait "$JACKD_PID" 2>/dev/null || true
+    fi
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -40,7 +60,13 @@ pause() { sleep "$(awk -v s="$1" -v k="$TIME_SCALE" 'BEGIN { print s * k }')"; }
 fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
 pass() { echo "ok:   $*"; }
 expect_eq() { if [ "$1" = "$2" ]; then pass "$3 ($1)"; else fail "$3: expected '$2', got '$1'"; fi; }
-need() { command -v "$1" >/dev/null 2>&1 || { echo "FAIL: $1 is not installed (scripts/setup installs it)"; exit 1; }; }
+# Ends the run, naming the first of the given commands that is not installed.
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup installs it)"; exit 1; }
+    done
+}
 
 start_xvfb() {
     need Xvfb
@@ -59,19 +85,26 @@ start_xvfb() {
     echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1
 }
 
-# Starts the application and waits for its window; its output goes to $WORK/app-N.log.
+# Starts the application without waiting for its window; its output goes to $WORK/app-N.log.
 APP_RUN=0
-start_app() {
+launch_app() {
     APP_RUN=$((APP_RUN + 1))
     "$APP" >"$WORK/app-$APP_RUN.log" 2>&1 &
     APP_PID=$!
+}
+
+app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+
+# Starts the application and waits for its window.
+start_app() {
+    launch_app
     for _ in $(seq $((300 * TIME_SCALE))); do
         if window_geometry >/dev/null 2>&1; then
             pause 0.5      # the window is placed and sized as it is shown
             wait_painted
             return 0
         fi
-        if ! kill -0 "$APP_PID" 2>/dev/null; then
+        if app_ended; then
             echo "FAIL: the application ended before showing its window"; cat "$WORK/app-$APP_RUN.log"; exit 1
         fi
         sleep 0.1
@@ -81,19 +114,66 @@ start_app() {
 
 # Sends the signal and waits for a clean exit; returns the exit status.
 stop_app() {
-    local signal="$1"
+    local signal="$1" status=0
     kill "-$signal" "$APP_PID"
-    local status=0
-    for _ in $(seq $((300 * TIME_SCALE))); do
-        if ! kill -0 "$APP_PID" 2>/dev/null; then
-            wait "$APP_PID" || status=$?
-            APP_PID=""
-            return "$status"
-        fi
-        sleep 0.1
-    done
-    echo "FAIL: the application did not end after SIG$signal"; exit 1
+    within 30 app_ended || { echo "FAIL: the application did not end after SIG$signal"; exit 1; }
+    wait "$APP_PID" || status=$?
+    APP_PID=""
+    return "$status"
 }
+
+# Sends SIGTERM and checks that the program ends with status 0 within SECONDS (30 unless
+# given); one that does not end fails the check and is killed. LABEL, when given, ends the
+# checks' names ("exit status after SIGTERM LABEL").
+expect_clean_exit() {
+    local seconds="${1:-30}" label="${2:+ $2}" status=0
+    kill -TERM "$APP_PID"
+    if within "$seconds" app_ended; then
+        wait "$APP_PID" || status=$?
+        expect_eq "$status" "0" "exit status after SIGTERM$label"
+    else
+        fail "the program did not end within $seconds s of SIGTERM$label"
+        kill -KILL "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true
+    fi
+    APP_PID=""
+}
+
+# A sound server of the run's own, named so that parallel runs never meet: start_jackd
+# [RATE] starts it (48000 Hz unless given), stop_jackd and the cleanup stop it.
+own_jack_server() {
+    need jackd
+    export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
+    export JACK_NO_AUDIO_RESERVATION=1
+}
+
+# A long client time-out: without real-time priority a busy machine delays clients, and the
+# server should not drop them for it.
+start_jackd() {
+    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "${1:-48000}" -p 512 >>"$WORK/jackd.log" 2>&1 &
+    JACKD_PID=$!
+}
+
+stop_jackd() {
+    kill "$JACKD_PID" 2>/dev/null || true
+    wait "$JACKD_PID" 2>/dev/null || true
+    JACKD_PID=""
+}
+
+# Puts a stand-in xdg-open first on PATH, in place of the desktop's opener: each call
+# writes its arguments, one a line, to a file of its own in $WORK/opened.
+use_opener_standin() {
+    mkdir -p "$WORK/bin" "$WORK/opened"
+    cat >"$WORK/bin/xdg-open" <<EOF
+#!/bin/sh
+for a in "\$@"; do printf '%s\n' "\$a"; done >"$WORK/opened/call.\$\$"
+EOF
+    chmod +x "$WORK/bin/xdg-open"
+    export PATH="$WORK/bin:$PATH"
+}
+
+# How many times the stand-in opener was called.
+opener_calls() { find "$WORK/opened" -name 'call.*' | wc -l; }
 
 # The X window id of the main window.
 window_id() {
@@ -110,6 +190,26 @@ window_geometry() {
     awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
          /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
          END { print w, h, x, y }' <<<"$info"
+}
+
+# "X Y" of the editor's top-left corner on the screen, for an editor HEIGHT high
+# (EDITOR_HEIGHT unless given): the window is the editor inside JUCE's title bar and an
+# equal border left, right and below.
+editor_origin() {
+    local w h x y border
+    read -r w h x y < <(window_geometry)
+    border=$(( (w - EDITOR_WIDTH) / 2 ))
+    echo "$(( x + border )) $(( y + h - border - ${1:-$EDITOR_HEIGHT} ))"
+}
+
+# "width height x y" of the top-level window named NAME ("Audio Settings", "menu"), once
+# it is on the screen.
+named_geometry() {
+    local id
+    id="$(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\": (" 'index($0, name) { print $1; exit }')"
+    [ -n "$id" ] || return 1
+    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w, h, x, y }'
 }
 
 # Waits until the window shows more than the black of an unpainted window: its first
@@ -142,6 +242,20 @@ area_signature() {
     read -r x y w h <<<"$1"
     import -window root png:- 2>/dev/null \
         | convert - -crop "${w}x${h}+${x}+${y}" +repage -format '%#' info:- 2>/dev/null || true
+}
+
+# The time since the epoch in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Waits up to SECONDS (stretched by the time scale) for a condition: SECONDS COMMAND...
+within() {
+    local deadline=$(($(now_ms) + $1 * 1000 * TIME_SCALE))
+    shift
+    while [ "$(now_ms)" -lt "$deadline" ]; do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # Runs a test command every quarter second until it succeeds, up to a deadline the time

@@ -13,40 +13,9 @@ TOOL="$2"
 PROBE="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-need jackd
-need jack_wait
-need xdotool
-need xwd
-need xrefresh
-need convert
-need compare
+own_jack_server
+need jack_wait xdotool xwd xrefresh convert compare
 
-# A server of our own, named so that parallel runs never meet.
-export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
-export JACK_NO_AUDIO_RESERVATION=1
-JACKD_PID=""
-cleanup_extra() {
-    if [ -n "$JACKD_PID" ]; then
-        kill "$JACKD_PID" 2>/dev/null || true
-        wait "$JACKD_PID" 2>/dev/null || true
-    fi
-}
-
-EDITOR_WIDTH=890
-EDITOR_HEIGHT=742
-PRESETS_Y=35
-SPLIT=$(( (EDITOR_HEIGHT - PRESETS_Y) * 21 / 50 ))
-
-# "width height x y" of the top-level window of that name, once shown.
-named_geometry() {
-    local id
-    id="$(xwininfo -root -children 2>/dev/null | awk -v name="\"$1\": (" 'index($0, name) { print $1; exit }')"
-    [ -n "$id" ] || return 1
-    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w, h, x, y }'
-}
-is_shown() { named_geometry "$1" >/dev/null; }
-is_gone() { ! named_geometry "$1" >/dev/null; }
 height_is_not() { local w h x y; read -r w h x y < <(named_geometry "$1") && [ "$h" != "$2" ]; }
 
 # Pixels of a colour (RRGGBB, per-channel tolerance) in a screen area: DUMP X Y W H RRGGBB TOL.
@@ -67,26 +36,32 @@ expect_dark() {
     expect_eq "$(bluish "$dump" "$x" "$y" "$w" "$h")" 0 "bluish pixels in $what"
 }
 
+# The dialog TITLE, once shown and settled, in a screenshot NAME (its path in dump, the
+# dialog's "width height x y" in DIALOG), free of JUCE's light defaults: TITLE NAME WHAT.
+expect_dark_dialog() {
+    local w h x y
+    pause 0.5
+    DIALOG="$(named_geometry "$1")"
+    read -r w h x y <<<"$DIALOG"
+    settle_area "$x $y $w $h" || true
+    dump="$(screenshot "$2")"
+    expect_dark "$3" "$dump" "$x" "$y" "$w" "$h"
+}
+
 server_answers() { jack_wait -c 2>/dev/null | grep -qx running; }
 
 start_xvfb
 start_app
-jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >>"$WORK/jackd.log" 2>&1 &
-JACKD_PID=$!
+start_jackd
 poll_until server_answers || { fail "the JACK server did not start"; tail -n 20 "$WORK/jackd.log"; finish; }
 read -r W H X Y < <(window_geometry)
-BORDER=$(( (W - EDITOR_WIDTH) / 2 ))
-EX=$(( X + BORDER ))
-EY=$(( Y + H - BORDER - EDITOR_HEIGHT ))
+read -r EX EY < <(editor_origin)
 
 echo "== Audio Settings"
 xdotool mousemove $(( X + 8 + 30 )) $(( Y + 6 + 8 )) click 1       # Options, in the title bar
-poll_until is_shown "Audio Settings" || { fail "Options opened no Audio Settings"; finish; }
-pause 0.5
-read -r dw dh dx dy < <(named_geometry "Audio Settings")
-settle_area "$dx $dy $dw $dh" || true
-dump="$(screenshot audio-settings)"
-expect_dark "Audio Settings" "$dump" "$dx" "$dy" "$dw" "$dh"
+wait_window "Audio Settings" shown || { fail "Options opened no Audio Settings"; finish; }
+expect_dark_dialog "Audio Settings" audio-settings "Audio Settings"
+read -r dw dh dx dy <<<"$DIALOG"
 lists="$(count "$dump" "$dx" "$dy" "$dw" "$dh" 000000 0)"
 [ "$lists" -gt 1000 ] && pass "the lists are black ($lists pixels)" || fail "no black list in Audio Settings ($lists pixels)"
 
@@ -117,24 +92,21 @@ for type in ALSA JACK ALSA; do
 done
 
 xdotool key Escape
-poll_until is_gone "Audio Settings" || { fail "Escape did not close Audio Settings"; xdotool mousemove $(( dx + dw - 15 )) $(( dy + 12 )) click 1; }
+wait_window "Audio Settings" gone || { fail "Escape did not close Audio Settings"; xdotool mousemove $(( dx + dw - 15 )) $(( dy + 12 )) click 1; }
 
 echo "== the file dialog"
 # A preset row's menu, "Import from file" (the item above the last).
-xdotool mousemove $(( EX + 107 )) $(( EY + PRESETS_Y + SPLIT + 18 + 2 * 22 + 11 )) click 3
+xdotool mousemove $(( EX + 107 )) $(( EY + PRESET_LIST_Y + 2 * ROW_HEIGHT + ROW_HEIGHT / 2 )) click 3
 wait_window menu shown || fail "no menu opened on a preset row"
 xdotool key Up Up Return
-poll_until is_shown "Choose file" || { fail "the file dialog did not open"; finish; }
-pause 0.5
-read -r fw fh fx fy < <(named_geometry "Choose file")
-settle_area "$fx $fy $fw $fh" || true
-dump="$(screenshot file-dialog)"
-expect_dark "the file dialog" "$dump" "$fx" "$fy" "$fw" "$fh"
+wait_window "Choose file" shown || { fail "the file dialog did not open"; finish; }
+expect_dark_dialog "Choose file" file-dialog "the file dialog"
+read -r fw fh fx fy <<<"$DIALOG"
 # the title, centred in the top 40 pixels: drawn in the text grey
 title="$(count "$dump" $(( fx + fw / 4 )) "$fy" $(( fw / 2 )) 40 999999 40)"
 [ "$title" -gt 20 ] && pass "the file dialog's title is grey ($title pixels)" || fail "no grey title on the file dialog ($title pixels)"
 xdotool key Escape
-poll_until is_gone "Choose file" || fail "Escape did not close the file dialog"
+wait_window "Choose file" gone || fail "Escape did not close the file dialog"
 
 stop_app TERM || true
 finish

@@ -23,10 +23,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
 # The program must find its data by itself.
 unset SORVANE_COMMON_DATA_DIR
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
-need python3
-need desktop-file-validate
-need tar
+need python3 desktop-file-validate tar
 
 PREFIX="$WORK/prefix"
 APP="$PREFIX/bin/sorvane2"

@@ -10,51 +10,28 @@ TOOL="$2"
 PROBE="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-need jackd
-
-# A server of our own, named so that parallel runs never meet.
-export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
-export JACK_NO_AUDIO_RESERVATION=1
+own_jack_server
 export JACK_NO_START_SERVER=1
-JACKD_PID=""
 STALE_PID=""
 
 cleanup_extra() {
     if [ -n "$STALE_PID" ]; then
         kill "$STALE_PID" 2>/dev/null || true
     fi
-    if [ -n "$JACKD_PID" ]; then
-        kill -CONT "$JACKD_PID" 2>/dev/null || true
-        kill "$JACKD_PID" 2>/dev/null || true
-        wait "$JACKD_PID" 2>/dev/null || true
-    fi
-}
-
-# A long client time-out: without real-time priority a busy machine delays clients, and the
-# server should not drop them for it. The sample rate is 48000 Hz unless given.
-start_jackd() {
-    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "${1:-48000}" -p 512 >>"$WORK/jackd.log" 2>&1 &
-    JACKD_PID=$!
-}
-
-stop_jackd() {
-    kill "$JACKD_PID" 2>/dev/null || true
-    wait "$JACKD_PID" 2>/dev/null || true
-    JACKD_PID=""
 }
 
 # The probe measures real-time audio through a server without real-time priority: a busy
 # machine can drop a block. A measurement that fails (status 1) is taken once more; a fault
-# of the application fails both.
-measure() {
-    local recording="$1" status=0
+# of the application fails both: RECORDING (where the recording goes) [LABEL (ends the check's name)].
+expect_audio() {
+    local recording="$1" label="${2:+ $2}" status=0
     "$PROBE" 0 "$recording" || status=$?
     if [ "$status" -eq 1 ]; then
         echo "the measurement failed once; measuring again"
         status=0
         "$PROBE" 0 "$recording" || status=$?
     fi
-    return "$status"
+    if [ "$status" -eq 0 ]; then pass "audio through the application$label"; else fail "no audio through the application$label (status $status)"; fi
 }
 
 # Every connection on the server, one "SOURCE > DESTINATION" a line.
@@ -83,29 +60,6 @@ notice_is() {
     [ "$now" = "$1" ]
 }
 
-# The time since the epoch in milliseconds.
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# Starts the application without waiting for its window; its output goes to $WORK/app-N.log.
-launch_app() {
-    APP_RUN=$((APP_RUN + 1))
-    "$APP" >"$WORK/app-$APP_RUN.log" 2>&1 &
-    APP_PID=$!
-}
-
-# Waits up to SECONDS (stretched by the time scale) for a condition: SECONDS COMMAND...
-within() {
-    local deadline=$(($(now_ms) + $1 * 1000 * TIME_SCALE))
-    shift
-    while [ "$(now_ms)" -lt "$deadline" ]; do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
-
 has_port() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
 
 # A client with one output port, named NAME, in the background; its id in STALE_PID.
@@ -119,19 +73,14 @@ stop_named_client() {
     kill "$STALE_PID"; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
 }
 
-# "X Y" of the "Audio Settings" dialog's top-left corner.
-dialog_position() {
-    xwininfo -root -children | awk '/"Audio Settings": \(/ { split($(NF - 1), g, /[x+]/); print g[3], g[4]; exit }'
-}
-
 # The height of the list a combo box of the dialog opens when clicked at X Y (relative to
 # the dialog): one row per entry.
 list_height() {
     local dx dy height
-    read -r dx dy < <(dialog_position)
+    read -r _ _ dx dy < <(named_geometry "Audio Settings")
     xdotool mousemove $((dx + $1)) $((dy + $2)) click 1
     wait_window menu shown || { echo 0; return; }
-    height="$(xwininfo -root -children | awk '/"menu": \(/ { split($(NF - 1), g, /[x+]/); print g[2]; exit }')"
+    read -r _ height _ _ < <(named_geometry menu)
     xdotool key Escape
     wait_window menu gone || true
     echo "$height"
@@ -165,12 +114,9 @@ mkdir -p "$(dirname "$SETTINGS")"
 
 start_app
 
-status=0
-measure "$WORK/recording.raw" || status=$?
-if [ "$status" -eq 0 ]; then pass "audio through the application"; else fail "audio check (status $status)"; fi
+expect_audio "$WORK/recording.raw"
 
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status after SIGTERM"
+expect_clean_exit
 setup="$(setting audioSetup || true)"
 case "$setup" in
     *'deviceType="JACK"'*) pass "the JACK set-up is stored again" ;;
@@ -181,11 +127,8 @@ echo "== the JACK server starts after the application: the stored set-up opens w
 stop_jackd
 start_app
 start_jackd
-status=0
-measure "$WORK/recording-late.raw" || status=$?
-if [ "$status" -eq 0 ]; then pass "audio through the application once JACK appeared"; else fail "late JACK audio check (status $status)"; fi
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status after SIGTERM"
+expect_audio "$WORK/recording-late.raw" "once JACK appeared"
+expect_clean_exit
 case "$(setting audioSetup || true)" in
     *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is stored again" ;;
     *) fail "stored audio set-up after JACK appeared: $(setting audioSetup || true)" ;;
@@ -202,26 +145,15 @@ close_audio_settings
 start_jackd 44100
 if poll_until connected_as "SORVANE 2"; then pass "the set-up reopened with its connections"; else fail "connections after the restart: $(jack_connections | tr '\n' ';')"; fi
 if poll_until notice_is gone; then pass "the notice goes once the device is back"; else fail "the notice stays after the restart"; fi
-status=0
-measure "$WORK/recording-restart.raw" || status=$?
-if [ "$status" -eq 0 ]; then pass "audio through the application after the restart"; else fail "audio check after the restart (status $status)"; fi
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status after SIGTERM"
+expect_audio "$WORK/recording-restart.raw" "after the restart"
+expect_clean_exit
 
 echo "== a start against a stopped JACK server: the window shows, SIGTERM ends the program"
 kill -STOP "$JACKD_PID"
 launch_app
 if within 10 window_geometry >/dev/null; then pass "the window shows within 10 s"; else fail "no window within 10 s"; fi
 if poll_until notice_is shown; then pass "\"No audio device\" while the server does not answer"; else fail "no notice with a stopped server"; fi
-kill -TERM "$APP_PID"
-if within 5 app_ended; then
-    status=0; wait "$APP_PID" || status=$?
-    expect_eq "$status" "0" "exit status after SIGTERM with a stopped server"
-else
-    fail "the program did not end within 5 s of SIGTERM"
-    kill -KILL "$APP_PID" 2>/dev/null || true
-fi
-APP_PID=""
+expect_clean_exit 5 "with a stopped server"
 case "$(setting audioSetup || true)" in
     *'deviceType="JACK"'*'audioOutputDeviceName="system"'*) pass "the JACK set-up is kept" ;;
     *) fail "stored audio set-up after a stopped server: $(setting audioSetup || true)" ;;
@@ -232,8 +164,7 @@ launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
 kill -CONT "$JACKD_PID"
 if poll_until connected_as "SORVANE 2"; then pass "the device opened once the server answered"; else fail "connections after the server went on: $(jack_connections | tr '\n' ';')"; fi
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status after SIGTERM"
+expect_clean_exit
 
 echo "== a client of the program's name is left on the server: the program waits for its name"
 start_named_client "SORVANE 2"
@@ -241,8 +172,7 @@ launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
 stop_named_client
 if poll_until connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail "the program's ports: $(jack_lsp 2>/dev/null | tr '\n' ';')"; fi
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status after SIGTERM"
+expect_clean_exit
 
 echo "== the program's own ports are not offered as its input"
 # With its name held for good, the program opens under the server's unique form of it.
@@ -264,8 +194,7 @@ more="$(list_height $INPUT_LIST)"
 close_audio_settings
 if [ "$more" -gt "$inputs" ]; then pass "another client is offered as input ($more > $inputs pixels)"; else fail "another client's list: $more pixels, $inputs without it"; fi
 stop_named_client
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status after SIGTERM"
+expect_clean_exit
 
 echo "== the server stops while the program plays: SIGTERM still ends it, its settings written"
 # No stored sound: the one written at the end shows that the settings were written.
@@ -273,15 +202,7 @@ echo "== the server stops while the program plays: SIGTERM still ends it, its se
 start_app
 poll_until connected_as "SORVANE 2" || fail "the program's ports before the server stopped"
 kill -STOP "$JACKD_PID"
-kill -TERM "$APP_PID"
-if within 5 app_ended; then
-    status=0; wait "$APP_PID" || status=$?
-    expect_eq "$status" "0" "exit status after SIGTERM with the server stopped under the device"
-else
-    fail "the program did not end within 5 s of SIGTERM with the server stopped under the device"
-    kill -KILL "$APP_PID" 2>/dev/null || true
-fi
-APP_PID=""
+expect_clean_exit 5 "with the server stopped under the device"
 kill -CONT "$JACKD_PID"
 if [ -n "$(setting filterState || true)" ]; then pass "the sound is stored"; else fail "no sound stored"; fi
 case "$(setting audioSetup || true)" in

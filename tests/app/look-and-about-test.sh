@@ -8,12 +8,7 @@ TOOL="$2"
 PROBE="$3"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
-need xdotool
-need xwd
-
-EDITOR_WIDTH=890
-EDITOR_HEIGHT=742
+need xdotool xwd
 
 click_editor() {
     xdotool mousemove $((EX + $1)) $((EY + $2)) click 1
@@ -38,8 +33,7 @@ read -r W H X Y < <(window_geometry)
 
 # The editor fills the window below the title bar, inside a border of equal sides.
 BORDER=$(((W - EDITOR_WIDTH) / 2))
-EX=$((X + BORDER))
-EY=$((Y + H - BORDER - EDITOR_HEIGHT))
+read -r EX EY < <(editor_origin)
 TITLE_HEIGHT=$((EY - Y))
 
 echo "== title bar"

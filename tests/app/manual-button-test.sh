@@ -8,32 +8,19 @@ APP="$1"
 TOOL="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
 need xdotool
+use_opener_standin
 
-# The stand-in records each call's arguments, one a line, in a file of its own.
-mkdir -p "$WORK/bin" "$WORK/opened"
-cat >"$WORK/bin/xdg-open" <<EOF
-#!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a"; done >"$WORK/opened/call.\$\$"
-EOF
-chmod +x "$WORK/bin/xdg-open"
-export PATH="$WORK/bin:$PATH"
-
-EDITOR_WIDTH=890
-EDITOR_HEIGHT=742
 MANUAL="$SORVANE_COMMON_DATA_DIR/SORVANE 2 Manual.pdf"
 
 # The Manual button: (442, 0, 71, 25) in the bottom bar at the reverb panel's foot.
 click_manual() {
-    local w h x y border
-    read -r w h x y < <(window_geometry)
-    border=$(((w - EDITOR_WIDTH) / 2))
-    xdotool mousemove $((x + border + 223 + 442 + 35)) $((y + h - border - 35 + 12 + 5)) click 1
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    xdotool mousemove $((ex + 223 + 442 + 35)) $((ey + 5 + EDITOR_HEIGHT - 35 + 12)) click 1
 }
 
-calls() { find "$WORK/opened" -name 'call.*' | wc -l; }
-calls_are() { [ "$(calls)" -eq "$1" ]; }
+calls_are() { [ "$(opener_calls)" -eq "$1" ]; }
 # Defunct openers among the program's children (what else it starts is not looked at).
 defunct_children() { ps -o stat=,comm= --ppid "$APP_PID" | grep -c '^Z.* xdg-open$' || true; }
 children() { ps -o pid=,stat=,comm= --ppid "$APP_PID" | tr '\n' ';'; }
@@ -49,7 +36,7 @@ expect_eq "$(defunct_children)" "0" "defunct openers before any click"
 click_manual
 poll_until calls_are 1 || fail "the first click started no opener"
 click_manual
-poll_until calls_are 2 || fail "the second click started no opener ($(calls) calls)"
+poll_until calls_are 2 || fail "the second click started no opener ($(opener_calls) calls)"
 for call in "$WORK"/opened/call.*; do
     expect_eq "$(cat "$call")" "$MANUAL" "the opener's one argument"
 done
@@ -66,7 +53,7 @@ click_manual
 wait_window "Manual" shown && pass "a message box titled Manual" || fail "no message box after clicking Manual"
 import -window root "$WORK/no-manual.png" 2>/dev/null || true
 if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then mkdir -p "$SORVANE_TEST_SHOTS"; cp "$WORK/no-manual.png" "$SORVANE_TEST_SHOTS/"; fi
-expect_eq "$(calls)" "0" "openers started without a manual"
+expect_eq "$(opener_calls)" "0" "openers started without a manual"
 xdotool key Return
 wait_window "Manual" gone && pass "Return dismisses it" || fail "the message box stayed after Return"
 stop_app TERM || fail "exit status"

@@ -9,29 +9,12 @@ APP="$1"
 TOOL="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
-need xdotool
-need sqlite3
+need xdotool sqlite3
 
 DATABASE="$XDG_CONFIG_HOME/Kelvane/SORVANE 2/presets.db"
-EDITOR_WIDTH=890
-EDITOR_HEIGHT=742            # the drawer starts open
-ROW_HEIGHT=22                # JUCE's list row height
-PANEL_Y=35                   # the panel's top in the editor
-SPLIT=$(( (EDITOR_HEIGHT - PANEL_Y) * 21 / 50 ))
-PRESET_LIST_Y=$(( PANEL_Y + SPLIT + 18 ))
 LIST_X=7
 
 [ -f "$SORVANE_COMMON_DATA_DIR/factory-presets.db" ] || { echo "FAIL: no factory presets at $SORVANE_COMMON_DATA_DIR"; exit 1; }
-
-# The editor's top-left corner on the screen: the window is the editor inside JUCE's title
-# bar and an equal border left, right and below.
-editor_origin() {
-    local w h x y border
-    read -r w h x y < <(window_geometry)
-    border=$(( (w - EDITOR_WIDTH) / 2 ))
-    echo "$(( x + border )) $(( y + h - border - EDITOR_HEIGHT ))"
-}
 
 # Moves to the middle of a row of the preset list and sends the given clicks.
 preset_row() {
@@ -54,7 +37,7 @@ click_editor() {
 }
 
 # Clicks the middle of a row of the bank list.
-bank_row() { click_editor $(( LIST_X + 100 )) $(( PANEL_Y + 16 + $1 * ROW_HEIGHT + ROW_HEIGHT / 2 )); }
+bank_row() { click_editor $(( LIST_X + 100 )) $(( PRESETS_Y + 16 + $1 * ROW_HEIGHT + ROW_HEIGHT / 2 )); }
 
 # Screen regions (X Y WIDTH HEIGHT): the preset list, and the reverb panel's algorithm list
 # and knobs, which show the sound a load brings.
@@ -147,8 +130,7 @@ soundBefore="$(area_signature "$(sound_region)")"
 preset_row 4 click --repeat 2 --delay 80 1
 wait_area "!=" "$soundBefore" "$(sound_region)" || fail "the double-click loaded no sound"
 settle_area "$(sound_region)"
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status"
+expect_clean_exit
 expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_PLATE" "restored sound: the preset's reverb"
 expect_eq "$(awk '{ printf "%.2f", $1 }' <<<"$("$TOOL" state-get "$SETTINGS" TA_PLATE time)")" "1.80" "restored sound: the preset's decay"
 
@@ -165,8 +147,7 @@ row_menu 12
 menu_pick 7                  # Rename, Load, Save, Clear, Copy, Cut, Paste
 wait_area "!=" "$listBefore" "$(list_region)" || fail "the paste changed nothing in the list"
 settle_area "$(list_region)"
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status"
+expect_clean_exit
 expect_eq "$(slot_query 12)" "$before" "the pasted record equals the copied one (name, flag, content)"
 expect_eq "$(slot_query 4)" "$before" "the copied record is unchanged"
 
@@ -175,7 +156,7 @@ start_app
 settle_area "$(list_region)"
 factoryBank="$(stored_name 0)"
 # "+" under the bank list creates a bank at the selected row (the factory bank's)
-click_editor 175 $(( PANEL_Y + SPLIT - 15 ))
+click_editor 175 $(( PRESETS_Y + SPLIT - 15 ))
 type_into_dialog "Enter bank name" "Strings and Pads"
 expect_stored_name "Strings and Pads" "the typed bank name" 0
 expect_eq "$(stored_name 1)" "$factoryBank" "the factory bank follows the new one"
@@ -223,7 +204,6 @@ wait_window "File already exists" shown || fail "the save dialog did not ask bef
 xdotool key Return           # Overwrite
 wait_window "Choose destination file" gone || fail "the save dialog stayed open"
 poll_until grep -q "name=" "$exported" || fail "the file was not replaced after one question"
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status"
+expect_clean_exit
 
 finish

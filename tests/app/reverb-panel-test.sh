@@ -8,19 +8,9 @@ APP="$1"
 TOOL="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
 need xdotool
+use_opener_standin
 
-# The manual opener: a stand-in first on PATH that records its arguments.
-mkdir -p "$WORK/bin"
-cat >"$WORK/bin/xdg-open" <<EOF
-#!/bin/sh
-for a in "\$@"; do printf '%s\n' "\$a"; done >"$WORK/opened.txt"
-EOF
-chmod +x "$WORK/bin/xdg-open"
-export PATH="$WORK/bin:$PATH"
-
-EDITOR_WIDTH=890
 PANEL_X=223
 PANEL_Y=5
 SHOTS="${SORVANE_TEST_SHOTS:-$WORK/shots}"
@@ -28,13 +18,7 @@ mkdir -p "$SHOTS"
 
 # Screen position of a reverb-panel point, from the window's geometry and editor height.
 EX=0; EY=0
-locate_editor() {
-    local editorHeight="$1" w h x y border
-    read -r w h x y < <(window_geometry)
-    border=$(((w - EDITOR_WIDTH) / 2))
-    EX=$((x + border))
-    EY=$((y + h - editorHeight - border))
-}
+locate_editor() { read -r EX EY < <(editor_origin "$1"); }
 panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
 
 click_panel() {
@@ -81,11 +65,14 @@ red_near() {
 
 stored() { "$TOOL" state-get "$SETTINGS" "$1" "$2"; }
 
+# True when the main window is shown and not HEIGHT high.
+height_is_not() { local h; read -r _ h _ _ < <(window_geometry) && [ "$h" != "$1" ]; }
+
 start_xvfb
 
 echo "== a new user's first session"
 start_app
-locate_editor 742
+locate_editor "$EDITOR_HEIGHT"
 shot 01-start
 
 # Choose PLATE from the algorithm list (opened by a click, chosen with the keys).
@@ -121,10 +108,10 @@ xdotool key Return
 pointer_away
 settle_area "$(size_value_region)"
 shot 04-edited
-click_panel 623 $((742 - 35 + 12))       # undo: the size goes back
+click_panel 623 $((EDITOR_HEIGHT - 35 + 12))       # undo: the size goes back
 pointer_away
 wait_area "=" "$sizeBefore" "$(size_value_region)" || fail "undo did not bring the Size shown before back"
-click_panel 648 $((742 - 35 + 12))       # redo: and comes again
+click_panel 648 $((EDITOR_HEIGHT - 35 + 12))       # redo: and comes again
 pointer_away
 wait_area "!=" "$sizeBefore" "$(size_value_region)" || fail "redo did not change the Size again"
 settle_area "$(size_value_region)"
@@ -137,20 +124,20 @@ shot 06-linked
 # Preferences open and close, the manual opens, the about panel shows and hides. A slow
 # build takes each click late: every step waits for the screen to show its result, so no
 # click lands on what the previous one has not yet opened or closed.
-click_panel 397 $((742 - 35 + 12))
+click_panel 397 $((EDITOR_HEIGHT - 35 + 12))
 settle_area "$(about_region)"
 shot 07-preferences
 click_panel $((47 + 552)) $((75 + 17))
 settle_area "$(about_region)"
-click_panel 477 $((742 - 35 + 12))
+click_panel 477 $((EDITOR_HEIGHT - 35 + 12))
 pointer_away
 settle_area "$(about_region)"
 beforeAbout="$(area_signature "$(about_region)")"
-click_panel 547 $((742 - 35 + 12))
+click_panel 547 $((EDITOR_HEIGHT - 35 + 12))
 pointer_away
 wait_area "!=" "$beforeAbout" "$(about_region)" || fail "the about panel did not show"   # the credits cover the panel
 shot 08-about
-click_panel 547 $((742 - 35 + 12))          # "Hide" sits over "About"
+click_panel 547 $((EDITOR_HEIGHT - 35 + 12))          # "Hide" sits over "About"
 pointer_away
 wait_area "=" "$beforeAbout" "$(about_region)" || fail "the about panel did not hide"    # the panel as before
 
@@ -159,18 +146,14 @@ read -r _ openHeight _ _ < <(window_geometry)
 click_panel 74 406
 # A slow build may take the clicks above (the about panel's "Hide" among them) seconds
 # late, and this one after them: wait for the height to change, up to a deadline.
-for _ in $(seq $((40 * TIME_SCALE))); do
-    read -r _ closedHeight _ _ < <(window_geometry)
-    [ "$closedHeight" != "$openHeight" ] && break
-    sleep 0.25
-done
+poll_until height_is_not "$openHeight" || true
+read -r _ closedHeight _ _ < <(window_geometry)
 pause 0.5
-expect_eq "$((openHeight - closedHeight))" "$((742 - 509))" "window shrank with the drawer"
-locate_editor 509
+expect_eq "$((openHeight - closedHeight))" "$((EDITOR_HEIGHT - EDITOR_CLOSED_HEIGHT))" "window shrank with the drawer"
+locate_editor "$EDITOR_CLOSED_HEIGHT"
 shot 09-drawer-closed
 
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status"
+expect_clean_exit
 
 expect_eq "$(stored preset reverb)" "TA_PLATE" "stored reverb"
 time_value="$(stored TA_PLATE time)"
@@ -180,20 +163,19 @@ expect_eq "$(stored TA_PLATE size)" "25" "typed size, after undo and redo"
 grep -q 'name="drawerOpenAtStartup" val="0"' "$PREFERENCES" && pass "drawer stored closed" || fail "drawer not stored closed"
 grep -q 'name="smartConnectedParameter;4;2" val="size"' "$PREFERENCES" && pass "fader 2 of Plate linked to size" \
     || fail "no link of fader 2 to size in preferences.xml"
-[ -f "$WORK/opened.txt" ] && expect_eq "$(cat "$WORK/opened.txt")" "$SORVANE_COMMON_DATA_DIR/SORVANE 2 Manual.pdf" "manual opened" \
+[ "$(opener_calls)" -ge 1 ] && expect_eq "$(cat "$WORK"/opened/call.*)" "$SORVANE_COMMON_DATA_DIR/SORVANE 2 Manual.pdf" "manual opened" \
     || fail "the manual button started no opener"
 
 echo "== the next start"
 start_app
-locate_editor 509
+locate_editor "$EDITOR_CLOSED_HEIGHT"
 pause 0.5
 shot 10-restart
 expect_eq "$(stored preset reverb)" "TA_PLATE" "sound kept"
 # The smart fader 2 caption reads "Size" in display red: its label area is lit.
 read -r sx sy < <(panel_point 285 345)
 red_near "$SHOTS/10-restart.png" "$sx" "$sy" && pass "fader 2 caption shown" || fail "no caption on fader 2"
-status=0; stop_app TERM || status=$?
-expect_eq "$status" "0" "exit status"
+expect_clean_exit
 grep -q 'name="smartConnectedParameter;4;2" val="size"' "$PREFERENCES" && pass "link kept" || fail "link lost"
 
 finish

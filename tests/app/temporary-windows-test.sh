@@ -9,28 +9,19 @@ APP="$1"
 TOOL="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
-need xdotool
-need xrefresh
-need compare
+need xdotool xrefresh compare
 
 ROUNDS=3
-EDITOR_WIDTH=890
-EDITOR_HEIGHT=742            # the drawer starts open
 REVERB_X=223                 # the reverb panel's top-left in the editor
 REVERB_Y=5
-PRESETS_Y=35                 # the preset panel's top in the editor
-SPLIT=$(( (EDITOR_HEIGHT - PRESETS_Y) * 21 / 50 ))
 SHOTS="${SORVANE_TEST_SHOTS:-$WORK/shots}"
 mkdir -p "$SHOTS"
 
 EX=0; EY=0; WINDOW=""
 locate_window() {
-    local w h x y border
+    local w h x y
     read -r w h x y < <(window_geometry)
-    border=$(( (w - EDITOR_WIDTH) / 2 ))
-    EX=$(( x + border ))
-    EY=$(( y + h - border - EDITOR_HEIGHT ))
+    read -r EX EY < <(editor_origin)
     # the whole window on the screen, title bar included
     WINDOW="$(( x > 0 ? x : 0 )) $(( y > 0 ? y : 0 )) $w $h"
 }
@@ -42,14 +33,6 @@ click() { point "$1" "$2"; pause 0.2; xdotool click "$3"; }
 # The pointer rests on the product's name at the top of the reverb panel: no tooltip shows
 # there, and no temporary window opens over it.
 pointer_away() { point $(( REVERB_X + 100 )) $(( REVERB_Y + 30 )); pause 0.2; }
-
-# The window named NAME ("menu", a dialog's title) is on the screen: the top-level windows
-# of the display by name.
-dialog_is() {
-    local now=gone
-    if xwininfo -root -children 2>/dev/null | grep -q "\"$1\": ("; then now=shown; fi
-    [ "$now" = "$2" ]
-}
 
 # How many pixels of the window differ between two screenshots by more than a faint shade:
 # a part painted alone and the same part painted with the whole window may differ in the
@@ -96,7 +79,7 @@ for round in $(seq "$ROUNDS"); do
     nothing_left "the algorithm list" "$round-algorithms"
 
     # A preset row's menu, closed with Escape.
-    click 107 $(( PRESETS_Y + SPLIT + 18 + 2 * 22 + 11 )) 3
+    click 107 $(( PRESET_LIST_Y + 2 * ROW_HEIGHT + ROW_HEIGHT / 2 )) 3
     wait_window menu shown || fail "no menu opened on a preset row"
     pointer_away
     xdotool key Escape
@@ -104,24 +87,24 @@ for round in $(seq "$ROUNDS"); do
     nothing_left "a preset row's menu" "$round-preset-menu"
 
     # The file dialog, from the row menu's "Import from file", cancelled with Escape.
-    click 107 $(( PRESETS_Y + SPLIT + 18 + 2 * 22 + 11 )) 3
+    click 107 $(( PRESET_LIST_Y + 2 * ROW_HEIGHT + ROW_HEIGHT / 2 )) 3
     wait_window menu shown || fail "no menu opened on a preset row"
     pointer_away
     xdotool key Up Up Return
-    poll_until dialog_is "Choose file" shown || fail "the file dialog did not open"
+    wait_window "Choose file" shown || fail "the file dialog did not open"
     pause 0.5
     import -window root "$SHOTS/$round-file-dialog.png" 2>/dev/null || true
     xdotool key Escape
-    poll_until dialog_is "Choose file" gone || fail "the file dialog stayed open"
+    wait_window "Choose file" gone || fail "the file dialog stayed open"
     nothing_left "the file dialog" "$round-file-dialog"
 
     # The alert that asks before a bank is deleted, answered "No" with Escape.
     click 201 $(( PRESETS_Y + SPLIT - 27 + 12 )) 1
-    poll_until dialog_is "Delete bank" shown || fail "no alert asked before deleting the bank"
+    wait_window "Delete bank" shown || fail "no alert asked before deleting the bank"
     pointer_away
     import -window root "$SHOTS/$round-alert.png" 2>/dev/null || true
     xdotool key Escape
-    poll_until dialog_is "Delete bank" gone || fail "the alert stayed open"
+    wait_window "Delete bank" gone || fail "the alert stayed open"
     nothing_left "the alert" "$round-alert"
 done
 

@@ -7,13 +7,6 @@ APP="$1"
 TOOL="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
-# No sound server: JACK is pointed at a server that does not exist.
-export JACK_DEFAULT_SERVER="sorvane-e2e-none-$$"
-
-EDITOR_WIDTH=890
-DRAWER_OPEN_HEIGHT=742
-DRAWER_CLOSED_HEIGHT=509
-
 # The window is the editor plus JUCE's title bar and a thin border.
 check_window_size() {
     local width="$1" height="$2" editorHeight="$3"
@@ -30,7 +23,7 @@ start_xvfb
 echo "== first start: no settings"
 start_app
 read -r W H X Y < <(window_geometry)
-check_window_size "$W" "$H" "$DRAWER_OPEN_HEIGHT"
+check_window_size "$W" "$H" "$EDITOR_HEIGHT"
 expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "window centred"
 
 echo "== a second start hands over and ends"
@@ -75,7 +68,7 @@ grep -q 'name="drawerOpenAtStartup" val="0"' "$PREFERENCES" || fail "preferences
 start_app
 read -r W H X Y < <(window_geometry)
 expect_eq "$X $Y" "100 60" "window at the stored position"
-check_window_size "$W" "$H" "$DRAWER_CLOSED_HEIGHT"
+check_window_size "$W" "$H" "$EDITOR_CLOSED_HEIGHT"
 status=0; stop_app INT || status=$?
 expect_eq "$status" "0" "exit status after SIGINT"
 expect_eq "$(setting windowX) $(setting windowY)" "100 60" "position stored again"
@@ -113,7 +106,7 @@ echo "== a stored sound whose size cannot be read"
 "$TOOL" set "$SETTINGS" filterState '-1.VkMyIQ'
 start_app
 read -r W H X Y < <(window_geometry)
-check_window_size "$W" "$H" "$DRAWER_CLOSED_HEIGHT"
+check_window_size "$W" "$H" "$EDITOR_CLOSED_HEIGHT"
 stop_app TERM || fail "exit status with a negative state size"
 expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_HALL" "unreadable size ignored: initial sound stored"
 
