@@ -123,10 +123,11 @@ private:
     `highParameter`, `lowParameter`, `spinParameter` and `wanderParameter`,
     `resizeParameter` (the row whose normalised value sets the lengths through the
     resize fade), and the private `updateFilters()` (at least the band-pass,
-    through updateBandPass; the rate is set when it runs), `updateDelayLengths()`
-    (from appliedResizeNormalised), `applyOwnParameter (index, userValue,
-    normalised)` for a write of a row its description leaves to it, and
-    `applyOwnUpdates (updates)`. Its bits start at 1u << 4.
+    through updateBandPass; the rate is set when it runs), `updateDelayLengths
+    (scale)` (its own lengths and taps at the length scale the network has just
+    taken), `applyOwnParameter (index, userValue, normalised)` for a write of a row
+    its description leaves to it, and `applyOwnUpdates (updates)`. Its bits start
+    at 1u << 4. Its process() runs beginBlock, its own signal flow and mixOutputs.
 */
 template <typename Algorithm>
 class EarlyNetworkReverb : public ReverbAlgorithm<Algorithm>
@@ -151,7 +152,7 @@ public:
         appliedResizeNormalised = value (Algorithm::resizeParameter);
         self().updateFilters();
         updateDiffusion();
-        self().updateDelayLengths();
+        updateLengths();
         updateModulation();
         updatePredelay();
         fade.setFadeTime (ResizeFade::standardFadeSeconds, newSampleRate);
@@ -186,15 +187,40 @@ protected:
         bandPass[1].resetState();
     }
 
-    /** Length scale of every line and tap: rate / 44100 x (4 + 36 r) / 20 for the
-        applied resize value r, from 0.2 to 2 at 44100 Hz. */
-    float lengthScale() const noexcept
+    /** The signals of one block: the inputs (a mono input feeds both sides), the
+        outputs, the working block and the resize fade's gain for this block. */
+    struct BlockSignals
     {
-        return this->sampleRate / 44100.0f * (4.0f + 36.0f * appliedResizeNormalised) / 20.0f;
+        const float* inLeft;
+        const float* inRight;
+        float* outLeft;
+        float* outRight;
+        float* scratch;
+        float fadeGain;
+    };
+
+    /** The start of every block (startBlock), and the block's signals. Audio thread. */
+    BlockSignals beginBlock (AudioBlock* outputs, const AudioBlock* inputs) noexcept
+    {
+        startBlock();
+
+        const float* inLeft = inputs[0].data();
+        return { inLeft, this->numInputs >= 2 ? inputs[1].data() : inLeft,
+                 outputs[0].data(), outputs[1].data(), scratch.data(), fade.getGain() };
     }
 
-    /** The start of every block: applies the pending updates and moves the resize
-        fade on; at its midpoint the network takes over the stored lengths. */
+    /** The end of every block: the wet sums left in the outputs, scaled by
+        wetScale and the fade, mixed with the dry inputs. Audio thread. */
+    void mixOutputs (const BlockSignals& signals, float wetScale) noexcept
+    {
+        const float wetGain = mix.nextWet() * wetScale * signals.fadeGain;
+        const float dryGain = mix.nextDry();
+        mixWetAndDry (signals.outLeft, signals.outLeft, wetGain, signals.inLeft, dryGain);
+        mixWetAndDry (signals.outRight, signals.outRight, wetGain, signals.inRight, dryGain);
+    }
+
+    /** Applies the pending updates and moves the resize fade on; at its midpoint
+        the network takes over the stored lengths. */
     void startBlock() noexcept
     {
         if (const auto updates = this->pending.take(); updates != 0)
@@ -212,7 +238,7 @@ protected:
             // (silenced first, so that the longer lines uncover nothing left to zero)
             self().reset();
             appliedResizeNormalised = value (Algorithm::resizeParameter);
-            self().updateDelayLengths();
+            updateLengths();
             self().reset();
         }
     }
@@ -259,6 +285,16 @@ private:
             store (self().values[index], normalised);
             fade.begin();
         }
+    }
+
+    /** Sets the network's and the algorithm's lengths from the length scale of the
+        applied resize value r: rate / 44100 x (4 + 36 r) / 20, from 0.2 to 2 at 44100 Hz. */
+    void updateLengths() noexcept
+    {
+        const float x = this->sampleRate / 44100.0f * (4.0f + 36.0f * appliedResizeNormalised) / 20.0f;
+
+        early.setLengthScale (x);
+        self().updateDelayLengths (x);
     }
 
     void updateDiffusion() noexcept
