@@ -255,15 +255,8 @@ void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
 
 void HallReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (wetDry.setRow (mixRows, index, userValue, normalised)
-         || storeByRow (rows[index], values[index], pending, userValue, normalised))
-        return;
-
-    if (index == sizeParameter && normalised != value (sizeParameter))
-    {
-        store (values[index], normalised);
-        fade.begin();
-    }
+    if (! storeMixOrRow (wetDry, index, userValue, normalised) && index == sizeParameter)
+        storeResize (fade, index, normalised);
 }
 
 void HallReverb::setDecayScale (float scale) noexcept

@@ -151,7 +151,6 @@ private:
     __attribute__ ((always_inline)) void mixOutputs (AudioBlock* outputs, const float* inL, const float* inR,
                                                      float fadeGain) noexcept;
 
-    float value (int32_t index) const noexcept          { return load (values[index]); }
 
     // Parameter fields as the rows store them (normalised, real or mapped); control thread writes.
     ParameterField values[numParameterRows];

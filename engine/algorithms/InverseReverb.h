@@ -78,6 +78,7 @@ public:
     }
 
 private:
+    friend class ReverbAlgorithm<InverseReverb>;
     friend class EarlyNetworkReverb<InverseReverb>;
 
     static constexpr int32_t numOutputTables = 4;

@@ -206,19 +206,12 @@ void PlateReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t ne
 
 void PlateReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (wetDry.setRow (mixRows, index, userValue, normalised)
-         || storeByRow (rows[index], values[index], pending, userValue, normalised))
+    if (storeMixOrRow (wetDry, index, userValue, normalised))
         return;
 
     if (index == sizeParameter)
     {
-        const auto factor = sizeFactorOf (normalised);
-
-        if (factor != value (sizeParameter))
-        {
-            store (values[index], factor);
-            fade.begin();
-        }
+        storeResize (fade, index, sizeFactorOf (normalised));
     }
     else if (index == shapeParameter)
     {

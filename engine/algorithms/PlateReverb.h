@@ -140,7 +140,6 @@ private:
     void updatePredelay() noexcept;
     void updateRegen() noexcept;
 
-    float value (int32_t index) const noexcept          { return load (values[index]); }
 
     // Parameter fields as the rows store them (normalised, real or the size factor); control thread writes.
     ParameterField values[numParameterRows];

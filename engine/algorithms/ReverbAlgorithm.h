@@ -21,8 +21,9 @@ struct PredelayRows
     getParameterTable reports) and `predelayRows`, and a private
     `applyParameter (index, userValue, normalised)` that applies a clamped write of
     any other row (it befriends this base). An algorithm described by `rows` (an
-    AlgorithmRow each) sets its fields from them with storeInitialRows and reports
-    `parameterTable = descriptorsOf (rows)`. Every call is resolved at compile time;
+    AlgorithmRow each) keeps a field per row in `values`, sets them from the rows
+    with storeInitialRows, writes them with storeRow (storeMixOrRow, storeResize)
+    and reads them with value(); it reports `parameterTable = descriptorsOf (rows)`. Every call is resolved at compile time;
     all of them belong to the control thread, none runs per sample.
 */
 template <typename Algorithm>
@@ -89,10 +90,43 @@ protected:
         predelayTime.setNoteIndex ((int32_t) Algorithm::rows[rows.noteValue].initial);
     }
 
+    Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
+
+    /** A row's field as the control thread last stored it (Algorithm's `values`). */
+    float value (int32_t index) const noexcept      { return load (static_cast<const Algorithm&> (*this).values[index]); }
+
+    /** Applies a clamped write as row `index` describes it (storeByRow on
+        Algorithm's `rows` and `values`); false, changing nothing, for a row that
+        Algorithm's own code takes. Control thread. */
+    bool storeRow (int32_t index, float userValue, float normalised) noexcept
+    {
+        return storeByRow (Algorithm::rows[index], self().values[index], pending, userValue, normalised);
+    }
+
+    /** storeRow after a write of one of Algorithm's `mixRows`, which goes to gains;
+        false, changing nothing, for a row that Algorithm's own code takes. Control thread. */
+    bool storeMixOrRow (WetDryGains& gains, int32_t index, float userValue, float normalised) noexcept
+    {
+        return gains.setRow (Algorithm::mixRows, index, userValue, normalised)
+                || storeRow (index, userValue, normalised);
+    }
+
+    /** Stores a new value of a row that sets the lengths (in the form its field
+        keeps) and starts the resize fade; the value in store changes nothing. Control thread. */
+    void storeResize (ResizeFade& fade, int32_t index, float storedValue) noexcept
+    {
+        if (storedValue != value (index))
+        {
+            store (self().values[index], storedValue);
+            fade.begin();
+        }
+    }
+
     PredelayTime predelayTime;      // control thread writes, read where the predelay is recomputed
     PendingUpdates pending;         // recomputations for the audio thread's next block
 
 private:
+
     /** Stores a write of one of the predelay rows and asks for the predelay to be
         recomputed; false, changing nothing, for any other row. */
     bool setPredelayRow (int32_t index, float userValue) noexcept
@@ -250,8 +284,8 @@ protected:
         bandPass[1].copyCoefficients (bandPass[0]);
     }
 
-    /** A row's field as the control thread last stored it. */
-    float value (int32_t index) const noexcept      { return load (static_cast<const Algorithm&> (*this).values[index]); }
+    using ReverbAlgorithm<Algorithm>::self;
+    using ReverbAlgorithm<Algorithm>::value;
 
     WetDryGains mix;
     ResizeFade fade;
@@ -267,24 +301,18 @@ protected:
     AudioBlock scratch;
 
 private:
-    Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
-
     /** Applies a clamped write of a row other than the predelay rows: the mix
         rows, the rows whose description says what a write does, the resize row,
         and Algorithm's own. */
     void applyParameter (int32_t index, float userValue, float normalised) noexcept
     {
-        if (mix.setRow (Algorithm::mixRows, index, userValue, normalised)
-             || storeByRow (Algorithm::rows[index], self().values[index], this->pending, userValue, normalised))
+        if (this->storeMixOrRow (mix, index, userValue, normalised))
             return;
 
-        if (index != Algorithm::resizeParameter)
+        if (index == Algorithm::resizeParameter)
+            this->storeResize (fade, index, normalised);
+        else
             self().applyOwnParameter (index, userValue, normalised);
-        else if (normalised != value (index))
-        {
-            store (self().values[index], normalised);
-            fade.begin();
-        }
     }
 
     /** Sets the network's and the algorithm's lengths from the length scale of the

@@ -87,6 +87,7 @@ public:
     }
 
 private:
+    friend class ReverbAlgorithm<RoomReverb>;
     friend class EarlyNetworkReverb<RoomReverb>;
 
     enum Update : uint32_t

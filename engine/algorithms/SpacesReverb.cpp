@@ -234,7 +234,7 @@ SpacesReverb::~SpacesReverb() = default;
 
 void SpacesReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (! storeByRow (rows[index], values[index], pending, userValue, normalised))
+    if (! storeRow (index, userValue, normalised))
     {
         if (index == reverbLevelIndex)
         {

@@ -140,7 +140,6 @@ private:
     void updateDelayLengths() noexcept;
     void updateDecayFilters() noexcept;
 
-    float value (int32_t index) const noexcept          { return load (values[index]); }
     int32_t intValue (int32_t index) const noexcept     { return truncateToInt (value (index)); }
 
     const int32_t size;
