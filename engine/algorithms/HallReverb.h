@@ -126,8 +126,10 @@ private:
         updateFeedbackBit = 1u << 7
     };
 
+    // What each pending update recomputes, in the order they run.
+    static const UpdateStep<HallReverb> updateSteps[8];
+
     void applyParameter (int32_t index, float userValue, float normalised) noexcept;
-    void applyUpdates (uint32_t updates) noexcept;
     void updateDecay() noexcept;
     void updateDecayFilters() noexcept;
     void updateDelayLengths() noexcept;

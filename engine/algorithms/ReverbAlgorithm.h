@@ -13,6 +13,16 @@ struct PredelayRows
     int32_t seconds, sync, noteValue;
 };
 
+/** One recomputation the audio thread carries out at the start of a block: it
+    runs when any bit of `bits` is pending. */
+template <typename Algorithm>
+struct UpdateStep
+{
+    uint32_t bits;
+    void (Algorithm::*recompute)() noexcept;
+};
+
+//==============================================================================
 /** The base of every reverb algorithm: the module operations they all implement
     alike, and the state those operations share.
 
@@ -91,6 +101,16 @@ protected:
     }
 
     Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
+
+    /** Runs, in table order, each of Algorithm's `updateSteps` that one of the
+        updates asks for (out of line: the blocks that need it are few, and the
+        audio path stays as it was). Audio thread (or while audio is stopped). */
+    __attribute__ ((noinline)) void runUpdateSteps (uint32_t updates) noexcept
+    {
+        for (const auto& step : Algorithm::updateSteps)
+            if ((updates & step.bits) != 0)
+                (self().*step.recompute)();
+    }
 
     /** A row's field as the control thread last stored it (Algorithm's `values`). */
     float value (int32_t index) const noexcept      { return load (static_cast<const Algorithm&> (*this).values[index]); }

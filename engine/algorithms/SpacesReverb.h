@@ -129,8 +129,10 @@ private:
         int32_t count = 0;
     };
 
+    // What each pending update recomputes, in the order they run.
+    static const UpdateStep<SpacesReverb> updateSteps[7];
+
     void applyParameter (int32_t index, float userValue, float normalised) noexcept;
-    void applyUpdates (uint32_t updates) noexcept;
     void updatePredelay() noexcept;
     void updateEarlyBalance() noexcept;
     void buildEarlyTaps() noexcept;
