@@ -33,8 +33,10 @@ struct UpdateStep
     any other row (it befriends this base). An algorithm described by `rows` (an
     AlgorithmRow each) keeps a field per row in `values`, sets them from the rows
     with storeInitialRows, writes them with storeRow (storeMixOrRow, storeResize)
-    and reads them with value(); it reports `parameterTable = descriptorsOf (rows)`. Every call is resolved at compile time;
-    all of them belong to the control thread, none runs per sample.
+    and reads them with value(); it reports `parameterTable = descriptorsOf (rows)`.
+    One with an `updateSteps` table carries out its pending updates through
+    runUpdateSteps. Every call is resolved at compile time; all of the module
+    operations belong to the control thread, none runs per sample.
 */
 template <typename Algorithm>
 class ReverbAlgorithm : public DspModule
@@ -100,6 +102,7 @@ protected:
         predelayTime.setNoteIndex ((int32_t) Algorithm::rows[rows.noteValue].initial);
     }
 
+    /** This object as the algorithm deriving from it. */
     Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
 
     /** Runs, in table order, each of Algorithm's `updateSteps` that one of the
@@ -146,7 +149,6 @@ protected:
     PendingUpdates pending;         // recomputations for the audio thread's next block
 
 private:
-
     /** Stores a write of one of the predelay rows and asks for the predelay to be
         recomputed; false, changing nothing, for any other row. */
     bool setPredelayRow (int32_t index, float userValue) noexcept
