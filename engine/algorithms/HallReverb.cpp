@@ -246,6 +246,7 @@ void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
     updateDiffusion();
     updateDelayLengths();
     updateDecay();
+    updateDecayFilters();
     updatePredelay();
     updateModulation();
     updateLowCut();
@@ -255,15 +256,8 @@ void HallReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t new
 
 void HallReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (wetDry.setRow (mixRows, index, userValue, normalised)
-         || storeByRow (rows[index], values[index], pending, userValue, normalised))
-        return;
-
-    if (index == sizeParameter && normalised != value (sizeParameter))
-    {
-        store (values[index], normalised);
-        fade.begin();
-    }
+    if (! storeMixOrRow (wetDry, index, userValue, normalised) && index == sizeParameter)
+        storeResize (fade, index, normalised);
 }
 
 void HallReverb::setDecayScale (float scale) noexcept
@@ -273,26 +267,22 @@ void HallReverb::setDecayScale (float scale) noexcept
 }
 
 //==============================================================================
-void HallReverb::applyUpdates (uint32_t updates) noexcept
+// (the shelves follow the decay constants, so a new decay redesigns the filters too)
+constexpr UpdateStep<HallReverb> HallReverb::updateSteps[8] =
 {
-    if ((updates & updateLengthsBit) != 0)      updateDelayLengths();
-    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
-
-    if ((updates & updateDecayBit) != 0)
-        updateDecay();
-    else if ((updates & updateDecayFiltersBit) != 0)
-        updateDecayFilters();
-
-    if ((updates & updateModulationBit) != 0)   updateModulation();
-    if ((updates & updatePredelayBit) != 0)     updatePredelay();
-    if ((updates & updateLowCutBit) != 0)       updateLowCut();
-    if ((updates & updateFeedbackBit) != 0)     updateFeedback();
-}
+    { updateLengthsBit,                         &HallReverb::updateDelayLengths },
+    { updateDiffusionBit,                       &HallReverb::updateDiffusion },
+    { updateDecayBit,                           &HallReverb::updateDecay },
+    { updateDecayBit | updateDecayFiltersBit,   &HallReverb::updateDecayFilters },
+    { updateModulationBit,                      &HallReverb::updateModulation },
+    { updatePredelayBit,                        &HallReverb::updatePredelay },
+    { updateLowCutBit,                          &HallReverb::updateLowCut },
+    { updateFeedbackBit,                        &HallReverb::updateFeedback },
+};
 
 void HallReverb::updateDecay() noexcept
 {
     decay = computeDecayConstants (value (timeParameter), load (decayScale));
-    updateDecayFilters();
 }
 
 void HallReverb::updateDecayFilters() noexcept
@@ -493,7 +483,7 @@ inline void HallReverb::mixOutputs (AudioBlock* outputs, const float* inL, const
 void HallReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
     if (const auto updates = pending.take())
-        applyUpdates (updates);
+        runUpdateSteps (updates);
 
     // resize fade: new lengths at the silent midpoint, worked out on the block before
     if (fade.advance())

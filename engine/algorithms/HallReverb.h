@@ -126,8 +126,10 @@ private:
         updateFeedbackBit = 1u << 7
     };
 
+    // What each pending update recomputes, in the order they run.
+    static const UpdateStep<HallReverb> updateSteps[8];
+
     void applyParameter (int32_t index, float userValue, float normalised) noexcept;
-    void applyUpdates (uint32_t updates) noexcept;
     void updateDecay() noexcept;
     void updateDecayFilters() noexcept;
     void updateDelayLengths() noexcept;
@@ -151,7 +153,6 @@ private:
     __attribute__ ((always_inline)) void mixOutputs (AudioBlock* outputs, const float* inL, const float* inR,
                                                      float fadeGain) noexcept;
 
-    float value (int32_t index) const noexcept          { return load (values[index]); }
 
     // Parameter fields as the rows store them (normalised, real or mapped); control thread writes.
     ParameterField values[numParameterRows];

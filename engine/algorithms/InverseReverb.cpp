@@ -76,8 +76,6 @@ InverseReverb::InverseReverb (int32_t mixOffsetMode) noexcept
     prepare (44100.0f, 2, 2);
 }
 
-InverseReverb::~InverseReverb() = default;
-
 //==============================================================================
 void InverseReverb::reset() noexcept
 {
@@ -87,12 +85,8 @@ void InverseReverb::reset() noexcept
         line.clear();
 }
 
-void InverseReverb::updateDelayLengths() noexcept
+void InverseReverb::updateDelayLengths (float x) noexcept
 {
-    const float x = lengthScale();
-
-    early.setLengthScale (x);
-
     for (int32_t t = 0; t < numOutputTables; ++t)
         for (int32_t k = 0; k < numOutputTaps; ++k)
             outputTapDelays[t][k] = truncateToInt (outputTables[t].positions[k] * x);
@@ -104,17 +98,13 @@ void InverseReverb::updateDelayLengths() noexcept
 //==============================================================================
 void InverseReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    startBlock();
-
-    const float fadeGain = fade.getGain();
-    const float* inLeft = inputs[0].data();
-    const float* inRight = numInputs >= 2 ? inputs[1].data() : inLeft;
-    float* outLeft = outputs[0].data();
-    float* outRight = outputs[1].data();
-    float* t1 = scratch.data();
+    const auto signals = beginBlock (outputs, inputs);
+    float* outLeft = signals.outLeft;
+    float* outRight = signals.outRight;
+    float* t1 = signals.scratch;
 
     // early sums, kept in the output blocks
-    early.process (inLeft, inRight, fadeGain, outLeft, outRight, t1, [] (int32_t, float*) {});
+    early.process (signals.inLeft, signals.inRight, signals.fadeGain, outLeft, outRight, t1, [] (int32_t, float*) {});
 
     // band-pass into the long lines
     bandPass[0].process (t1, outLeft);
@@ -137,9 +127,5 @@ void InverseReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int3
             longLines[1].readAddScaled (out, outputTapDelays[fromRight][k], outputTables[fromRight].gains[k]);
     }
 
-    // mix
-    const float wetGain = mix.nextWet() * outputScale * fadeGain;
-    const float dryGain = mix.nextDry();
-    mixWetAndDry (outLeft, outLeft, wetGain, inLeft, dryGain);
-    mixWetAndDry (outRight, outRight, wetGain, inRight, dryGain);
+    mixOutputs (signals, outputScale);
 }

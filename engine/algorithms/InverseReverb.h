@@ -55,7 +55,6 @@ public:
 
     /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
     explicit InverseReverb (int32_t mixOffsetMode) noexcept;
-    ~InverseReverb() override;
 
     void reset() noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
@@ -79,6 +78,7 @@ public:
     }
 
 private:
+    friend class ReverbAlgorithm<InverseReverb>;
     friend class EarlyNetworkReverb<InverseReverb>;
 
     static constexpr int32_t numOutputTables = 4;
@@ -86,7 +86,7 @@ private:
 
     void applyOwnParameter (int32_t, float, float) noexcept     {}
     void applyOwnUpdates (uint32_t) noexcept                    {}
-    void updateDelayLengths() noexcept;
+    void updateDelayLengths (float scale) noexcept;
     void updateFilters() noexcept                               { updateBandPass(); }
 
     // parameter fields as the rows keep them (control thread writes, audio thread reads)

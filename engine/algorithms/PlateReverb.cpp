@@ -206,19 +206,12 @@ void PlateReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t ne
 
 void PlateReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (wetDry.setRow (mixRows, index, userValue, normalised)
-         || storeByRow (rows[index], values[index], pending, userValue, normalised))
+    if (storeMixOrRow (wetDry, index, userValue, normalised))
         return;
 
     if (index == sizeParameter)
     {
-        const auto factor = sizeFactorOf (normalised);
-
-        if (factor != value (sizeParameter))
-        {
-            store (values[index], factor);
-            fade.begin();
-        }
+        storeResize (fade, index, sizeFactorOf (normalised));
     }
     else if (index == shapeParameter)
     {
@@ -234,14 +227,14 @@ void PlateReverb::setDecayScale (float scale) noexcept
 }
 
 //==============================================================================
-void PlateReverb::applyUpdates (uint32_t updates) noexcept
+constexpr UpdateStep<PlateReverb> PlateReverb::updateSteps[5] =
 {
-    if ((updates & updateDecayBit) != 0)        updateDecay();
-    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
-    if ((updates & updateModulationBit) != 0)   updateModulation();
-    if ((updates & updatePredelayBit) != 0)     updatePredelay();
-    if ((updates & updateRegenBit) != 0)        updateRegen();
-}
+    { updateDecayBit,       &PlateReverb::updateDecay },
+    { updateDiffusionBit,   &PlateReverb::updateDiffusion },
+    { updateModulationBit,  &PlateReverb::updateModulation },
+    { updatePredelayBit,    &PlateReverb::updatePredelay },
+    { updateRegenBit,       &PlateReverb::updateRegen },
+};
 
 void PlateReverb::updateDelayLengths() noexcept
 {
@@ -315,7 +308,7 @@ void PlateReverb::updateRegen() noexcept
 void PlateReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
     if (const auto updates = pending.take())
-        applyUpdates (updates);
+        runUpdateSteps (updates);
 
     // resize fade: new lengths at the silent midpoint
     if (fade.advance())

@@ -129,8 +129,10 @@ private:
         updateRegenBit = 1u << 4
     };
 
+    // What each pending update recomputes, in the order they run.
+    static const UpdateStep<PlateReverb> updateSteps[5];
+
     void applyParameter (int32_t index, float userValue, float normalised) noexcept;
-    void applyUpdates (uint32_t updates) noexcept;
     void updateDelayLengths() noexcept;
     void clearLines() noexcept;
     __attribute__ ((noinline)) void resizeAtMidpoint() noexcept;   // out of the audio path's way
@@ -140,7 +142,6 @@ private:
     void updatePredelay() noexcept;
     void updateRegen() noexcept;
 
-    float value (int32_t index) const noexcept          { return load (values[index]); }
 
     // Parameter fields as the rows store them (normalised, real or the size factor); control thread writes.
     ParameterField values[numParameterRows];

@@ -13,6 +13,16 @@ struct PredelayRows
     int32_t seconds, sync, noteValue;
 };
 
+/** One recomputation the audio thread carries out at the start of a block: it
+    runs when any bit of `bits` is pending. */
+template <typename Algorithm>
+struct UpdateStep
+{
+    uint32_t bits;
+    void (Algorithm::*recompute)() noexcept;
+};
+
+//==============================================================================
 /** The base of every reverb algorithm: the module operations they all implement
     alike, and the state those operations share.
 
@@ -21,9 +31,12 @@ struct PredelayRows
     getParameterTable reports) and `predelayRows`, and a private
     `applyParameter (index, userValue, normalised)` that applies a clamped write of
     any other row (it befriends this base). An algorithm described by `rows` (an
-    AlgorithmRow each) sets its fields from them with storeInitialRows and reports
-    `parameterTable = descriptorsOf (rows)`. Every call is resolved at compile time;
-    all of them belong to the control thread, none runs per sample.
+    AlgorithmRow each) keeps a field per row in `values`, sets them from the rows
+    with storeInitialRows, writes them with storeRow (storeMixOrRow, storeResize)
+    and reads them with value(); it reports `parameterTable = descriptorsOf (rows)`.
+    One with an `updateSteps` table carries out its pending updates through
+    runUpdateSteps. Every call is resolved at compile time; all of the module
+    operations belong to the control thread, none runs per sample.
 */
 template <typename Algorithm>
 class ReverbAlgorithm : public DspModule
@@ -89,6 +102,49 @@ protected:
         predelayTime.setNoteIndex ((int32_t) Algorithm::rows[rows.noteValue].initial);
     }
 
+    /** This object as the algorithm deriving from it. */
+    Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
+
+    /** Runs, in table order, each of Algorithm's `updateSteps` that one of the
+        updates asks for (out of line: the blocks that need it are few, and the
+        audio path stays as it was). Audio thread (or while audio is stopped). */
+    __attribute__ ((noinline)) void runUpdateSteps (uint32_t updates) noexcept
+    {
+        for (const auto& step : Algorithm::updateSteps)
+            if ((updates & step.bits) != 0)
+                (self().*step.recompute)();
+    }
+
+    /** A row's field as the control thread last stored it (Algorithm's `values`). */
+    float value (int32_t index) const noexcept      { return load (static_cast<const Algorithm&> (*this).values[index]); }
+
+    /** Applies a clamped write as row `index` describes it (storeByRow on
+        Algorithm's `rows` and `values`); false, changing nothing, for a row that
+        Algorithm's own code takes. Control thread. */
+    bool storeRow (int32_t index, float userValue, float normalised) noexcept
+    {
+        return storeByRow (Algorithm::rows[index], self().values[index], pending, userValue, normalised);
+    }
+
+    /** storeRow after a write of one of Algorithm's `mixRows`, which goes to gains;
+        false, changing nothing, for a row that Algorithm's own code takes. Control thread. */
+    bool storeMixOrRow (WetDryGains& gains, int32_t index, float userValue, float normalised) noexcept
+    {
+        return gains.setRow (Algorithm::mixRows, index, userValue, normalised)
+                || storeRow (index, userValue, normalised);
+    }
+
+    /** Stores a new value of a row that sets the lengths (in the form its field
+        keeps) and starts the resize fade; the value in store changes nothing. Control thread. */
+    void storeResize (ResizeFade& fade, int32_t index, float storedValue) noexcept
+    {
+        if (storedValue != value (index))
+        {
+            store (self().values[index], storedValue);
+            fade.begin();
+        }
+    }
+
     PredelayTime predelayTime;      // control thread writes, read where the predelay is recomputed
     PendingUpdates pending;         // recomputations for the audio thread's next block
 
@@ -123,10 +179,11 @@ private:
     `highParameter`, `lowParameter`, `spinParameter` and `wanderParameter`,
     `resizeParameter` (the row whose normalised value sets the lengths through the
     resize fade), and the private `updateFilters()` (at least the band-pass,
-    through updateBandPass; the rate is set when it runs), `updateDelayLengths()`
-    (from appliedResizeNormalised), `applyOwnParameter (index, userValue,
-    normalised)` for a write of a row its description leaves to it, and
-    `applyOwnUpdates (updates)`. Its bits start at 1u << 4.
+    through updateBandPass; the rate is set when it runs), `updateDelayLengths
+    (scale)` (its own lengths and taps at the length scale the network has just
+    taken), `applyOwnParameter (index, userValue, normalised)` for a write of a row
+    its description leaves to it, and `applyOwnUpdates (updates)`. Its bits start
+    at 1u << 4. Its process() runs beginBlock, its own signal flow and mixOutputs.
 */
 template <typename Algorithm>
 class EarlyNetworkReverb : public ReverbAlgorithm<Algorithm>
@@ -151,7 +208,7 @@ public:
         appliedResizeNormalised = value (Algorithm::resizeParameter);
         self().updateFilters();
         updateDiffusion();
-        self().updateDelayLengths();
+        updateLengths();
         updateModulation();
         updatePredelay();
         fade.setFadeTime (ResizeFade::standardFadeSeconds, newSampleRate);
@@ -186,15 +243,40 @@ protected:
         bandPass[1].resetState();
     }
 
-    /** Length scale of every line and tap: rate / 44100 x (4 + 36 r) / 20 for the
-        applied resize value r, from 0.2 to 2 at 44100 Hz. */
-    float lengthScale() const noexcept
+    /** The signals of one block: the inputs (a mono input feeds both sides), the
+        outputs, the working block and the resize fade's gain for this block. */
+    struct BlockSignals
     {
-        return this->sampleRate / 44100.0f * (4.0f + 36.0f * appliedResizeNormalised) / 20.0f;
+        const float* inLeft;
+        const float* inRight;
+        float* outLeft;
+        float* outRight;
+        float* scratch;
+        float fadeGain;
+    };
+
+    /** The start of every block (startBlock), and the block's signals. Audio thread. */
+    BlockSignals beginBlock (AudioBlock* outputs, const AudioBlock* inputs) noexcept
+    {
+        startBlock();
+
+        const float* inLeft = inputs[0].data();
+        return { inLeft, this->numInputs >= 2 ? inputs[1].data() : inLeft,
+                 outputs[0].data(), outputs[1].data(), scratch.data(), fade.getGain() };
     }
 
-    /** The start of every block: applies the pending updates and moves the resize
-        fade on; at its midpoint the network takes over the stored lengths. */
+    /** The end of every block: the wet sums left in the outputs, scaled by
+        wetScale and the fade, mixed with the dry inputs. Audio thread. */
+    void mixOutputs (const BlockSignals& signals, float wetScale) noexcept
+    {
+        const float wetGain = mix.nextWet() * wetScale * signals.fadeGain;
+        const float dryGain = mix.nextDry();
+        mixWetAndDry (signals.outLeft, signals.outLeft, wetGain, signals.inLeft, dryGain);
+        mixWetAndDry (signals.outRight, signals.outRight, wetGain, signals.inRight, dryGain);
+    }
+
+    /** Applies the pending updates and moves the resize fade on; at its midpoint
+        the network takes over the stored lengths. */
     void startBlock() noexcept
     {
         if (const auto updates = this->pending.take(); updates != 0)
@@ -212,7 +294,7 @@ protected:
             // (silenced first, so that the longer lines uncover nothing left to zero)
             self().reset();
             appliedResizeNormalised = value (Algorithm::resizeParameter);
-            self().updateDelayLengths();
+            updateLengths();
             self().reset();
         }
     }
@@ -224,8 +306,8 @@ protected:
         bandPass[1].copyCoefficients (bandPass[0]);
     }
 
-    /** A row's field as the control thread last stored it. */
-    float value (int32_t index) const noexcept      { return load (static_cast<const Algorithm&> (*this).values[index]); }
+    using ReverbAlgorithm<Algorithm>::self;
+    using ReverbAlgorithm<Algorithm>::value;
 
     WetDryGains mix;
     ResizeFade fade;
@@ -241,24 +323,28 @@ protected:
     AudioBlock scratch;
 
 private:
-    Algorithm& self() noexcept      { return static_cast<Algorithm&> (*this); }
-
     /** Applies a clamped write of a row other than the predelay rows: the mix
         rows, the rows whose description says what a write does, the resize row,
         and Algorithm's own. */
     void applyParameter (int32_t index, float userValue, float normalised) noexcept
     {
-        if (mix.setRow (Algorithm::mixRows, index, userValue, normalised)
-             || storeByRow (Algorithm::rows[index], self().values[index], this->pending, userValue, normalised))
+        if (this->storeMixOrRow (mix, index, userValue, normalised))
             return;
 
-        if (index != Algorithm::resizeParameter)
+        if (index == Algorithm::resizeParameter)
+            this->storeResize (fade, index, normalised);
+        else
             self().applyOwnParameter (index, userValue, normalised);
-        else if (normalised != value (index))
-        {
-            store (self().values[index], normalised);
-            fade.begin();
-        }
+    }
+
+    /** Sets the network's and the algorithm's lengths from the length scale of the
+        applied resize value r: rate / 44100 x (4 + 36 r) / 20, from 0.2 to 2 at 44100 Hz. */
+    void updateLengths() noexcept
+    {
+        const float x = this->sampleRate / 44100.0f * (4.0f + 36.0f * appliedResizeNormalised) / 20.0f;
+
+        early.setLengthScale (x);
+        self().updateDelayLengths (x);
     }
 
     void updateDiffusion() noexcept

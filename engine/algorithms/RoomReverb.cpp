@@ -86,8 +86,6 @@ RoomReverb::RoomReverb (int32_t mixOffsetMode) noexcept
     prepare (44100.0f, 2, 2);
 }
 
-RoomReverb::~RoomReverb() = default;
-
 //==============================================================================
 void RoomReverb::reset() noexcept
 {
@@ -122,12 +120,8 @@ void RoomReverb::applyOwnUpdates (uint32_t updates) noexcept
         updateDecay();
 }
 
-void RoomReverb::updateDelayLengths() noexcept
+void RoomReverb::updateDelayLengths (float x) noexcept
 {
-    const float x = lengthScale();
-
-    early.setLengthScale (x);
-
     for (int32_t t = 0; t < numLateTables; ++t)
         for (int32_t k = 0; k < lateTables[t].numTaps; ++k)
             lateTapDelays[t][k] = truncateToInt (lateTables[t].positions[k] * x);
@@ -161,17 +155,13 @@ void RoomReverb::updateFilters() noexcept
 //==============================================================================
 void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    startBlock();
-
-    const float fadeGain = fade.getGain();
-    const float* inLeft = inputs[0].data();
-    const float* inRight = numInputs >= 2 ? inputs[1].data() : inLeft;
-    float* outLeft = outputs[0].data();
-    float* outRight = outputs[1].data();
-    float* t1 = scratch.data();
+    const auto signals = beginBlock (outputs, inputs);
+    float* outLeft = signals.outLeft;
+    float* outRight = signals.outRight;
+    float* t1 = signals.scratch;
 
     // inputs: band-pass, predelay, diffusion, early lines; the early sums go to the outputs
-    early.process (inLeft, inRight, fadeGain, outLeft, outRight, t1,
+    early.process (signals.inLeft, signals.inRight, signals.fadeGain, outLeft, outRight, t1,
                    [this] (int32_t side, float* block) { bandPass[side].processInPlace (block); });
 
     // late lines: the left takes the right's feedback of the previous block
@@ -207,9 +197,5 @@ void RoomReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t
         addScaledBlock (out, t1, k);
     }
 
-    // mix
-    const float wetGain = mix.nextWet() * outputScale * fadeGain;
-    const float dryGain = mix.nextDry();
-    mixWetAndDry (outLeft, outLeft, wetGain, inLeft, dryGain);
-    mixWetAndDry (outRight, outRight, wetGain, inRight, dryGain);
+    mixOutputs (signals, outputScale);
 }

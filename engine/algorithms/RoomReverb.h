@@ -60,7 +60,6 @@ public:
 
     /** Builds the lines, sets the constructor values and prepares for 44100 Hz, 2 in, 2 out. */
     explicit RoomReverb (int32_t mixOffsetMode) noexcept;
-    ~RoomReverb() override;
 
     void reset() noexcept override;
     void process (AudioBlock* outputs, const AudioBlock* inputs, int32_t unused) noexcept override;
@@ -88,6 +87,7 @@ public:
     }
 
 private:
+    friend class ReverbAlgorithm<RoomReverb>;
     friend class EarlyNetworkReverb<RoomReverb>;
 
     enum Update : uint32_t
@@ -100,7 +100,7 @@ private:
 
     void applyOwnParameter (int32_t index, float userValue, float normalised) noexcept;
     void applyOwnUpdates (uint32_t updates) noexcept;
-    void updateDelayLengths() noexcept;
+    void updateDelayLengths (float scale) noexcept;
     void updateDecay() noexcept;
     void updateFilters() noexcept;
 

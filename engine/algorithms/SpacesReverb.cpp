@@ -234,7 +234,7 @@ SpacesReverb::~SpacesReverb() = default;
 
 void SpacesReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (! storeByRow (rows[index], values[index], pending, userValue, normalised))
+    if (! storeRow (index, userValue, normalised))
     {
         if (index == reverbLevelIndex)
         {
@@ -265,7 +265,7 @@ void SpacesReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
 
         // Anything requested before is covered by the full recomputation.
         pending.take();
-        applyUpdates (allUpdates);
+        runUpdateSteps (allUpdates);
         network.setFixedModulation();
     }
 
@@ -286,16 +286,17 @@ void SpacesReverb::reset() noexcept
     inputFilter.resetState();
 }
 
-void SpacesReverb::applyUpdates (uint32_t updates) noexcept
+// (new early taps redesign the early filter too: its corner comes with the early type)
+constexpr UpdateStep<SpacesReverb> SpacesReverb::updateSteps[7] =
 {
-    if ((updates & lengthsUpdate) != 0)      updateDelayLengths();
-    if ((updates & updatePredelayBit) != 0)     updatePredelay();
-    if ((updates & earlyTapsUpdate) != 0)    buildEarlyTaps();
-    if ((updates & (earlyTapsUpdate | earlyFilterUpdate)) != 0)  updateEarlyFilter();
-    if ((updates & inputFilterUpdate) != 0)  updateInputFilter();
-    if ((updates & diffusionUpdate) != 0)    updateDiffusion();
-    if ((updates & decayUpdate) != 0)        updateDecayFilters();
-}
+    { lengthsUpdate,                        &SpacesReverb::updateDelayLengths },
+    { updatePredelayBit,                    &SpacesReverb::updatePredelay },
+    { earlyTapsUpdate,                      &SpacesReverb::buildEarlyTaps },
+    { earlyTapsUpdate | earlyFilterUpdate,  &SpacesReverb::updateEarlyFilter },
+    { inputFilterUpdate,                    &SpacesReverb::updateInputFilter },
+    { diffusionUpdate,                      &SpacesReverb::updateDiffusion },
+    { decayUpdate,                          &SpacesReverb::updateDecayFilters },
+};
 
 //==============================================================================
 void SpacesReverb::updatePredelay() noexcept
@@ -467,7 +468,7 @@ void SpacesReverb::updateDecayFilters() noexcept
 void SpacesReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
     if (! pending.isEmpty())
-        applyUpdates (pending.take());
+        runUpdateSteps (pending.take());
 
     // Mono input into the predelay line.
     if (numInputs >= 2)

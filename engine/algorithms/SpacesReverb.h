@@ -129,8 +129,10 @@ private:
         int32_t count = 0;
     };
 
+    // What each pending update recomputes, in the order they run.
+    static const UpdateStep<SpacesReverb> updateSteps[7];
+
     void applyParameter (int32_t index, float userValue, float normalised) noexcept;
-    void applyUpdates (uint32_t updates) noexcept;
     void updatePredelay() noexcept;
     void updateEarlyBalance() noexcept;
     void buildEarlyTaps() noexcept;
@@ -140,7 +142,6 @@ private:
     void updateDelayLengths() noexcept;
     void updateDecayFilters() noexcept;
 
-    float value (int32_t index) const noexcept          { return load (values[index]); }
     int32_t intValue (int32_t index) const noexcept     { return truncateToInt (value (index)); }
 
     const int32_t size;

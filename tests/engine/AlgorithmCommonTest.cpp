@@ -3,7 +3,9 @@
 #include "engine/Biquad.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InverseReverb.h"
 #include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SourceReverb.h"
 
 #include "ReverbTestHelpers.h"
@@ -289,6 +291,52 @@ TEST (WetDryGains, GainsStartAtTheirFirstTargetsAndThenGlide)
     }
 
     EXPECT_EQ (gains.nextDry(), 0.0f);
+}
+
+// With the wet signal off, a stereo input leaves each algorithm that mixes through
+// these gains exactly as it came in, side by side, under both mix laws.
+TEST (WetDryGains, EachSideOfTheDryPathCarriesItsOwnInput)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<DspModule> (*make) (int32_t mixOffsetMode);
+        int32_t wetRow, dryRow;
+    };
+
+    const Case cases[] =
+    {
+        { "Hall", [] (int32_t mode) -> std::unique_ptr<DspModule> { return std::make_unique<HallReverb> (mode); },
+          HallReverb::wetParameter, HallReverb::dryParameter },
+        { "Plate", [] (int32_t mode) -> std::unique_ptr<DspModule> { return std::make_unique<PlateReverb> (mode); },
+          PlateReverb::wetParameter, PlateReverb::dryParameter },
+        { "Room", [] (int32_t mode) -> std::unique_ptr<DspModule> { return std::make_unique<RoomReverb> (mode); },
+          RoomReverb::wetParameter, RoomReverb::dryParameter },
+        { "Inverse", [] (int32_t mode) -> std::unique_ptr<DspModule> { return std::make_unique<InverseReverb> (mode); },
+          InverseReverb::wetParameter, InverseReverb::dryParameter },
+    };
+
+    const auto left = reverbtest::seededNoise (4096, 21);
+    const auto right = reverbtest::seededNoise (4096, 22);
+
+    auto firstDifference = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return std::mismatch (a.begin(), a.end(), b.begin()).first - a.begin();
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int32_t mode : { 0, 1 })
+        {
+            auto module = c.make (mode);
+            module->setParameter (c.wetRow, 0.0f, 0);
+            module->setParameter (c.dryRow, 100.0f, 0);
+
+            const auto out = reverbtest::render (*module, left, right, left.size());
+            EXPECT_EQ (firstDifference (out.left, left), (long) left.size()) << c.name << ", mix law " << mode;
+            EXPECT_EQ (firstDifference (out.right, right), (long) right.size()) << c.name << ", mix law " << mode;
+        }
+    }
 }
 
 TEST (ModulationLaw, SpinAndWanderGiveRateAndDepth)

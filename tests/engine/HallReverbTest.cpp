@@ -337,6 +337,52 @@ TEST (HallReverb, LowAndHighMoveTheirBandsDecay)
     EXPECT_NEAR (longHigh.low, neutral.low, 0.25 * neutral.low);
 }
 
+// The band shelves are designed around the decay constants: a "Time" or decay-scale
+// change after the first blocks redesigns them, so the hall answers exactly as one
+// prepared with the final settings.
+TEST (HallReverb, ALaterDecayChangeRedesignsTheBandShelves)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (HallReverb&);
+    };
+
+    const Case cases[] =
+    {
+        { "Time", [] (HallReverb& hall) { hall.setParameter (P::timeParameter, 1.5f, 0); } },
+        { "decay scale", [] (HallReverb& hall) { hall.setDecayScale (0.5f); } },
+    };
+
+    auto setBands = [] (HallReverb& hall)
+    {
+        hall.setParameter (P::lowParameter, 4.0f, 0);
+        hall.setParameter (P::highParameter, 0.25f, 0);
+    };
+
+    for (const auto& c : cases)
+    {
+        auto changed = makeHall (48000.0f);
+        setBands (*changed);
+        runSilence (*changed, 2);
+        c.change (*changed);
+        settle (*changed);
+
+        auto reference = std::make_unique<HallReverb> (0);
+        reference->setParameter (P::wetParameter, 100.0f, 0);
+        reference->setParameter (P::dryParameter, 0.0f, 0);
+        setBands (*reference);
+        c.change (*reference);
+        reference->prepare (48000.0f, 2, 2);
+        settle (*reference);
+
+        const auto a = impulseResponse (*changed, 300);
+        const auto b = impulseResponse (*reference, 300);
+        ASSERT_GT (peak (b), 1.0e-3f) << c.name;
+        EXPECT_TRUE (a.left == b.left && a.right == b.right) << c.name << ": the shelves kept the earlier decay";
+    }
+}
+
 TEST (HallReverb, StaysFiniteAndDecaysAtEveryExtremeSetting)
 {
     auto cases = rowEndCases<HallReverb> (isConstructorValue);
