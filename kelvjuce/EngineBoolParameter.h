@@ -6,7 +6,7 @@ namespace kelvjuce
 {
 
 /** An on/off parameter with a display text for each state, driving one engine row. */
-class EngineBoolParameter  : public EngineParameter<EngineBoolParameter>
+class EngineBoolParameter  : public SingleRowParameter<EngineBoolParameter>
 {
 public:
     static const juce::String typeName;
@@ -23,7 +23,6 @@ public:
     bool setFloatValue (int selector, float value, bool force) override;
     bool getBoolValue (int selector, bool& result) const override;
     bool getFloatValue (int selector, float& result) const override;
-    bool getIntValue (int selector, int& result) const override;
     bool getStringValue (int selector, juce::String& result, int position) const override;
 
 private:
@@ -33,7 +32,6 @@ private:
     explicit EngineBoolParameter (const juce::XmlElement& element);
     void writeValues (juce::XmlElement& element) const;
 
-    int engineIndex = 0;
     bool currentValue = false, defaultValue = false;
     juce::String offDisplay, onDisplay;
 };

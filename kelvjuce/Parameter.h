@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace kelvjuce
 {
@@ -152,6 +153,10 @@ protected:
 
     /** Starts the preset element: tag "parameter" and its "name". */
     std::unique_ptr<juce::XmlElement> createElement() const;
+
+    /** The attribute's number as a float; nothing when the attribute is missing, is not a
+        number, or is not finite as a float. */
+    static std::optional<float> readFiniteFloat (const juce::XmlElement& element, const char* attribute);
 
     /** Writes code to errorCode when it is not null, then returns false. */
     static bool fail (int* errorCode, int code);
