@@ -10,7 +10,7 @@ class EngineBoolParameter  : public SingleRowParameter<EngineBoolParameter>
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 2;
+    static constexpr int typeId = ParameterType::boolean;
 
     /** Creates a parameter whose current value is its default. */
     EngineBoolParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,

@@ -10,7 +10,7 @@ class EngineContinuousParameter  : public SingleRowParameter<EngineContinuousPar
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 1;
+    static constexpr int typeId = ParameterType::continuous;
 
     /** Creates a parameter whose current value is its default; normalised values are not computed. */
     EngineContinuousParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,

@@ -14,7 +14,7 @@ class EngineDiscreteParameter  : public SingleRowParameter<EngineDiscreteParamet
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 3;
+    static constexpr int typeId = ParameterType::discrete;
 
     /** Creates a parameter whose current index is its default. */
     EngineDiscreteParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,

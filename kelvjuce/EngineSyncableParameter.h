@@ -15,7 +15,7 @@ class EngineSyncableParameter  : public EngineParameter<EngineSyncableParameter>
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 5;
+    static constexpr int typeId = ParameterType::syncable;
 
     /** Creates a parameter whose current values are its defaults; normalised values are not computed. */
     EngineSyncableParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,

@@ -8,6 +8,18 @@
 namespace kelvjuce
 {
 
+/** The kinds of parameter, as Parameter::getTypeId returns them. */
+namespace ParameterType
+{
+    enum : int
+    {
+        continuous = 1,
+        boolean = 2,
+        discrete = 3,
+        syncable = 5
+    };
+}
+
 /** Selectors of Parameter::setFloatValue and Parameter::getFloatValue. */
 namespace FloatSelector
 {
@@ -92,7 +104,7 @@ public:
     /** Returns a copy of every member, owned by the caller. */
     virtual std::unique_ptr<Parameter> clone() const = 0;
 
-    /** Returns 1 (continuous), 2 (bool), 3 (discrete) or 5 (syncable). */
+    /** Returns the kind, one of ParameterType. */
     virtual int getTypeId() const = 0;
 
     /** Returns the catalogue's type name, e.g. "engine_continuous". */
