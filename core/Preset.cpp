@@ -65,6 +65,12 @@ namespace
 
         return { IntSelector::unsyncedEngineIndex, FloatSelector::unsyncedCurrentNormalised, FloatSelector::unsyncedCurrentUser };
     }
+
+    /** The effect's group at groupIndex; null for no effect or no such group. */
+    const kelvjuce::ParameterGroup* findGroup (const kelvjuce::Effect* effect, int groupIndex)
+    {
+        return effect != nullptr ? effect->getParameterGroup (groupIndex) : nullptr;
+    }
 }
 
 //==============================================================================
@@ -228,29 +234,20 @@ int Preset::getNumParameterGroups (int slot) const
 
 juce::String Preset::getParameterGroupName (int slot, int groupIndex) const
 {
-    if (auto* effect = getEffect (slot))
-        if (auto* group = effect->getParameterGroup (groupIndex))
-            return group->name;
-
-    return {};
+    auto* group = findGroup (getEffect (slot), groupIndex);
+    return group != nullptr ? group->name : juce::String();
 }
 
 juce::String Preset::getParameterGroupLabel (int slot, int groupIndex) const
 {
-    if (auto* effect = getEffect (slot))
-        if (auto* group = effect->getParameterGroup (groupIndex))
-            return group->label;
-
-    return {};
+    auto* group = findGroup (getEffect (slot), groupIndex);
+    return group != nullptr ? group->label : juce::String();
 }
 
 juce::StringArray Preset::getParameterGroupMembers (int slot, int groupIndex) const
 {
-    if (auto* effect = getEffect (slot))
-        if (auto* group = effect->getParameterGroup (groupIndex))
-            return group->parameterNames;
-
-    return {};
+    auto* group = findGroup (getEffect (slot), groupIndex);
+    return group != nullptr ? group->parameterNames : juce::StringArray();
 }
 
 int Preset::getParameterType (int slot, const juce::String& name) const
