@@ -313,6 +313,22 @@ TEST (PresetXml, RoundTripReproducesTheSound)
     });
 }
 
+TEST (PresetXml, AStoredSoundIsWrittenBackAsItWasStored)
+{
+    // A sound as this product stored it, every parameter moved from its default and the
+    // syncable ones synced: its text holds the preset form of every parameter kind.
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\n";
+
+    const auto stored = juce::File (SORVANE_STORED_SOUND_FILE).loadFileAsString();
+    const auto document = juce::parseXML (stored);
+    ASSERT_NE (document, nullptr);
+
+    Preset preset (getCatalog());
+    ASSERT_TRUE (preset.loadFromXml (document.get(), true));
+    EXPECT_EQ (preset.createXml()->toString (format) + "\n", stored);
+}
+
 TEST (PresetXml, TagsAndAttributesMatchIgnoringCase)
 {
     Preset original (getCatalog());
