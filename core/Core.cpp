@@ -2,10 +2,7 @@
 
 #include "core/CoreActions.h"
 #include "core/PreferencesManager.h"
-#include "kelvjuce/EngineBoolParameter.h"
-#include "kelvjuce/EngineContinuousParameter.h"
-#include "kelvjuce/EngineDiscreteParameter.h"
-#include "kelvjuce/EngineSyncableParameter.h"
+#include "kelvjuce/Parameter.h"
 #include "kelvjuce/ProAudioProcessor.h"
 #include "kelvjuce/TokenList.h"
 
@@ -28,10 +25,7 @@ namespace
     // How often a new host tempo seen on the audio thread is announced.
     constexpr int tempoNotifyIntervalMs = 50;
 
-    constexpr int continuousType = kelvjuce::EngineContinuousParameter::typeId;
-    constexpr int boolType = kelvjuce::EngineBoolParameter::typeId;
-    constexpr int discreteType = kelvjuce::EngineDiscreteParameter::typeId;
-    constexpr int syncableType = kelvjuce::EngineSyncableParameter::typeId;
+    namespace ParameterType = kelvjuce::ParameterType;
 
     /** The process-wide list of live cores. */
     struct CoreRegistry
@@ -222,7 +216,9 @@ void Core::beginOtherEdit()
 
 bool Core::performSetParameterNormalValue (int slot, const juce::String& name, float normalised)
 {
-    if (! std::isfinite (normalised) || ! acceptsEdit (slot, name, { continuousType, boolType, discreteType, syncableType }))
+    if (! std::isfinite (normalised)
+         || ! acceptsEdit (slot, name, { ParameterType::continuous, ParameterType::boolean,
+                                         ParameterType::discrete, ParameterType::syncable }))
         return false;
 
     beginValueEdit (slot, name);
@@ -232,7 +228,7 @@ bool Core::performSetParameterNormalValue (int slot, const juce::String& name, f
 
 bool Core::performSetParameterUserValue (int slot, const juce::String& name, float userValue)
 {
-    if (! std::isfinite (userValue) || ! acceptsEdit (slot, name, { continuousType, discreteType, syncableType }))
+    if (! std::isfinite (userValue) || ! acceptsEdit (slot, name, { ParameterType::continuous, ParameterType::discrete, ParameterType::syncable }))
         return false;
 
     beginValueEdit (slot, name);
@@ -242,7 +238,7 @@ bool Core::performSetParameterUserValue (int slot, const juce::String& name, flo
 
 bool Core::performSetParameterBoolValue (int slot, const juce::String& name, bool value)
 {
-    if (! acceptsEdit (slot, name, { boolType }))
+    if (! acceptsEdit (slot, name, { ParameterType::boolean }))
         return false;
 
     beginOtherEdit();
@@ -252,7 +248,7 @@ bool Core::performSetParameterBoolValue (int slot, const juce::String& name, boo
 
 bool Core::performSetParameterSynced (int slot, const juce::String& name, bool shouldBeSynced)
 {
-    if (! acceptsEdit (slot, name, { syncableType }))
+    if (! acceptsEdit (slot, name, { ParameterType::syncable }))
         return false;
 
     beginOtherEdit();

@@ -1,9 +1,6 @@
 #include "core/Preset.h"
 
-#include "kelvjuce/EngineBoolParameter.h"
-#include "kelvjuce/EngineContinuousParameter.h"
-#include "kelvjuce/EngineDiscreteParameter.h"
-#include "kelvjuce/EngineSyncableParameter.h"
+#include "kelvjuce/Parameter.h"
 #include "kelvjuce/XmlHelpers.h"
 
 #include <cmath>
@@ -15,17 +12,13 @@ namespace
     namespace IntSelector = kelvjuce::IntSelector;
     namespace BoolSelector = kelvjuce::BoolSelector;
     namespace StringSelector = kelvjuce::StringSelector;
+    namespace ParameterType = kelvjuce::ParameterType;
 
     // The engine's supported host rates.
     constexpr float minimumSampleRateHz = 11025.0f;
     constexpr float maximumSampleRateHz = 192000.0f;
 
     constexpr int presetVersion = 1;
-
-    constexpr int continuousType = kelvjuce::EngineContinuousParameter::typeId;
-    constexpr int boolType = kelvjuce::EngineBoolParameter::typeId;
-    constexpr int discreteType = kelvjuce::EngineDiscreteParameter::typeId;
-    constexpr int syncableType = kelvjuce::EngineSyncableParameter::typeId;
 
     int readInt (const kelvjuce::Parameter& p, int selector)
     {
@@ -64,13 +57,19 @@ namespace
 
     ActivePart activePartOf (const kelvjuce::Parameter& p)
     {
-        if (p.getTypeId() != syncableType)
+        if (p.getTypeId() != ParameterType::syncable)
             return { IntSelector::engineIndex, FloatSelector::currentNormalised, FloatSelector::currentUser };
 
         if (readBool (p, BoolSelector::syncFlag))
             return { IntSelector::syncedEngineIndex, FloatSelector::syncedCurrentNormalised, FloatSelector::syncedCurrentUser };
 
         return { IntSelector::unsyncedEngineIndex, FloatSelector::unsyncedCurrentNormalised, FloatSelector::unsyncedCurrentUser };
+    }
+
+    /** The effect's group at groupIndex; null for no effect or no such group. */
+    const kelvjuce::ParameterGroup* findGroup (const kelvjuce::Effect* effect, int groupIndex)
+    {
+        return effect != nullptr ? effect->getParameterGroup (groupIndex) : nullptr;
     }
 }
 
@@ -113,18 +112,18 @@ void Preset::computeDefaultNormals (kelvjuce::Effect& effect, int moduleId)
 
         switch (p.getTypeId())
         {
-            case continuousType:
+            case ParameterType::continuous:
                 p.setFloatValue (FloatSelector::defaultNormalised,
                                  convertDefault (readInt (p, IntSelector::engineIndex), FloatSelector::defaultUser), true);
                 break;
 
-            case discreteType:
+            case ParameterType::discrete:
                 p.setFloatValue (FloatSelector::defaultNormalised,
                                  engine.setParameter (moduleId, readInt (p, IntSelector::engineIndex),
                                                       readFloat (p, FloatSelector::defaultUser), 1), true);
                 break;
 
-            case syncableType:
+            case ParameterType::syncable:
                 p.setFloatValue (FloatSelector::unsyncedDefaultNormalised,
                                  convertDefault (readInt (p, IntSelector::unsyncedEngineIndex), FloatSelector::unsyncedDefaultUser), true);
                 p.setFloatValue (FloatSelector::syncedDefaultNormalised,
@@ -235,29 +234,20 @@ int Preset::getNumParameterGroups (int slot) const
 
 juce::String Preset::getParameterGroupName (int slot, int groupIndex) const
 {
-    if (auto* effect = getEffect (slot))
-        if (auto* group = effect->getParameterGroup (groupIndex))
-            return group->name;
-
-    return {};
+    auto* group = findGroup (getEffect (slot), groupIndex);
+    return group != nullptr ? group->name : juce::String();
 }
 
 juce::String Preset::getParameterGroupLabel (int slot, int groupIndex) const
 {
-    if (auto* effect = getEffect (slot))
-        if (auto* group = effect->getParameterGroup (groupIndex))
-            return group->label;
-
-    return {};
+    auto* group = findGroup (getEffect (slot), groupIndex);
+    return group != nullptr ? group->label : juce::String();
 }
 
 juce::StringArray Preset::getParameterGroupMembers (int slot, int groupIndex) const
 {
-    if (auto* effect = getEffect (slot))
-        if (auto* group = effect->getParameterGroup (groupIndex))
-            return group->parameterNames;
-
-    return {};
+    auto* group = findGroup (getEffect (slot), groupIndex);
+    return group != nullptr ? group->parameterNames : juce::StringArray();
 }
 
 int Preset::getParameterType (int slot, const juce::String& name) const
@@ -363,8 +353,8 @@ bool Preset::setParameterUserValue (int slot, const juce::String& name, float us
 
     switch (p->getTypeId())
     {
-        case continuousType:
-        case syncableType:
+        case ParameterType::continuous:
+        case ParameterType::syncable:
         {
             const auto part = activePartOf (*p);
             const int engineIndex = readInt (*p, part.engineIndexSelector);
@@ -378,7 +368,7 @@ bool Preset::setParameterUserValue (int slot, const juce::String& name, float us
             return ! (oldUser == user && userValue == user);
         }
 
-        case discreteType:
+        case ParameterType::discrete:
         {
             const int oldIndex = readInt (*p, IntSelector::currentIndex);
             const int lastIndex = juce::jmax (0, readInt (*p, IntSelector::numPositions) - 1);
@@ -407,8 +397,8 @@ bool Preset::setParameterNormalValue (int slot, const juce::String& name, float 
 
     switch (p->getTypeId())
     {
-        case continuousType:
-        case syncableType:
+        case ParameterType::continuous:
+        case ParameterType::syncable:
         {
             const auto part = activePartOf (*p);
             const float oldNormalised = readFloat (*p, part.normalisedSelector);
@@ -418,7 +408,7 @@ bool Preset::setParameterNormalValue (int slot, const juce::String& name, float 
             return x != oldNormalised;
         }
 
-        case discreteType:
+        case ParameterType::discrete:
         {
             const float oldNormalised = readFloat (*p, FloatSelector::currentNormalised);
             const float user = engine.setParameterNormalised (moduleId, readInt (*p, IntSelector::engineIndex), x, 0);
@@ -427,7 +417,7 @@ bool Preset::setParameterNormalValue (int slot, const juce::String& name, float 
             return x != oldNormalised;
         }
 
-        case boolType:
+        case ParameterType::boolean:
         {
             const float oldValue = readFloat (*p, FloatSelector::currentNormalised);
             engine.setParameterNormalised (moduleId, readInt (*p, IntSelector::engineIndex), x, 0);
@@ -444,7 +434,7 @@ bool Preset::setParameterBoolValue (int slot, const juce::String& name, bool val
 {
     auto* p = findParameter (slot, name);
 
-    if (p == nullptr || p->isConstant() || p->getTypeId() != boolType)
+    if (p == nullptr || p->isConstant() || p->getTypeId() != ParameterType::boolean)
         return false;
 
     const bool oldValue = readBool (*p, BoolSelector::current);
@@ -457,7 +447,7 @@ bool Preset::setParameterSynced (int slot, const juce::String& name, bool should
 {
     auto* p = findParameter (slot, name);
 
-    if (p == nullptr || p->isConstant() || p->getTypeId() != syncableType)
+    if (p == nullptr || p->isConstant() || p->getTypeId() != ParameterType::syncable)
         return false;
 
     const bool oldValue = readBool (*p, BoolSelector::syncFlag);
@@ -497,11 +487,11 @@ void Preset::applyEffect (const kelvjuce::Effect& source)
 
         switch (p.getTypeId())
         {
-            case continuousType:
+            case ParameterType::continuous:
                 applyUser (readInt (p, IntSelector::engineIndex), FloatSelector::currentUser, FloatSelector::currentNormalised);
                 break;
 
-            case discreteType:
+            case ParameterType::discrete:
             {
                 const auto index = readFloat (*from, FloatSelector::currentUser);
                 p.setFloatValue (FloatSelector::currentUser, index, true);
@@ -509,7 +499,7 @@ void Preset::applyEffect (const kelvjuce::Effect& source)
                 break;
             }
 
-            case boolType:
+            case ParameterType::boolean:
             {
                 const auto value = readBool (*from, BoolSelector::current);
                 p.setBoolValue (BoolSelector::current, value, true);
@@ -517,7 +507,7 @@ void Preset::applyEffect (const kelvjuce::Effect& source)
                 break;
             }
 
-            case syncableType:
+            case ParameterType::syncable:
             {
                 const auto sync = readBool (*from, BoolSelector::syncFlag);
                 p.setBoolValue (BoolSelector::syncFlag, sync, true);

@@ -23,8 +23,7 @@ EngineBoolParameter::EngineBoolParameter (const juce::String& nameToUse, const j
                                           const juce::String& tooltipToUse, const juce::String& groupToUse,
                                           bool isConstant, int engineIndexToUse, bool defaultValueToUse,
                                           const juce::String& offDisplayToUse, const juce::String& onDisplayToUse)
-    : EngineParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
-      engineIndex (engineIndexToUse),
+    : SingleRowParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant, engineIndexToUse),
       currentValue (defaultValueToUse),
       defaultValue (defaultValueToUse),
       offDisplay (offDisplayToUse),
@@ -33,8 +32,7 @@ EngineBoolParameter::EngineBoolParameter (const juce::String& nameToUse, const j
 }
 
 EngineBoolParameter::EngineBoolParameter (const juce::XmlElement& e)
-    : EngineParameter (e),
-      engineIndex (xml::getInt (e, "engine_index")),
+    : SingleRowParameter (e),
       currentValue (xml::getBool (e, "default")),
       defaultValue (currentValue),
       offDisplay (xml::getText (e, "off_display")),
@@ -92,15 +90,6 @@ bool EngineBoolParameter::getFloatValue (int selector, float& result) const
         case FloatSelector::defaultNormalised:  result = defaultValue ? 1.0f : 0.0f; return true;
         default:                                return false;
     }
-}
-
-bool EngineBoolParameter::getIntValue (int selector, int& result) const
-{
-    if (selector != IntSelector::engineIndex)
-        return false;
-
-    result = engineIndex;
-    return true;
 }
 
 bool EngineBoolParameter::getStringValue (int selector, juce::String& result, int) const

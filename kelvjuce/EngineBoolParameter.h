@@ -6,11 +6,11 @@ namespace kelvjuce
 {
 
 /** An on/off parameter with a display text for each state, driving one engine row. */
-class EngineBoolParameter  : public EngineParameter<EngineBoolParameter>
+class EngineBoolParameter  : public SingleRowParameter<EngineBoolParameter>
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 2;
+    static constexpr int typeId = ParameterType::boolean;
 
     /** Creates a parameter whose current value is its default. */
     EngineBoolParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,
@@ -23,7 +23,6 @@ public:
     bool setFloatValue (int selector, float value, bool force) override;
     bool getBoolValue (int selector, bool& result) const override;
     bool getFloatValue (int selector, float& result) const override;
-    bool getIntValue (int selector, int& result) const override;
     bool getStringValue (int selector, juce::String& result, int position) const override;
 
 private:
@@ -33,7 +32,6 @@ private:
     explicit EngineBoolParameter (const juce::XmlElement& element);
     void writeValues (juce::XmlElement& element) const;
 
-    int engineIndex = 0;
     bool currentValue = false, defaultValue = false;
     juce::String offDisplay, onDisplay;
 };

@@ -25,8 +25,7 @@ EngineContinuousParameter::EngineContinuousParameter (const juce::String& nameTo
                                                       const juce::String& tooltipToUse, const juce::String& groupToUse,
                                                       bool isConstant, int engineIndexToUse,
                                                       float defaultUserValue, const juce::String& unitToUse)
-    : EngineParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
-      engineIndex (engineIndexToUse),
+    : SingleRowParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant, engineIndexToUse),
       currentUser (defaultUserValue),
       defaultUser (defaultUserValue),
       unit (unitToUse)
@@ -34,8 +33,7 @@ EngineContinuousParameter::EngineContinuousParameter (const juce::String& nameTo
 }
 
 EngineContinuousParameter::EngineContinuousParameter (const juce::XmlElement& e)
-    : EngineParameter (e),
-      engineIndex (xml::getInt (e, "engine_index")),
+    : SingleRowParameter (e),
       currentUser ((float) xml::getDouble (e, "default")),
       defaultUser (currentUser),
       unit (xml::getText (e, "unit"))
@@ -52,17 +50,12 @@ bool EngineContinuousParameter::restoreFromXml (const juce::XmlElement& element,
     if (! checkValueElement (element, errorCode, wrongTag, wrongName, missingValue))
         return false;
 
-    const auto number = xml::readNumber (element, "user_value");
+    const auto value = readFiniteFloat (element, "user_value");
 
-    if (! number.has_value())
+    if (! value.has_value())
         return fail (errorCode, notFinite);
 
-    const auto value = (float) *number;
-
-    if (! std::isfinite (value))
-        return fail (errorCode, notFinite);
-
-    setFloatValue (FloatSelector::currentUser, value, false);
+    setFloatValue (FloatSelector::currentUser, *value, false);
     return true;
 }
 
@@ -91,15 +84,6 @@ bool EngineContinuousParameter::getFloatValue (int selector, float& result) cons
         case FloatSelector::defaultUser:        result = defaultUser; return true;
         default:                                return false;
     }
-}
-
-bool EngineContinuousParameter::getIntValue (int selector, int& result) const
-{
-    if (selector != IntSelector::engineIndex)
-        return false;
-
-    result = engineIndex;
-    return true;
 }
 
 bool EngineContinuousParameter::getStringValue (int selector, juce::String& result, int) const

@@ -6,11 +6,11 @@ namespace kelvjuce
 {
 
 /** A parameter whose value is a number in its unit, driving one engine row. */
-class EngineContinuousParameter  : public EngineParameter<EngineContinuousParameter>
+class EngineContinuousParameter  : public SingleRowParameter<EngineContinuousParameter>
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 1;
+    static constexpr int typeId = ParameterType::continuous;
 
     /** Creates a parameter whose current value is its default; normalised values are not computed. */
     EngineContinuousParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,
@@ -21,7 +21,6 @@ public:
 
     bool setFloatValue (int selector, float value, bool force) override;
     bool getFloatValue (int selector, float& result) const override;
-    bool getIntValue (int selector, int& result) const override;
     bool getStringValue (int selector, juce::String& result, int position) const override;
 
 private:
@@ -31,7 +30,6 @@ private:
     explicit EngineContinuousParameter (const juce::XmlElement& element);
     void writeValues (juce::XmlElement& element) const;
 
-    int engineIndex = 0;
     float currentNormalised = notComputed, currentUser = 0.0f;
     float defaultNormalised = notComputed, defaultUser = 0.0f;
     juce::String unit;

@@ -26,8 +26,7 @@ EngineDiscreteParameter::EngineDiscreteParameter (const juce::String& nameToUse,
                                                   const juce::String& tooltipToUse, const juce::String& groupToUse,
                                                   bool isConstant, int engineIndexToUse, int defaultIndexToUse,
                                                   const juce::StringArray& positionLabelsToUse)
-    : EngineParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
-      engineIndex (engineIndexToUse),
+    : SingleRowParameter (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant, engineIndexToUse),
       currentIndex (defaultIndexToUse),
       defaultIndex (defaultIndexToUse),
       positionLabels (positionLabelsToUse)
@@ -35,8 +34,7 @@ EngineDiscreteParameter::EngineDiscreteParameter (const juce::String& nameToUse,
 }
 
 EngineDiscreteParameter::EngineDiscreteParameter (const juce::XmlElement& e)
-    : EngineParameter (e),
-      engineIndex (xml::getInt (e, "engine_index")),
+    : SingleRowParameter (e),
       currentIndex (xml::getInt (e, "default")),
       defaultIndex (currentIndex),
       positionLabels (readPositionLabels (e))
@@ -119,11 +117,10 @@ bool EngineDiscreteParameter::getIntValue (int selector, int& result) const
 {
     switch (selector)
     {
-        case IntSelector::engineIndex:   result = engineIndex; return true;
         case IntSelector::numPositions:  result = positionLabels.size(); return true;
         case IntSelector::currentIndex:  result = currentIndex; return true;
         case IntSelector::defaultIndex:  result = defaultIndex; return true;
-        default:                         return false;
+        default:                         return SingleRowParameter::getIntValue (selector, result);
     }
 }
 

@@ -10,11 +10,11 @@ namespace kelvjuce
     Index setters refuse an index outside the list; a normalised value is clamped to 0..1
     and picks the nearest position.
 */
-class EngineDiscreteParameter  : public EngineParameter<EngineDiscreteParameter>
+class EngineDiscreteParameter  : public SingleRowParameter<EngineDiscreteParameter>
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 3;
+    static constexpr int typeId = ParameterType::discrete;
 
     /** Creates a parameter whose current index is its default. */
     EngineDiscreteParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,
@@ -39,7 +39,6 @@ private:
     bool isValidIndex (int index) const noexcept    { return juce::isPositiveAndBelow (index, positionLabels.size()); }
     bool storeIndex (int& target, int index, bool force);
 
-    int engineIndex = 0;
     int currentIndex = 0, defaultIndex = 0;
     juce::StringArray positionLabels;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kelvjuce/Parameter.h"
+#include "kelvjuce/XmlHelpers.h"
 
 namespace kelvjuce
 {
@@ -42,6 +43,42 @@ protected:
 
 private:
     const Derived& derived() const noexcept          { return static_cast<const Derived&> (*this); }
+};
+
+//==============================================================================
+/** An engine parameter kind that drives one engine row, given in the catalogue as
+    "engine_index" and answered for IntSelector::engineIndex.
+*/
+template <typename Derived>
+class SingleRowParameter  : public EngineParameter<Derived>
+{
+public:
+    bool getIntValue (int selector, int& result) const override
+    {
+        if (selector != IntSelector::engineIndex)
+            return false;
+
+        result = engineIndex;
+        return true;
+    }
+
+protected:
+    SingleRowParameter (const juce::String& nameToUse, const juce::String& labelToUse, const juce::String& tooltipToUse,
+                        const juce::String& groupToUse, bool isConstant, int engineIndexToUse)
+        : EngineParameter<Derived> (nameToUse, labelToUse, tooltipToUse, groupToUse, isConstant),
+          engineIndex (engineIndexToUse)
+    {
+    }
+
+    /** Reads the common texts and "engine_index" of a catalogue element. */
+    explicit SingleRowParameter (const juce::XmlElement& catalogElement)
+        : EngineParameter<Derived> (catalogElement),
+          engineIndex (xml::getInt (catalogElement, "engine_index"))
+    {
+    }
+
+private:
+    int engineIndex = 0;
 };
 
 } // namespace kelvjuce

@@ -34,22 +34,24 @@ EngineSyncableParameter::EngineSyncableParameter (const juce::String& nameToUse,
       unsyncedEngineIndex (unsyncedEngineIndexToUse),
       syncedEngineIndex (syncedEngineIndexToUse),
       syncEngineIndex (syncEngineIndexToUse),
+      unsynced (defaultUnsyncedUser),
+      synced (defaultSyncedUser),
       sync (defaultSync),
       unit (unitToUse),
       positionLabels (positionLabelsToUse)
 {
-    unsynced.currentUser = unsynced.defaultUser = defaultUnsyncedUser;
-    synced.currentUser = synced.defaultUser = defaultSyncedUser;
 }
 
 EngineSyncableParameter::EngineSyncableParameter (const juce::XmlElement& e)
-    : EngineSyncableParameter (xml::getText (e, "name"), xml::getText (e, "label"), xml::getText (e, "tooltip"),
-                               xml::getText (e, "group"), xml::getBool (e, "constant"),
-                               xml::getInt (e, "engine_unsynced"), xml::getInt (e, "engine_synced"),
-                               xml::getInt (e, "engine_sync"),
-                               (float) xml::getDouble (e, "default_unsynced"), (float) xml::getDouble (e, "default_synced"),
-                               xml::getBool (e, "default_sync"),
-                               xml::getText (e, "unit"), readPositionLabels (e))
+    : EngineParameter (e),
+      unsyncedEngineIndex (xml::getInt (e, "engine_unsynced")),
+      syncedEngineIndex (xml::getInt (e, "engine_synced")),
+      syncEngineIndex (xml::getInt (e, "engine_sync")),
+      unsynced ((float) xml::getDouble (e, "default_unsynced")),
+      synced ((float) xml::getDouble (e, "default_synced")),
+      sync (xml::getBool (e, "default_sync")),
+      unit (xml::getText (e, "unit")),
+      positionLabels (readPositionLabels (e))
 {
 }
 
@@ -69,20 +71,14 @@ bool EngineSyncableParameter::restoreFromXml (const juce::XmlElement& element, i
     if (! xml::hasAttribute (element, "synced_user_value"))    return fail (errorCode, missingSyncedValue);
     if (! xml::hasAttribute (element, "sync_user_value"))      return fail (errorCode, missingSyncValue);
 
-    const auto unsyncedNumber = xml::readNumber (element, "unsynced_user_value");
-    const auto syncedNumber = xml::readNumber (element, "synced_user_value");
+    const auto unsyncedUser = readFiniteFloat (element, "unsynced_user_value");
+    const auto syncedUser = readFiniteFloat (element, "synced_user_value");
 
-    if (! unsyncedNumber.has_value() || ! syncedNumber.has_value())
+    if (! unsyncedUser.has_value() || ! syncedUser.has_value())
         return fail (errorCode, notFinite);
 
-    const auto unsyncedUser = (float) *unsyncedNumber;
-    const auto syncedUser = (float) *syncedNumber;
-
-    if (! std::isfinite (unsyncedUser) || ! std::isfinite (syncedUser))
-        return fail (errorCode, notFinite);
-
-    setFloatValue (FloatSelector::unsyncedCurrentUser, unsyncedUser, false);
-    setFloatValue (FloatSelector::syncedCurrentUser, syncedUser, false);
+    setFloatValue (FloatSelector::unsyncedCurrentUser, *unsyncedUser, false);
+    setFloatValue (FloatSelector::syncedCurrentUser, *syncedUser, false);
     setBoolValue (BoolSelector::syncFlag, xml::getBool (element, "sync_user_value"), false);
     return true;
 }

@@ -15,7 +15,7 @@ class EngineSyncableParameter  : public EngineParameter<EngineSyncableParameter>
 {
 public:
     static const juce::String typeName;
-    static constexpr int typeId = 5;
+    static constexpr int typeId = ParameterType::syncable;
 
     /** Creates a parameter whose current values are its defaults; normalised values are not computed. */
     EngineSyncableParameter (const juce::String& name, const juce::String& label, const juce::String& tooltip,
@@ -44,8 +44,11 @@ private:
     /** The current and default values of one mode, in both forms. */
     struct ModeValues
     {
-        float currentNormalised = notComputed, currentUser = 0.0f;
-        float defaultNormalised = notComputed, defaultUser = 0.0f;
+        explicit ModeValues (float defaultUserValue) noexcept
+            : currentUser (defaultUserValue), defaultUser (defaultUserValue) {}
+
+        float currentNormalised = notComputed, currentUser;
+        float defaultNormalised = notComputed, defaultUser;
     };
 
     const ModeValues& activeMode() const noexcept   { return sync ? synced : unsynced; }

@@ -6,6 +6,8 @@
 #include "kelvjuce/EngineSyncableParameter.h"
 #include "kelvjuce/XmlHelpers.h"
 
+#include <cmath>
+
 namespace kelvjuce
 {
 
@@ -84,6 +86,17 @@ std::unique_ptr<juce::XmlElement> Parameter::createElement() const
     auto element = std::make_unique<juce::XmlElement> ("parameter");
     element->setAttribute ("name", name);
     return element;
+}
+
+std::optional<float> Parameter::readFiniteFloat (const juce::XmlElement& element, const char* attribute)
+{
+    const auto number = xml::readNumber (element, attribute);
+
+    if (! number.has_value())
+        return {};
+
+    const auto value = (float) *number;
+    return std::isfinite (value) ? std::optional<float> (value) : std::nullopt;
 }
 
 bool Parameter::fail (int* errorCode, int code)

@@ -3,9 +3,22 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 
 namespace kelvjuce
 {
+
+/** The kinds of parameter, as Parameter::getTypeId returns them. */
+namespace ParameterType
+{
+    enum : int
+    {
+        continuous = 1,
+        boolean = 2,
+        discrete = 3,
+        syncable = 5
+    };
+}
 
 /** Selectors of Parameter::setFloatValue and Parameter::getFloatValue. */
 namespace FloatSelector
@@ -91,7 +104,7 @@ public:
     /** Returns a copy of every member, owned by the caller. */
     virtual std::unique_ptr<Parameter> clone() const = 0;
 
-    /** Returns 1 (continuous), 2 (bool), 3 (discrete) or 5 (syncable). */
+    /** Returns the kind, one of ParameterType. */
     virtual int getTypeId() const = 0;
 
     /** Returns the catalogue's type name, e.g. "engine_continuous". */
@@ -152,6 +165,10 @@ protected:
 
     /** Starts the preset element: tag "parameter" and its "name". */
     std::unique_ptr<juce::XmlElement> createElement() const;
+
+    /** The attribute's number as a float; nothing when the attribute is missing, is not a
+        number, or is not finite as a float. */
+    static std::optional<float> readFiniteFloat (const juce::XmlElement& element, const char* attribute);
 
     /** Writes code to errorCode when it is not null, then returns false. */
     static bool fail (int* errorCode, int code);

@@ -32,13 +32,13 @@ struct PresetManager::SlotCopy
 
 //==============================================================================
 PresetManager::PresetManager (const juce::String& name)
-    : records (name)
+    : PresetRecords (name)
 {
 }
 
 PresetManager::~PresetManager()
 {
-    records.setImporter (nullptr, false);
+    setImporter (nullptr, false);
     close();
 }
 
@@ -507,7 +507,7 @@ bool PresetManager::insertBankFromXml (int index, juce::XmlElement& record, int*
 
     juce::String bankName;
 
-    if (! database.isOpen() || ! records.parseBankXml (record, &bankName))
+    if (! database.isOpen() || ! parseBankXml (record, &bankName))
         return false;
 
     const int bank = applyInsertionIndexRule (index, cache.getNumBanks());
@@ -539,7 +539,7 @@ bool PresetManager::insertBankFromXml (int index, juce::XmlElement& record, int*
             juce::MemoryBlock content;
 
             if (! hasIndex || slot < 0 || slot >= slotsPerBank || taken[(size_t) slot]
-                 || ! records.parsePresetXml (*child, &name, &flag, &content, {}))
+                 || ! parsePresetXml (*child, &name, &flag, &content, {}))
             {
                 ++numRefused;
                 continue;
@@ -707,7 +707,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXmlById (juce::int6
          || ! readContent (presetId, content))
         return nullptr;
 
-    return records.createPresetXml (record->name, record->flag, content);
+    return PresetRecords::createPresetXml (record->name, record->flag, content);
 }
 
 std::unique_ptr<juce::XmlElement> PresetManager::createBankXmlById (juce::int64 bankId) const
@@ -718,7 +718,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::createBankXmlById (juce::int64 
     if (record == nullptr || ! PresetRecords::isStorableName (record->name))
         return nullptr;
 
-    auto element = records.createBankXml (record->name);
+    auto element = PresetRecords::createBankXml (record->name);
 
     for (int slot = 0; slot < slotsPerBank; ++slot)
         if (auto preset = createPresetXmlById (record->presetIds[slot]))
@@ -727,36 +727,15 @@ std::unique_ptr<juce::XmlElement> PresetManager::createBankXmlById (juce::int64 
     return element;
 }
 
-bool PresetManager::upgradePresetXml (juce::XmlElement& record, const juce::String& nameForConvertedPreset) const
-{
-    return records.upgradePresetXml (record, nameForConvertedPreset);
-}
-
-bool PresetManager::parsePresetXml (juce::XmlElement& record, juce::String* name, int* flag,
-                                    juce::MemoryBlock* content, const juce::String& nameForConvertedPreset) const
-{
-    return records.parsePresetXml (record, name, flag, content, nameForConvertedPreset);
-}
-
-bool PresetManager::isReadableFormatVersion (const juce::XmlElement& record)
-{
-    return PresetRecords::isReadableFormatVersion (record);
-}
-
-bool PresetManager::parseBankXml (const juce::XmlElement& record, juce::String* name) const
-{
-    return records.parseBankXml (record, name);
-}
-
 void PresetManager::setPresetImporter (PresetImporter* newImporter, bool takeOwnership)
 {
-    records.setImporter (newImporter, takeOwnership);
+    setImporter (newImporter, takeOwnership);
 }
 
 void PresetManager::setContentCheck (PresetRecords::ContentCheck check)
 {
     const juce::ScopedWriteLock sl (lock);
-    records.setContentCheck (std::move (check));
+    PresetRecords::setContentCheck (std::move (check));
 }
 
 } // namespace kelvjuce

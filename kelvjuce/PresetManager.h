@@ -31,26 +31,24 @@ namespace PresetMessageCodes
     rolled back; the cache is rebuilt from the database afterwards, and a change that
     happened is announced with one action message (a TokenList: "do", "dc", "bi;bank",
     "bd;bank", "bh;bank", "ph;bank;slot", "dr", see PresetMessageCodes), posted under the lock
-    and delivered later on the message thread. Records go through PresetRecords.
+    and delivered later on the message thread. Records are written and read by
+    PresetRecords, whose readers and limits the store offers as its own.
 
     Banks are addressed by index (0 to getNumBanks() - 1), slots by 0 to 127. Indexes
     outside these ranges read as empty and are refused by the change operations.
     Preset and bank records (XML) carry presets to files and the clipboard.
 */
-class PresetManager : public juce::ActionBroadcaster
+class PresetManager : public juce::ActionBroadcaster,
+                      private PresetRecords
 {
 public:
     /** Slots in every bank. */
     static constexpr int slotsPerFixedBank = 128;
 
-    /** The record format this store writes; records up to this version are read. */
-    static constexpr int managerFormatVersion = PresetRecords::managerFormatVersion;
-
-    /** Names longer than this (the schema's VARCHAR(255)) are refused. */
-    static constexpr int maxNameLength = PresetRecords::maxNameLength;
-
-    /** Contents larger than this are refused (a sound's state is a few kilobytes). */
-    static constexpr size_t maxContentBytes = PresetRecords::maxContentBytes;
+    /** The record format, the name and content limits: see PresetRecords. */
+    using PresetRecords::managerFormatVersion;
+    using PresetRecords::maxNameLength;
+    using PresetRecords::maxContentBytes;
 
     using CachedBank = PresetCache::CachedBank;
     using CachedPreset = PresetCache::CachedPreset;
@@ -102,7 +100,7 @@ public:
     /** True: every bank has 128 slots. */
     bool hasFixedBankSize() const noexcept      { return slotsPerBank > 0; }
 
-    const juce::String& getProductName() const noexcept   { return records.getProductName(); }
+    using PresetRecords::getProductName;
 
     //==============================================================================
     int getNumBanks() const;
@@ -172,19 +170,11 @@ public:
     /** The bank's record with one "preset" child (carrying "index") per filled slot; null for no such bank. */
     std::unique_ptr<juce::XmlElement> createBankXml (int bank) const;
 
-    /** Checks a preset record and delivers the outputs asked for (the content is appended).
-        A first-version preset is converted in place through the importer. */
-    bool parsePresetXml (juce::XmlElement& record, juce::String* name, int* flag,
-                         juce::MemoryBlock* content, const juce::String& nameForConvertedPreset) const;
-
-    /** Converts a first-version preset in place and checks the format version. */
-    bool upgradePresetXml (juce::XmlElement& record, const juce::String& nameForConvertedPreset) const;
-
-    /** Checks a bank record and delivers its name. */
-    bool parseBankXml (const juce::XmlElement& record, juce::String* name) const;
-
-    /** True when the record's "manager_format_version" (missing reads as 0) is below 2. */
-    static bool isReadableFormatVersion (const juce::XmlElement& record);
+    /** The readers of preset and bank records: see PresetRecords. */
+    using PresetRecords::parsePresetXml;
+    using PresetRecords::upgradePresetXml;
+    using PresetRecords::parseBankXml;
+    using PresetRecords::isReadableFormatVersion;
 
     /** Installs the importer of first-version presets (null removes it), by default taking
         ownership; an owned importer is deleted when replaced and with the store. The same
@@ -220,7 +210,6 @@ private:
     const int slotsPerBank = slotsPerFixedBank;
     PresetCache cache { slotsPerBank };
     juce::ReadWriteLock lock;
-    PresetRecords records;
     bool changedElsewhere = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

@@ -208,6 +208,41 @@ TEST (Preset, UnknownAddressesAndUnservedKindsAreRefused)
     EXPECT_EQ (toText (preset), before);
 }
 
+TEST (Preset, GroupsAreTheSlotEffectsOwnAndUnknownOnesReadEmpty)
+{
+    const Preset preset (getCatalog());
+
+    // the hall's declared groups, then the unnamed one
+    EXPECT_EQ (preset.getNumParameterGroups (slotHall), 4);
+    EXPECT_EQ (preset.getParameterGroupName (slotHall, 1), "pre");
+    EXPECT_EQ (preset.getParameterGroupLabel (slotHall, 0), "Main");
+    EXPECT_EQ (preset.getParameterGroupMembers (slotHall, 0)[0], "time");
+
+    for (int slot = 0; slot < numEffectSlots; ++slot)
+    {
+        const auto effect = getCatalog().createEffect (effectSlotId (slot));
+        ASSERT_NE (effect, nullptr);
+        ASSERT_EQ (preset.getNumParameterGroups (slot), effect->getNumParameterGroups());
+
+        for (int group = -1; group <= effect->getNumParameterGroups(); ++group)
+        {
+            const auto* expected = effect->getParameterGroup (group);
+            EXPECT_EQ (preset.getParameterGroupName (slot, group), expected != nullptr ? expected->name : "") << slot << " " << group;
+            EXPECT_EQ (preset.getParameterGroupLabel (slot, group), expected != nullptr ? expected->label : "") << slot << " " << group;
+            EXPECT_EQ (preset.getParameterGroupMembers (slot, group),
+                       expected != nullptr ? expected->parameterNames : juce::StringArray()) << slot << " " << group;
+        }
+    }
+
+    for (const int slot : { -1, numEffectSlots })
+    {
+        EXPECT_EQ (preset.getNumParameterGroups (slot), 0);
+        EXPECT_TRUE (preset.getParameterGroupName (slot, 0).isEmpty());
+        EXPECT_TRUE (preset.getParameterGroupLabel (slot, 0).isEmpty());
+        EXPECT_TRUE (preset.getParameterGroupMembers (slot, 0).isEmpty());
+    }
+}
+
 TEST (Preset, ReverbSlotSelectsTheAlgorithm)
 {
     Preset preset (getCatalog());
@@ -276,6 +311,22 @@ TEST (PresetXml, RoundTripReproducesTheSound)
         EXPECT_EQ (copy.isParameterSynced (slot, name), original.isParameterSynced (slot, name)) << name;
         EXPECT_EQ (copy.getParameterCurrentIndex (slot, name), original.getParameterCurrentIndex (slot, name)) << name;
     });
+}
+
+TEST (PresetXml, AStoredSoundIsWrittenBackAsItWasStored)
+{
+    // A sound as this product stored it, every parameter moved from its default and the
+    // syncable ones synced: its text holds the preset form of every parameter kind.
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\n";
+
+    const auto stored = juce::File (SORVANE_STORED_SOUND_FILE).loadFileAsString();
+    const auto document = juce::parseXML (stored);
+    ASSERT_NE (document, nullptr);
+
+    Preset preset (getCatalog());
+    ASSERT_TRUE (preset.loadFromXml (document.get(), true));
+    EXPECT_EQ (preset.createXml()->toString (format) + "\n", stored);
 }
 
 TEST (PresetXml, TagsAndAttributesMatchIgnoringCase)

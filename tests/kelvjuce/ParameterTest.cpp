@@ -428,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, ParameterRestoreRefusal, ::testing::Values (
     RefusalCase { continuousXml, R"(<parameter name="time" user_value="abc"/>)", 204 },
     RefusalCase { continuousXml, R"(<parameter name="time" user_value=""/>)", 204 },
     RefusalCase { continuousXml, R"(<parameter name="time" user_value="2.5s"/>)", 204 },
+    RefusalCase { continuousXml, R"(<parameter name="time" user_value="1e39"/>)", 204 },   // finite only as a double
     RefusalCase { boolXml, R"(<effect name="power" user_value="1"/>)", 301 },
     RefusalCase { boolXml, R"(<parameter name="eq" user_value="1"/>)", 302 },
     RefusalCase { boolXml, R"(<parameter name="power"/>)", 303 },
@@ -445,7 +446,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, ParameterRestoreRefusal, ::testing::Values (
     RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" sync_user_value="1"/>)", 403 },
     RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" synced_user_value="1"/>)", 404 },
     RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="inf" synced_user_value="1" sync_user_value="1"/>)", 405 },
-    RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" synced_user_value="x" sync_user_value="1"/>)", 405 }));
+    RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" synced_user_value="x" sync_user_value="1"/>)", 405 },
+    RefusalCase { syncableXml, R"(<parameter name="predelay" unsynced_user_value="0.2" synced_user_value="-1e39" sync_user_value="1"/>)", 405 }));
 
 TEST (Parameter, RestoreMatchesAttributeNamesIgnoringCase)
 {
