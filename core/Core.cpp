@@ -94,6 +94,13 @@ void Core::getMeterLevels (float& inLeft, float& inRight, float& outLeft, float&
 }
 
 //==============================================================================
+bool Core::markParameterChanged (const char* code, int slot, const juce::String& name)
+{
+    preset.setModified (true);
+    postParameterMessage (code, slot, name);
+    return true;
+}
+
 void Core::postParameterMessage (const char* code, int slot, const juce::String& name)
 {
     kelvjuce::TokenList message;
@@ -144,42 +151,22 @@ bool Core::setReverbSlot (int slot)
 
 bool Core::setParameterUserValue (int slot, const juce::String& name, float userValue)
 {
-    if (! preset.setParameterUserValue (slot, name, userValue))
-        return false;
-
-    preset.setModified (true);
-    postParameterMessage (MessageCodes::userValueChanged, slot, name);
-    return true;
+    return preset.setParameterUserValue (slot, name, userValue) && markParameterChanged (MessageCodes::userValueChanged, slot, name);
 }
 
 bool Core::setParameterNormalValue (int slot, const juce::String& name, float normalised)
 {
-    if (! preset.setParameterNormalValue (slot, name, normalised))
-        return false;
-
-    preset.setModified (true);
-    postParameterMessage (MessageCodes::normalValueChanged, slot, name);
-    return true;
+    return preset.setParameterNormalValue (slot, name, normalised) && markParameterChanged (MessageCodes::normalValueChanged, slot, name);
 }
 
 bool Core::setParameterBoolValue (int slot, const juce::String& name, bool value)
 {
-    if (! preset.setParameterBoolValue (slot, name, value))
-        return false;
-
-    preset.setModified (true);
-    postParameterMessage (MessageCodes::boolValueChanged, slot, name);
-    return true;
+    return preset.setParameterBoolValue (slot, name, value) && markParameterChanged (MessageCodes::boolValueChanged, slot, name);
 }
 
 bool Core::setParameterSynced (int slot, const juce::String& name, bool shouldBeSynced)
 {
-    if (! preset.setParameterSynced (slot, name, shouldBeSynced))
-        return false;
-
-    preset.setModified (true);
-    postParameterMessage (MessageCodes::syncChanged, slot, name);
-    return true;
+    return preset.setParameterSynced (slot, name, shouldBeSynced) && markParameterChanged (MessageCodes::syncChanged, slot, name);
 }
 
 //==============================================================================
