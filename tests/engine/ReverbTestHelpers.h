@@ -11,6 +11,7 @@
 #include "engine/Biquad.h"
 #include "engine/DspModule.h"
 #include "engine/ParameterDescriptor.h"
+#include "tests/support/SeededNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -342,14 +343,7 @@ namespace reverbtest
     /** Seeded white noise in -amplitude..amplitude. */
     inline std::vector<float> seededNoise (size_t numSamples, uint32_t seed, float amplitude = 0.5f)
     {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-        std::vector<float> result (numSamples);
-
-        for (auto& sample : result)
-            sample = distribution (generator);
-
-        return result;
+        return testsupport::seededNoise (numSamples, seed, amplitude);
     }
 
     /** The first numSamples of a designed section's impulse response. */
