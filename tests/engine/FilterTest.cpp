@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
@@ -229,6 +230,37 @@ TEST (Biquad, ProcessAndInPlaceAgreeAndKeepStateAcrossBlocks)
         EXPECT_EQ (again[i], first[i]);
 }
 
+namespace
+{
+    /** Six blocks of seeded noise through a pair (the first of it in place) must give
+        what the two single filters give; runSingle (filter, out, in) runs one block
+        through a single filter. */
+    template <typename Filter, typename RunSingle>
+    void expectPairEqualsTwoSingles (Filter& a, Filter& b, Filter& singleA, Filter& singleB, uint32_t seed,
+                                     RunSingle&& runSingle)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+        for (int block = 0; block < 6; ++block)
+        {
+            float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
+            for (auto& s : left) s = dist (rng);
+            for (auto& s : right) s = dist (rng);
+
+            runSingle (singleA, expectedLeft, left);
+            runSingle (singleB, expectedRight, right);
+            Filter::processPair (a, left, left, b, pairRight, right);
+
+            for (int i = 0; i < 32; ++i)
+            {
+                EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
+                EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
+            }
+        }
+    }
+}
+
 TEST (Biquad, PairEqualsTwoSingleSectionsAlsoInPlace)
 {
     Biquad a, b, singleA, singleB;
@@ -238,25 +270,8 @@ TEST (Biquad, PairEqualsTwoSingleSectionsAlsoInPlace)
     singleA.copyCoefficients (a);
     singleB.copyCoefficients (b);
 
-    std::mt19937 rng (4);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int block = 0; block < 6; ++block)
-    {
-        float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
-        for (auto& s : left) s = dist (rng);
-        for (auto& s : right) s = dist (rng);
-
-        singleA.process (expectedLeft, left);
-        singleB.process (expectedRight, right);
-        Biquad::processPair (a, left, left, b, pairRight, right);
-
-        for (int i = 0; i < 32; ++i)
-        {
-            EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
-            EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
-        }
-    }
+    expectPairEqualsTwoSingles (a, b, singleA, singleB, 4,
+                                [] (Biquad& f, float* out, const float* in) { f.process (out, in); });
 
     EXPECT_EQ (a.x1, singleA.x1);
     EXPECT_EQ (a.x2, singleA.x2);
@@ -339,27 +354,11 @@ TEST (FirstOrderFilter, PairEqualsTwoSingleFiltersAlsoInPlace)
     singleA.copyCoefficients (a);
     singleB.copyCoefficients (b);
 
-    std::mt19937 rng (8);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int block = 0; block < 6; ++block)
+    expectPairEqualsTwoSingles (a, b, singleA, singleB, 8, [] (FirstOrderFilter& f, float* out, const float* in)
     {
-        float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
-        for (auto& s : left) s = dist (rng);
-        for (auto& s : right) s = dist (rng);
-        std::copy (left, left + 32, expectedLeft);
-        std::copy (right, right + 32, expectedRight);
-
-        singleA.process (expectedLeft);
-        singleB.process (expectedRight);
-        FirstOrderFilter::processPair (a, left, left, b, pairRight, right);
-
-        for (int i = 0; i < 32; ++i)
-        {
-            EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
-            EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
-        }
-    }
+        std::copy (in, in + 32, out);
+        f.process (out);
+    });
 
     EXPECT_EQ (a.x1, singleA.x1);
     EXPECT_EQ (a.y1, singleA.y1);
