@@ -232,13 +232,30 @@ TEST (Biquad, ProcessAndInPlaceAgreeAndKeepStateAcrossBlocks)
 
 namespace
 {
-    /** Six blocks of seeded noise through a pair (the first of it in place) must give
-        what the two single filters give; runSingle (filter, out, in) runs one block
-        through a single filter. */
-    template <typename Filter, typename RunSingle>
-    void expectPairEqualsTwoSingles (Filter& a, Filter& b, Filter& singleA, Filter& singleB, uint32_t seed,
-                                     RunSingle&& runSingle)
+    void expectSameState (const Biquad& f, const Biquad& g)
     {
+        EXPECT_EQ (f.x1, g.x1);
+        EXPECT_EQ (f.x2, g.x2);
+        EXPECT_EQ (f.y1, g.y1);
+        EXPECT_EQ (f.y2, g.y2);
+    }
+
+    void expectSameState (const FirstOrderFilter& f, const FirstOrderFilter& g)
+    {
+        EXPECT_EQ (f.x1, g.x1);
+        EXPECT_EQ (f.y1, g.y1);
+    }
+
+    /** Six blocks of seeded noise through the designed pair a, b (a in place) must give
+        what two single filters with their coefficients give, and leave the same state;
+        runSingle (filter, out, in) runs one block through a single filter. */
+    template <typename Filter, typename RunSingle>
+    void expectPairEqualsTwoSingles (Filter& a, Filter& b, uint32_t seed, RunSingle&& runSingle)
+    {
+        Filter singleA, singleB;
+        singleA.copyCoefficients (a);
+        singleB.copyCoefficients (b);
+
         std::mt19937 rng (seed);
         std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
 
@@ -258,25 +275,20 @@ namespace
                 EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
             }
         }
+
+        expectSameState (a, singleA);
+        expectSameState (b, singleB);
     }
 }
 
 TEST (Biquad, PairEqualsTwoSingleSectionsAlsoInPlace)
 {
-    Biquad a, b, singleA, singleB;
+    Biquad a, b;
     a.sampleRate = b.sampleRate = 96000.0f;
     a.designLowPass (20000.0f, 1.2f);
     b.designHighShelf (-6.0f, 5000.0f, 0.7f, 0.7f);
-    singleA.copyCoefficients (a);
-    singleB.copyCoefficients (b);
 
-    expectPairEqualsTwoSingles (a, b, singleA, singleB, 4,
-                                [] (Biquad& f, float* out, const float* in) { f.process (out, in); });
-
-    EXPECT_EQ (a.x1, singleA.x1);
-    EXPECT_EQ (a.x2, singleA.x2);
-    EXPECT_EQ (b.y1, singleB.y1);
-    EXPECT_EQ (b.y2, singleB.y2);
+    expectPairEqualsTwoSingles (a, b, 4, [] (Biquad& f, float* out, const float* in) { f.process (out, in); });
 }
 
 TEST (Biquad, PrewarpPlacesTheDigitalCornerAndIsClampedBelowNyquist)
@@ -347,23 +359,16 @@ TEST (FirstOrderFilter, BlockEqualsTheDifferenceEquationBitForBit)
 
 TEST (FirstOrderFilter, PairEqualsTwoSingleFiltersAlsoInPlace)
 {
-    FirstOrderFilter a, b, singleA, singleB;
+    FirstOrderFilter a, b;
     a.sampleRate = b.sampleRate = 48000.0f;
     a.designHighPass (40.0f);
     b.designHighShelf (2800.0f, 0.74f);
-    singleA.copyCoefficients (a);
-    singleB.copyCoefficients (b);
 
-    expectPairEqualsTwoSingles (a, b, singleA, singleB, 8, [] (FirstOrderFilter& f, float* out, const float* in)
+    expectPairEqualsTwoSingles (a, b, 8, [] (FirstOrderFilter& f, float* out, const float* in)
     {
         std::copy (in, in + 32, out);
         f.process (out);
     });
-
-    EXPECT_EQ (a.x1, singleA.x1);
-    EXPECT_EQ (a.y1, singleA.y1);
-    EXPECT_EQ (b.x1, singleB.x1);
-    EXPECT_EQ (b.y1, singleB.y1);
 }
 
 TEST (FirstOrderFilter, DesignsAndNyquistMatching)
