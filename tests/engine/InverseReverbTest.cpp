@@ -22,8 +22,6 @@ namespace
     {
         return makeWetOnly<InverseReverb> (rate, numInputs);
     }
-
-    struct Tap { float position; float gain; };
 }
 
 //==============================================================================
@@ -126,10 +124,7 @@ TEST (InverseReverb, SwellsAndStopsAtTheLongestTap)
     const Tap output[] = { { 2674, 0.11f }, { 4108, 0.15f }, { 6238, 0.18f }, { 8078, 0.22f },
                            { 9928, 0.26f }, { 11384, 0.333f }, { 13137, 0.4444f }, { 15382, 2.0f } };
 
-    Biquad bandPass;
-    bandPass.sampleRate = 44100.0f;
-    designRoomBandPass (bandPass, 30.0f, 18000.0f);
-    const auto h = sectionImpulseResponse (bandPass, numSamples);
+    const auto h = roomBandPassResponse (44100.0f, 30.0f, 18000.0f, numSamples);
 
     // Near the end only these paths arrive: the prediction holds sample by sample.
     const int lastArrival = start + (int) (5449 * x) + (int) (15382 * x);
@@ -137,12 +132,8 @@ TEST (InverseReverb, SwellsAndStopsAtTheLongestTap)
 
     for (const auto& e : early)
         for (const auto& o : output)
-        {
-            const int arrival = start + (int) (e.position * x) + (int) (o.position * x);
-
-            for (size_t n = (size_t) arrival; n < numSamples; ++n)
-                expected[n] += 0.4 * (double) e.gain * (double) o.gain * (double) h[n - (size_t) arrival];
-        }
+            addArrival (expected, h, start + (int) (e.position * x) + (int) (o.position * x),
+                        0.4 * (double) e.gain * (double) o.gain);
 
     for (int n = lastArrival - 300; n < lastArrival + 300; ++n)
         ASSERT_NEAR (out.left[(size_t) n], expected[(size_t) n], 1e-3) << "sample " << n;

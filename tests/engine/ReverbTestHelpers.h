@@ -11,6 +11,7 @@
 #include "engine/Biquad.h"
 #include "engine/DspModule.h"
 #include "engine/ParameterDescriptor.h"
+#include "engine/algorithms/EarlyReflectionNetwork.h"
 #include "tests/support/SeededNoise.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,31 @@ namespace reverbtest
 
         h.resize (numSamples);
         return h;
+    }
+
+    /** The first numSamples of the room band-pass's impulse response (the input
+        filter of Room and Inverse). */
+    inline std::vector<float> roomBandPassResponse (float rate, float lowHz, float highHz, size_t numSamples)
+    {
+        Biquad filter;
+        filter.sampleRate = rate;
+        designRoomBandPass (filter, lowHz, highHz);
+        return sectionImpulseResponse (filter, numSamples);
+    }
+
+    /** A tap of an early or output pattern: its position (samples at the reference
+        size) and its gain. */
+    struct Tap
+    {
+        float position;
+        float gain;
+    };
+
+    /** Adds h, delayed to `arrival` and scaled by gain, into a predicted response. */
+    inline void addArrival (std::vector<double>& expected, const std::vector<float>& h, int arrival, double gain)
+    {
+        for (size_t n = (size_t) arrival; n < expected.size(); ++n)
+            expected[n] += gain * (double) h[n - (size_t) arrival];
     }
 
     /** The rate the engine runs its algorithms at for a host rate: halved from

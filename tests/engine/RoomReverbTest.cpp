@@ -24,15 +24,6 @@ namespace
         return makeWetOnly<RoomReverb> (rate, numInputs);
     }
 
-    /** Impulse response of the input band-pass alone. */
-    std::vector<float> bandPassResponse (float rate, float lowHz, float highHz, size_t numSamples)
-    {
-        Biquad filter;
-        filter.sampleRate = rate;
-        designRoomBandPass (filter, lowHz, highHz);
-        return sectionImpulseResponse (filter, numSamples);
-    }
-
     std::complex<double> responseAt (const Biquad& f, double hz)
     {
         const auto z1 = std::polar (1.0, -2.0 * 3.141592653589793 * hz / (double) f.sampleRate);
@@ -40,8 +31,6 @@ namespace
         return ((double) f.b0 + (double) f.b1 * z1 + (double) f.b2 * z2)
              / (1.0 - (double) f.a1 * z1 - (double) f.a2 * z2);
     }
-
-    struct Tap { float position; float gain; };
 }
 
 //==============================================================================
@@ -221,7 +210,7 @@ TEST (RoomReverb, EarlyReflectionsArriveAtTheTableTimes)
     const int leftAllpasses = (int) (224 * x) + (int) (369 * x);
     const int rightAllpasses = (int) (194 * x) + (int) (304 * x);
     const size_t numSamples = 9000;
-    const auto h = bandPassResponse (44100.0f, 30.0f, 18000.0f, numSamples);
+    const auto h = roomBandPassResponse (44100.0f, 30.0f, 18000.0f, numSamples);
 
     auto expectTaps = [&] (const std::vector<float>& actual, const Tap* taps, size_t numTaps, int inputDelay)
     {
@@ -229,10 +218,7 @@ TEST (RoomReverb, EarlyReflectionsArriveAtTheTableTimes)
 
         for (size_t k = 0; k < numTaps; ++k)
         {
-            const int arrival = inputDelay + (int) (taps[k].position * x) + 65;
-
-            for (size_t n = (size_t) arrival; n < numSamples; ++n)
-                expected[n] += 0.5 * (double) taps[k].gain * (double) h[n - (size_t) arrival];
+            addArrival (expected, h, inputDelay + (int) (taps[k].position * x) + 65, 0.5 * (double) taps[k].gain);
         }
 
         for (size_t n = 0; n < numSamples; ++n)
