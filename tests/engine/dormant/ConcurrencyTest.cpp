@@ -32,33 +32,6 @@ namespace
 
         controlThread.join();
     }
-
-    /** Feeds a module blocks of seeded noise on both inputs (the two channels of a
-        block side by side, wrapping after 64 blocks) and notes whether every output
-        sample stays finite. */
-    struct NoiseFeed
-    {
-        explicit NoiseFeed (uint32_t seed) : input (reverbtest::seededNoise (32 * 2 * 64, seed)) {}
-
-        /** Processes the next block. */
-        void processBlock (DspModule& module)
-        {
-            for (int c = 0; c < 2; ++c)
-                std::copy_n (input.data() + 32 * ((2 * block + (size_t) c) & 127), 32, inputs[c].samples);
-
-            module.process (outputs, inputs, 0);
-            ++block;
-
-            for (const auto& o : outputs)
-                for (float s : o.samples)
-                    finite = finite && std::isfinite (s);
-        }
-
-        const std::vector<float> input;
-        AudioBlock inputs[2], outputs[2];
-        bool finite = true;
-        size_t block = 0;
-    };
 }
 
 TEST (DormantConcurrency, ResponsesChangeWhileTheConvolverRuns)
@@ -160,9 +133,23 @@ TEST (DormantConcurrency, ModelAndTensionChangeWhileTheSpringRuns)
     std::printf ("control seed 91\n");
     SpringReverbChannel channel;
     channel.prepare (44100.0f, 2, 2);
-    NoiseFeed feed (83);
+    const auto input = reverbtest::seededNoise (32 * 2 * 64, 83);
+    AudioBlock inputs[2], outputs[2];
+    bool finite = true;
+    size_t block = 0;
 
-    runConcurrently ([&] { feed.processBlock (channel); },
+    runConcurrently ([&]
+    {
+        for (int c = 0; c < 2; ++c)
+            std::copy_n (input.data() + 32 * ((2 * block + (size_t) c) & 127), 32, inputs[c].samples);
+
+        channel.process (outputs, inputs, 0);
+        ++block;
+
+        for (const auto& o : outputs)
+            for (float s : o.samples)
+                finite = finite && std::isfinite (s);
+    },
     [&]
     {
         std::mt19937 generator (91);
@@ -178,7 +165,7 @@ TEST (DormantConcurrency, ModelAndTensionChangeWhileTheSpringRuns)
         }
     });
 
-    EXPECT_TRUE (feed.finite);
+    EXPECT_TRUE (finite);
 }
 
 TEST (DormantConcurrency, SettingsAndAlgorithmsChangeWhileTheChannelRuns)
@@ -186,14 +173,23 @@ TEST (DormantConcurrency, SettingsAndAlgorithmsChangeWhileTheChannelRuns)
     std::printf ("control seed 92\n");
     ReverbChannel channel;
     channel.prepare (96000.0f, 2, 2);
-    NoiseFeed feed (84);
+    const auto input = reverbtest::seededNoise (32 * 2 * 64, 84);
+    AudioBlock inputs[2], outputs[2];
+    bool finite = true;
+    size_t block = 0;
 
     runConcurrently ([&]
     {
-        // each block's tempo is set after it runs
-        const auto block = feed.block;
-        feed.processBlock (channel);
+        for (int c = 0; c < 2; ++c)
+            std::copy_n (input.data() + 32 * ((2 * block + (size_t) c) & 127), 32, inputs[c].samples);
+
+        channel.process (outputs, inputs, 0);
         channel.setTempo (100.0f + (float) (block % 50));
+        ++block;
+
+        for (const auto& o : outputs)
+            for (float s : o.samples)
+                finite = finite && std::isfinite (s);
     },
     [&]
     {
@@ -211,5 +207,5 @@ TEST (DormantConcurrency, SettingsAndAlgorithmsChangeWhileTheChannelRuns)
         }
     });
 
-    EXPECT_TRUE (feed.finite);
+    EXPECT_TRUE (finite);
 }
