@@ -9,32 +9,20 @@
 #include "engine/dormant/FftConvolver.h"
 #include "engine/dormant/RealFft.h"
 #include "engine/dormant/SpringReverb.h"
+#include "tests/support/SeededNoise.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace
 {
-    std::vector<float> seededNoise (size_t n, unsigned seed)
-    {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> x (n);
-
-        for (auto& s : x)
-            s = dist (generator);
-
-        return x;
-    }
-
     void realFftForward (benchmark::State& state)
     {
         const auto n = (int32_t) state.range (0);
         RealFft fft (n);
-        const auto source = seededNoise ((size_t) n, 1);
+        const auto source = testsupport::seededNoise ((size_t) n, 1, 1.0f);
         auto data = source;
 
         // each transform starts from the same signal (a spectrum transformed again and
@@ -54,7 +42,7 @@ namespace
     {
         const auto n = (int32_t) state.range (0);
         RealFft fft (n);
-        auto data = seededNoise ((size_t) n, 2);
+        auto data = testsupport::seededNoise ((size_t) n, 2, 1.0f);
 
         for (auto _ : state)
         {
@@ -74,10 +62,10 @@ namespace
         const int32_t stages = length <= 2048 ? 2 : 3;
         FftConvolver convolver;
         convolver.configure (32, stages, factors, length, 32);
-        const auto response = seededNoise ((size_t) length, 3);
+        const auto response = testsupport::seededNoise ((size_t) length, 3, 1.0f);
         convolver.setImpulse (response.data());
 
-        const auto input = seededNoise (32 * 64, 4);
+        const auto input = testsupport::seededNoise (32 * 64, 4, 1.0f);
         float out[32];
         size_t block = 0;
 
@@ -95,7 +83,7 @@ namespace
     {
         SpringReverb spring;
         spring.prepare ((float) state.range (0), 2, 2);
-        const auto noise = seededNoise (2 * 32 * 64, 5);
+        const auto noise = testsupport::seededNoise (2 * 32 * 64, 5, 1.0f);
         AudioBlock inputs[2], outputs[2];
         size_t block = 0;
 

@@ -206,13 +206,8 @@ namespace pathtable
 
     // applied whatever the algorithm
     const Row anyAlgorithm[] = {
-        { "master.inLevel", 0, "in_level", user },
-        { "master.dryLevel", 0, "dry_level", user },
-        { "master.wetLevel", 0, "wet_level", user },
-        { "master.dryLPan", 0, "dry_L_pan", user },
-        { "master.dryRPan", 0, "dry_R_pan", user },
-        { "master.wetLPan", 0, "wet_L_pan", user },
-        { "master.wetRPan", 0, "wet_R_pan", user },
+        { "master.inLevel, master.dryLevel, master.wetLevel, master.dryLPan, master.dryRPan, master.wetLPan, master.wetRPan", 0,
+          "in_level, dry_level, wet_level, dry_L_pan, dry_R_pan, wet_L_pan, wet_R_pan", user },
         { "hall.general.time, hall.general.size, hall.general.diffusion, hall.general.shape, hall.general.spread", 3,
           "time, size, diffusion, shape, spread", user },
         { "hall.pre.regenL, hall.pre.regenR, hall.pre.motion, hall.pre.depth", 3, "regen_l, regen_r, motion, depth", user },
@@ -244,8 +239,8 @@ namespace pathtable
     // applied only in a document of algorithm A
     const Row algorithmOnly[] = {
         { "A.eqEnable", 2, "eq", onOff },
-        { "A.eq.p1Gain, A.eq.p1Freq, A.eq.p1Q", 2, "eq1_gain, eq1_freq, eq1_Q", user },
-        { "A.eq.p2Gain, A.eq.p2Freq, A.eq.p2Q", 2, "eq2_gain, eq2_freq, eq2_Q", user },
+        { "A.eq.p1Gain, A.eq.p1Freq, A.eq.p1Q, A.eq.p2Gain, A.eq.p2Freq, A.eq.p2Q", 2,
+          "eq1_gain, eq1_freq, eq1_Q, eq2_gain, eq2_freq, eq2_Q", user },
         { "A.gateEnable", 1, "power", onOff },
         { "A.gate.threshold, A.gate.attack, A.gate.shape, A.gate.slope", 1, "threshold, atk_time, shape, slope", user },
         { "A.gate.release", 1, "rel_time", unsynced },

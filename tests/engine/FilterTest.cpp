@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
@@ -229,39 +230,65 @@ TEST (Biquad, ProcessAndInPlaceAgreeAndKeepStateAcrossBlocks)
         EXPECT_EQ (again[i], first[i]);
 }
 
+namespace
+{
+    void expectSameState (const Biquad& f, const Biquad& g)
+    {
+        EXPECT_EQ (f.x1, g.x1);
+        EXPECT_EQ (f.x2, g.x2);
+        EXPECT_EQ (f.y1, g.y1);
+        EXPECT_EQ (f.y2, g.y2);
+    }
+
+    void expectSameState (const FirstOrderFilter& f, const FirstOrderFilter& g)
+    {
+        EXPECT_EQ (f.x1, g.x1);
+        EXPECT_EQ (f.y1, g.y1);
+    }
+
+    /** Six blocks of seeded noise through the designed pair a, b (a in place) must give
+        what two single filters with their coefficients give, and leave the same state;
+        runSingle (filter, out, in) runs one block through a single filter. */
+    template <typename Filter, typename RunSingle>
+    void expectPairEqualsTwoSingles (Filter& a, Filter& b, uint32_t seed, RunSingle&& runSingle)
+    {
+        Filter singleA, singleB;
+        singleA.copyCoefficients (a);
+        singleB.copyCoefficients (b);
+
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+
+        for (int block = 0; block < 6; ++block)
+        {
+            float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
+            for (auto& s : left) s = dist (rng);
+            for (auto& s : right) s = dist (rng);
+
+            runSingle (singleA, expectedLeft, left);
+            runSingle (singleB, expectedRight, right);
+            Filter::processPair (a, left, left, b, pairRight, right);
+
+            for (int i = 0; i < 32; ++i)
+            {
+                EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
+                EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
+            }
+        }
+
+        expectSameState (a, singleA);
+        expectSameState (b, singleB);
+    }
+}
+
 TEST (Biquad, PairEqualsTwoSingleSectionsAlsoInPlace)
 {
-    Biquad a, b, singleA, singleB;
+    Biquad a, b;
     a.sampleRate = b.sampleRate = 96000.0f;
     a.designLowPass (20000.0f, 1.2f);
     b.designHighShelf (-6.0f, 5000.0f, 0.7f, 0.7f);
-    singleA.copyCoefficients (a);
-    singleB.copyCoefficients (b);
 
-    std::mt19937 rng (4);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int block = 0; block < 6; ++block)
-    {
-        float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
-        for (auto& s : left) s = dist (rng);
-        for (auto& s : right) s = dist (rng);
-
-        singleA.process (expectedLeft, left);
-        singleB.process (expectedRight, right);
-        Biquad::processPair (a, left, left, b, pairRight, right);
-
-        for (int i = 0; i < 32; ++i)
-        {
-            EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
-            EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
-        }
-    }
-
-    EXPECT_EQ (a.x1, singleA.x1);
-    EXPECT_EQ (a.x2, singleA.x2);
-    EXPECT_EQ (b.y1, singleB.y1);
-    EXPECT_EQ (b.y2, singleB.y2);
+    expectPairEqualsTwoSingles (a, b, 4, [] (Biquad& f, float* out, const float* in) { f.process (out, in); });
 }
 
 TEST (Biquad, PrewarpPlacesTheDigitalCornerAndIsClampedBelowNyquist)
@@ -332,39 +359,16 @@ TEST (FirstOrderFilter, BlockEqualsTheDifferenceEquationBitForBit)
 
 TEST (FirstOrderFilter, PairEqualsTwoSingleFiltersAlsoInPlace)
 {
-    FirstOrderFilter a, b, singleA, singleB;
+    FirstOrderFilter a, b;
     a.sampleRate = b.sampleRate = 48000.0f;
     a.designHighPass (40.0f);
     b.designHighShelf (2800.0f, 0.74f);
-    singleA.copyCoefficients (a);
-    singleB.copyCoefficients (b);
 
-    std::mt19937 rng (8);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int block = 0; block < 6; ++block)
+    expectPairEqualsTwoSingles (a, b, 8, [] (FirstOrderFilter& f, float* out, const float* in)
     {
-        float left[32], right[32], expectedLeft[32], expectedRight[32], pairRight[32];
-        for (auto& s : left) s = dist (rng);
-        for (auto& s : right) s = dist (rng);
-        std::copy (left, left + 32, expectedLeft);
-        std::copy (right, right + 32, expectedRight);
-
-        singleA.process (expectedLeft);
-        singleB.process (expectedRight);
-        FirstOrderFilter::processPair (a, left, left, b, pairRight, right);
-
-        for (int i = 0; i < 32; ++i)
-        {
-            EXPECT_EQ (left[i], expectedLeft[i]) << block << " " << i;
-            EXPECT_EQ (pairRight[i], expectedRight[i]) << block << " " << i;
-        }
-    }
-
-    EXPECT_EQ (a.x1, singleA.x1);
-    EXPECT_EQ (a.y1, singleA.y1);
-    EXPECT_EQ (b.x1, singleB.x1);
-    EXPECT_EQ (b.y1, singleB.y1);
+        std::copy (in, in + 32, out);
+        f.process (out);
+    });
 }
 
 TEST (FirstOrderFilter, DesignsAndNyquistMatching)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace reverbtest;
 
@@ -19,10 +20,7 @@ namespace
     // A hall as the engine runs it: wet only, gains settled, lines cleared.
     std::unique_ptr<HallReverb> makeHall (float rate = 44100.0f, int32_t numInputs = 2)
     {
-        auto hall = std::make_unique<HallReverb> (0);
-        hall->prepare (rate, numInputs, 2);
-        hall->setParameter (P::wetParameter, 100.0f, 0);
-        hall->setParameter (P::dryParameter, 0.0f, 0);
+        auto hall = makeWetOnly<HallReverb> (rate, numInputs);
         settle (*hall);
         return hall;
     }
@@ -288,37 +286,22 @@ TEST (HallReverb, ShapeMovesWeightBetweenTheDAndETaps)
 
 TEST (HallReverb, DecayGrowsWithTime)
 {
-    double previous = 0.0;
+    const std::vector<float> times { 0.6f, 1.5f, 4.0f };
+    const auto t60 = decayTimesOverTime ([] { return makeHall(); }, times, 1.6f, 1.0f);
 
-    for (const float seconds : { 0.6f, 1.5f, 4.0f })
+    for (size_t i = 0; i < times.size(); ++i)
     {
-        auto hall = makeHall();
-        hall->setParameter (P::timeParameter, seconds, 0);
-        const auto ir = impulseResponse (*hall, (int) (44100.0f * 1.6f * seconds + 44100.0f) / 32);
-        const auto t60 = schroederDecaySeconds (ir, 44100.0);
-
-        EXPECT_GT (t60, 1.3 * previous) << seconds;
-        EXPECT_GT (t60, 0.8 * (double) seconds) << seconds;
-        EXPECT_LT (t60, 3.0 * (double) seconds) << seconds;
-        previous = t60;
+        EXPECT_GT (t60[i], 1.3 * (i > 0 ? t60[i - 1] : 0.0)) << times[i];
+        EXPECT_GT (t60[i], 0.8 * (double) times[i]) << times[i];
+        EXPECT_LT (t60[i], 3.0 * (double) times[i]) << times[i];
     }
 }
 
 TEST (HallReverb, LowAndHighMoveTheirBandsDecay)
 {
-    auto lowBand = [] (Biquad& f) { f.designLowPass (150.0f, 1.42f); };
-    auto highBand = [] (Biquad& f) { f.designHighPass (9000.0f, 1.42f); };
-
-    struct Measured { double low, high; };
-
-    auto measure = [&] (float low, float high)
+    auto measure = [] (float low, float high)
     {
-        auto hall = makeHall();
-        hall->setParameter (P::timeParameter, 1.5f, 0);
-        hall->setParameter (P::lowParameter, low, 0);
-        hall->setParameter (P::highParameter, high, 0);
-        const auto ir = impulseResponse (*hall, 6 * 44100 / 32);
-        return Measured { bandDecaySeconds (ir, 44100.0f, lowBand), bandDecaySeconds (ir, 44100.0f, highBand) };
+        return multiplierBandDecays (*makeHall(), low, high, 6 * 44100 / 32, 150.0f, 9000.0f);
     };
 
     const auto neutral = measure (1.0f, 1.0f);

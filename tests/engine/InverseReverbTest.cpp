@@ -20,24 +20,8 @@ namespace
     /** An inverse reverb at `rate` delivering its wet signal only. */
     std::unique_ptr<InverseReverb> makeInverse (float rate, int32_t numInputs = 2)
     {
-        auto inverse = std::make_unique<InverseReverb> (0);
-        inverse->prepare (rate, numInputs, 2);
-        inverse->setParameter (P::wetParameter, 100.0f, 0);
-        inverse->setParameter (P::dryParameter, 0.0f, 0);
-        return inverse;
+        return makeWetOnly<InverseReverb> (rate, numInputs);
     }
-
-    // Enough silent blocks for a resize fade at the highest internal rate (0.2 s)
-    // and for the smoothed gains to snap onto their targets.
-    constexpr int settleBlocks = 1200;
-
-    void settleAndReset (InverseReverb& inverse)
-    {
-        runSilence (inverse, settleBlocks);
-        inverse.reset();
-    }
-
-    struct Tap { float position; float gain; };
 }
 
 //==============================================================================
@@ -54,9 +38,7 @@ TEST (InverseReverb, ParameterRowsAreThoseOfTheInverse)
 
     static_assert (InverseReverb::numParameterRows == 12);
     InverseReverb inverse (0);
-    ParameterTableInfo info;
-    ASSERT_EQ (inverse.getParameterTable (info), InverseReverb::parameterTable.data());
-    EXPECT_EQ (info.rowCount, 12);
+    ASSERT_TRUE (expectTableInfo (inverse, InverseReverb::parameterTable, 12));
     expectParameterRows (InverseReverb::parameterTable, expected);
 
     // logarithmic Time: the middle is sqrt (0.1 x 1.5); unknown rows change nothing
@@ -142,10 +124,7 @@ TEST (InverseReverb, SwellsAndStopsAtTheLongestTap)
     const Tap output[] = { { 2674, 0.11f }, { 4108, 0.15f }, { 6238, 0.18f }, { 8078, 0.22f },
                            { 9928, 0.26f }, { 11384, 0.333f }, { 13137, 0.4444f }, { 15382, 2.0f } };
 
-    Biquad bandPass;
-    bandPass.sampleRate = 44100.0f;
-    designRoomBandPass (bandPass, 30.0f, 18000.0f);
-    const auto h = sectionImpulseResponse (bandPass, numSamples);
+    const auto h = roomBandPassResponse (44100.0f, 30.0f, 18000.0f, numSamples);
 
     // Near the end only these paths arrive: the prediction holds sample by sample.
     const int lastArrival = start + (int) (5449 * x) + (int) (15382 * x);
@@ -153,12 +132,8 @@ TEST (InverseReverb, SwellsAndStopsAtTheLongestTap)
 
     for (const auto& e : early)
         for (const auto& o : output)
-        {
-            const int arrival = start + (int) (e.position * x) + (int) (o.position * x);
-
-            for (size_t n = (size_t) arrival; n < numSamples; ++n)
-                expected[n] += 0.4 * (double) e.gain * (double) o.gain * (double) h[n - (size_t) arrival];
-        }
+            addArrival (expected, h, start + (int) (e.position * x) + (int) (o.position * x),
+                        0.4 * (double) e.gain * (double) o.gain);
 
     for (int n = lastArrival - 300; n < lastArrival + 300; ++n)
         ASSERT_NEAR (out.left[(size_t) n], expected[(size_t) n], 1e-3) << "sample " << n;
@@ -213,47 +188,24 @@ TEST (InverseReverb, ASweptTapNeverReadsAheadOfItsWrite)
 //==============================================================================
 TEST (InverseReverb, StaysFiniteAndEndsAtExtremeSettingsAtEveryRate)
 {
-    const std::vector<Corner> corners {
-        allRowsAt ("all minimum", InverseReverb::numParameterRows, 0.0f),
-        allRowsAt ("all maximum", InverseReverb::numParameterRows, 1.0f),
+    const auto corners = cornersAround (InverseReverb::numParameterRows, {
         { "short and swept", { { P::timeParameter, 0 }, { P::spinParameter, 0 }, { P::wanderParameter, 1 },
                                { P::diffusionParameter, 1 } } },
         { "long and narrow", { { P::timeParameter, 1 }, { P::lowParameter, 1 }, { P::highParameter, 0 },
                                { P::diffusionParameter, 1 }, { P::spinParameter, 1 } } },
-        { "defaults", {} },
-    };
-
-    auto makeAtCorner = [] (float rate, const Corner& corner)
-    {
-        auto inverse = makeInverse (rate);
-        applyCornerWetOnly (*inverse, corner);
-        settleAndReset (*inverse);
-        return inverse;
-    };
+    });
 
     // no recirculation: 0.5 s predelay at most, 0.75 s of taps at most, then only
     // the all-passes' ringing
-    expectFiniteAndDecayingAtEveryRate (makeAtCorner, corners, seededNoise (1 << 18, 13), 0.1f, 2.5f, 1e-6);
+    expectFiniteAndDecayingAtEveryRate (makeAtCornerSettled<InverseReverb>, corners, seededNoise (1 << 18, 13), 0.1f, 2.5f, 1e-6);
 }
 
 TEST (InverseReverb, ResetReallyClears)
 {
-    auto used = makeInverse (48000.0f);
-    auto fresh = makeInverse (48000.0f);
-    used->setParameter (P::wanderParameter, 100.0f, 0);
-    fresh->setParameter (P::wanderParameter, 100.0f, 0);
-    settleAndReset (*used);
-    settleAndReset (*fresh);
-
-    const auto input = seededNoise (48000, 4);
-    expectResetReallyClears (*used, *fresh, { input, input }, { impulseAt(), impulseAt (100) }, 48000);
+    expectResetReallyClearsAtFullWander<InverseReverb> (4);
 }
 
 TEST (InverseReverb, OneInputFeedsBothSides)
 {
-    auto mono = makeInverse (44100.0f, 1);
-    auto stereo = makeInverse (44100.0f, 2);
-    settleAndReset (*mono);
-    settleAndReset (*stereo);
-    expectOneInputFeedsBothSides (*mono, *stereo, seededNoise (20000, 6), 40000);
+    expectOneInputFeedsBothSidesSettled<InverseReverb> (6, 40000);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <vector>
 
 using namespace reverbtest;
 
@@ -19,10 +20,7 @@ namespace
     // A plate as the engine runs it: wet only, gains settled, lines cleared.
     std::unique_ptr<PlateReverb> makePlate (float rate = 44100.0f, int32_t numInputs = 2, int32_t numOutputs = 2)
     {
-        auto plate = std::make_unique<PlateReverb> (0);
-        plate->prepare (rate, numInputs, numOutputs);
-        plate->setParameter (P::wetParameter, 100.0f, 0);
-        plate->setParameter (P::dryParameter, 0.0f, 0);
+        auto plate = makeWetOnly<PlateReverb> (rate, numInputs, numOutputs);
         settle (*plate);
         return plate;
     }
@@ -208,38 +206,29 @@ TEST (PlateReverb, ShapeWeightsSixTaps)
 
 TEST (PlateReverb, DecayGrowsWithTime)
 {
-    double previous = 0.0;
-
-    for (const float seconds : { 1.0f, 2.5f, 6.0f })
+    auto makeNeutralPlate = []
     {
         auto plate = makePlate();
-        plate->setParameter (P::timeParameter, seconds, 0);
         plate->setParameter (P::lowParameter, 1.0f, 0);
         plate->setParameter (P::highParameter, 1.0f, 0);
-        const auto ir = impulseResponse (*plate, (int) (44100.0f * 1.2f * seconds + 22050.0f) / 32);
-        const auto t60 = schroederDecaySeconds (ir, 44100.0);
+        return plate;
+    };
 
-        EXPECT_GT (t60, 1.5 * previous) << seconds;
-        EXPECT_NEAR (t60, (double) seconds, 0.2 * (double) seconds) << seconds;    // "Time" is the decay time
-        previous = t60;
+    const std::vector<float> times { 1.0f, 2.5f, 6.0f };
+    const auto t60 = decayTimesOverTime (makeNeutralPlate, times, 1.2f, 0.5f);
+
+    for (size_t i = 0; i < times.size(); ++i)
+    {
+        EXPECT_GT (t60[i], 1.5 * (i > 0 ? t60[i - 1] : 0.0)) << times[i];
+        EXPECT_NEAR (t60[i], (double) times[i], 0.2 * (double) times[i]) << times[i];    // "Time" is the decay time
     }
 }
 
 TEST (PlateReverb, LowAndHighMultiplyTheirBandsDecay)
 {
-    auto lowBand = [] (Biquad& f) { f.designLowPass (100.0f, 1.42f); };
-    auto highBand = [] (Biquad& f) { f.designHighPass (10000.0f, 1.42f); };
-
-    struct Measured { double low, high; };
-
-    auto measure = [&] (float low, float high)
+    auto measure = [] (float low, float high)
     {
-        auto plate = makePlate();
-        plate->setParameter (P::timeParameter, 1.5f, 0);
-        plate->setParameter (P::lowParameter, low, 0);
-        plate->setParameter (P::highParameter, high, 0);
-        const auto ir = impulseResponse (*plate, 5 * 44100 / 32);
-        return Measured { bandDecaySeconds (ir, 44100.0f, lowBand), bandDecaySeconds (ir, 44100.0f, highBand) };
+        return multiplierBandDecays (*makePlate(), low, high, 5 * 44100 / 32, 100.0f, 10000.0f);
     };
 
     const auto neutral = measure (1.0f, 1.0f);

@@ -657,13 +657,22 @@ TEST (ReverbEngineEq, SwitchOffKeepsUnityAndSwitchOnDesignsFromTheStoredSettings
                  toDb (designedMagnitude (Shape::peak, -12.0, 4000.0, 1.0, 4000.0, 44100.0)), 0.02);
 }
 
+namespace
+{
+    /** Switches the EQ on or off and sets band 1's gain, frequency and Q. */
+    void setEqBand1 (ReverbEngine& engine, float on, float gainDb, float hz, float q)
+    {
+        engine.setParameter (moduleIdEq, ReverbEngine::eqSwitch, on, 0);
+        engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Gain, gainDb, 0);
+        engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Frequency, hz, 0);
+        engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Q, q, 0);
+    }
+}
+
 TEST (ReverbEngineEq, ANewRateRedesignsTheBandsForTheSameCorner)
 {
     ReverbEngine engine;
-    engine.setParameter (moduleIdEq, ReverbEngine::eqSwitch, 1.0f, 0);
-    engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Gain, 12.0f, 0);
-    engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Frequency, 1000.0f, 0);
-    engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Q, 4.0f, 0);
+    setEqBand1 (engine, 1.0f, 12.0f, 1000.0f, 4.0f);
     settle (engine, 0.0f, 0.0f, 1);
 
     engine.prepare (48000.0f, 2, 2);
@@ -690,10 +699,7 @@ TEST (ReverbEngineEq, TheSectionsActOnTheWetSignalOnly)
         {
             ReverbEngine engine;
             setMaster (engine, 0.0f, dry ? 0.0f : -40.0f, dry ? -40.0f : 0.0f);
-            engine.setParameter (moduleIdEq, ReverbEngine::eqSwitch, (float) eqOn, 0);
-            engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Gain, 9.0f, 0);
-            engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Frequency, 1000.0f, 0);
-            engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Q, 2.0f, 0);
+            setEqBand1 (engine, (float) eqOn, 9.0f, 1000.0f, 2.0f);
 
             const Stereo out = runWhole (engine, in, 512);
             amplitude[eqOn][dry] = amplitudeAt (out.right, frames - 8820, 8820, f, rate);

@@ -4,12 +4,15 @@
 // its module interface on given or seeded inputs, Schroeder decay times (whole
 // band or filtered), the engine's host-to-internal rate mapping, and the checks
 // every algorithm shares (its table, "reset really clears", one input feeding
-// both sides, finite and decaying output at extreme settings).
+// both sides, finite and decaying output at extreme settings, the band decays the
+// Low and High multipliers move).
 
 #include "engine/AudioBlock.h"
 #include "engine/Biquad.h"
 #include "engine/DspModule.h"
 #include "engine/ParameterDescriptor.h"
+#include "engine/algorithms/EarlyReflectionNetwork.h"
+#include "tests/support/SeededNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,10 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -99,6 +104,35 @@ namespace reverbtest
     {
         runSilence (module, numBlocks);
         module.reset();
+    }
+
+    /** Enough silent blocks for a resize fade at the highest internal rate (0.2 s)
+        and for the smoothed gains to snap onto their targets. */
+    constexpr int resizeFadeSettleBlocks = 1200;
+
+    /** Settles through a whole resize fade, then resets the module. */
+    inline void settleAndReset (DspModule& module)
+    {
+        settle (module, resizeFadeSettleBlocks);
+    }
+
+    /** Sets an algorithm to deliver its wet signal only, as the engine runs it. */
+    template <typename Algorithm>
+    void setWetOnly (Algorithm& algorithm)
+    {
+        algorithm.setParameter (Algorithm::wetParameter, 100.0f, 0);
+        algorithm.setParameter (Algorithm::dryParameter, 0.0f, 0);
+    }
+
+    /** An algorithm prepared at `rate` and set to wet only (its gains still gliding
+        onto their targets: settle it before measuring). */
+    template <typename Algorithm>
+    std::unique_ptr<Algorithm> makeWetOnly (float rate, int32_t numInputs = 2, int32_t numOutputs = 2)
+    {
+        auto algorithm = std::make_unique<Algorithm> (0);
+        algorithm->prepare (rate, numInputs, numOutputs);
+        setWetOnly (*algorithm);
+        return algorithm;
     }
 
     /** Largest magnitude over [start, end) samples of both channels. */
@@ -236,6 +270,49 @@ namespace reverbtest
         return schroederDecaySeconds (filtered (s.left, rate, design), filtered (s.right, rate, design), (double) rate);
     }
 
+    /** The decay time (s) of an impulse response at 44100 Hz of make()'s algorithm
+        with Time at each of `times` seconds, rendered for lengthFactor times that
+        Time plus extraSeconds. */
+    template <typename Make>
+    std::vector<double> decayTimesOverTime (Make&& make, const std::vector<float>& times, float lengthFactor,
+                                            float extraSeconds)
+    {
+        std::vector<double> t60;
+
+        for (const float seconds : times)
+        {
+            auto algorithm = make();
+            using Algorithm = std::remove_reference_t<decltype (*algorithm)>;
+            algorithm->setParameter (Algorithm::timeParameter, seconds, 0);
+            const auto ir = impulseResponse (*algorithm, (int) (44100.0f * lengthFactor * seconds + 44100.0f * extraSeconds) / 32);
+            t60.push_back (schroederDecaySeconds (ir, 44100.0));
+        }
+
+        return t60;
+    }
+
+    /** Decay times (s) of a response's low and high bands. */
+    struct BandDecays
+    {
+        double low, high;
+    };
+
+    /** The band decays of an algorithm at 44100 Hz with Time 1.5 s and its Low and
+        High multipliers set: numBlocks of its impulse response, low-passed at
+        lowBandHz and high-passed at highBandHz (Q 1.42). */
+    template <typename Algorithm>
+    BandDecays multiplierBandDecays (Algorithm& algorithm, float low, float high, int numBlocks,
+                                     float lowBandHz, float highBandHz)
+    {
+        algorithm.setParameter (Algorithm::timeParameter, 1.5f, 0);
+        algorithm.setParameter (Algorithm::lowParameter, low, 0);
+        algorithm.setParameter (Algorithm::highParameter, high, 0);
+        const auto ir = impulseResponse (algorithm, numBlocks);
+
+        return { bandDecaySeconds (ir, 44100.0f, [lowBandHz] (Biquad& f) { f.designLowPass (lowBandHz, 1.42f); }),
+                 bandDecaySeconds (ir, 44100.0f, [highBandHz] (Biquad& f) { f.designHighPass (highBandHz, 1.42f); }) };
+    }
+
     /** Feeds the two inputs (missing samples are silence) and records numSamples of output. */
     inline StereoSignal render (DspModule& module, const std::vector<float>& inLeft,
                                 const std::vector<float>& inRight, size_t numSamples)
@@ -267,14 +344,7 @@ namespace reverbtest
     /** Seeded white noise in -amplitude..amplitude. */
     inline std::vector<float> seededNoise (size_t numSamples, uint32_t seed, float amplitude = 0.5f)
     {
-        std::mt19937 generator (seed);
-        std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-        std::vector<float> result (numSamples);
-
-        for (auto& sample : result)
-            sample = distribution (generator);
-
-        return result;
+        return testsupport::seededNoise (numSamples, seed, amplitude);
     }
 
     /** The first numSamples of a designed section's impulse response. */
@@ -289,6 +359,31 @@ namespace reverbtest
 
         h.resize (numSamples);
         return h;
+    }
+
+    /** The first numSamples of the room band-pass's impulse response (the input
+        filter of Room and Inverse). */
+    inline std::vector<float> roomBandPassResponse (float rate, float lowHz, float highHz, size_t numSamples)
+    {
+        Biquad filter;
+        filter.sampleRate = rate;
+        designRoomBandPass (filter, lowHz, highHz);
+        return sectionImpulseResponse (filter, numSamples);
+    }
+
+    /** A tap of an early or output pattern: its position (samples at the reference
+        size) and its gain. */
+    struct Tap
+    {
+        float position;
+        float gain;
+    };
+
+    /** Adds h, delayed to `arrival` and scaled by gain, into a predicted response. */
+    inline void addArrival (std::vector<double>& expected, const std::vector<float>& h, int arrival, double gain)
+    {
+        for (size_t n = (size_t) arrival; n < expected.size(); ++n)
+            expected[n] += gain * (double) h[n - (size_t) arrival];
     }
 
     /** The rate the engine runs its algorithms at for a host rate: halved from
@@ -416,6 +511,36 @@ namespace reverbtest
         expectSameSignal (a, b);
     }
 
+    /** "Reset really clears" for an algorithm whose taps sweep: two at 48000 Hz with
+        Wander full, settled through a resize fade; they run the same number of
+        blocks, so their LFOs stay in step, and one of them hears a second of seeded
+        noise first. Both must then answer two impulses alike. */
+    template <typename Algorithm>
+    void expectResetReallyClearsAtFullWander (uint32_t noiseSeed)
+    {
+        auto used = makeWetOnly<Algorithm> (48000.0f);
+        auto fresh = makeWetOnly<Algorithm> (48000.0f);
+        used->setParameter (Algorithm::wanderParameter, 100.0f, 0);
+        fresh->setParameter (Algorithm::wanderParameter, 100.0f, 0);
+        settleAndReset (*used);
+        settleAndReset (*fresh);
+
+        const auto input = seededNoise (48000, noiseSeed);
+        expectResetReallyClears (*used, *fresh, { input, input }, { impulseAt(), impulseAt (100) }, 48000);
+    }
+
+    /** expectOneInputFeedsBothSides at 44100 Hz for an algorithm settled through a
+        resize fade, on 20000 samples of seeded noise. */
+    template <typename Algorithm>
+    void expectOneInputFeedsBothSidesSettled (uint32_t noiseSeed, size_t numSamples)
+    {
+        auto mono = makeWetOnly<Algorithm> (44100.0f, 1);
+        auto stereo = makeWetOnly<Algorithm> (44100.0f, 2);
+        settleAndReset (*mono);
+        settleAndReset (*stereo);
+        expectOneInputFeedsBothSides (*mono, *stereo, seededNoise (20000, noiseSeed), numSamples);
+    }
+
     //==============================================================================
     /** Normalised writes that take an algorithm to one corner of its settings. */
     struct Corner
@@ -435,6 +560,16 @@ namespace reverbtest
         return corner;
     }
 
+    /** The corners every algorithm meets (all rows at their minimum, all at their
+        maximum), then its own, then its defaults. */
+    inline std::vector<Corner> cornersAround (int32_t numRows, const std::vector<Corner>& own)
+    {
+        std::vector<Corner> corners { allRowsAt ("all minimum", numRows, 0.0f), allRowsAt ("all maximum", numRows, 1.0f) };
+        corners.insert (corners.end(), own.begin(), own.end());
+        corners.push_back ({ "defaults", {} });
+        return corners;
+    }
+
     /** Writes a corner's settings. */
     inline void applyCorner (DspModule& module, const Corner& corner)
     {
@@ -448,8 +583,18 @@ namespace reverbtest
     void applyCornerWetOnly (Algorithm& algorithm, const Corner& corner)
     {
         applyCorner (algorithm, corner);
-        algorithm.setParameter (Algorithm::wetParameter, 100.0f, 0);
-        algorithm.setParameter (Algorithm::dryParameter, 0.0f, 0);
+        setWetOnly (algorithm);
+    }
+
+    /** The makeAtCorner of expectFiniteAndDecayingAtEveryRate for an algorithm
+        whose sizes fade: wet only at the corner, settled through the fade. */
+    template <typename Algorithm>
+    std::unique_ptr<Algorithm> makeAtCornerSettled (float rate, const Corner& corner)
+    {
+        auto algorithm = makeWetOnly<Algorithm> (rate);
+        applyCornerWetOnly (*algorithm, corner);
+        settleAndReset (*algorithm);
+        return algorithm;
     }
 
     /** At every internal rate and corner, a burst of burstSeconds (the start of

@@ -18,33 +18,10 @@ namespace
 {
     using P = RoomReverb::Parameter;
 
-    /** A room at `rate` delivering its wet signal only, settled and reset. */
+    /** A room at `rate` delivering its wet signal only. */
     std::unique_ptr<RoomReverb> makeRoom (float rate, int32_t numInputs = 2)
     {
-        auto room = std::make_unique<RoomReverb> (0);
-        room->prepare (rate, numInputs, 2);
-        room->setParameter (P::wetParameter, 100.0f, 0);
-        room->setParameter (P::dryParameter, 0.0f, 0);
-        return room;
-    }
-
-    // Enough silent blocks for a resize fade at the highest internal rate (0.2 s)
-    // and for the smoothed gains to snap onto their targets.
-    constexpr int settleBlocks = 1200;
-
-    void settleAndReset (RoomReverb& room)
-    {
-        runSilence (room, settleBlocks);
-        room.reset();
-    }
-
-    /** Impulse response of the input band-pass alone. */
-    std::vector<float> bandPassResponse (float rate, float lowHz, float highHz, size_t numSamples)
-    {
-        Biquad filter;
-        filter.sampleRate = rate;
-        designRoomBandPass (filter, lowHz, highHz);
-        return sectionImpulseResponse (filter, numSamples);
+        return makeWetOnly<RoomReverb> (rate, numInputs);
     }
 
     std::complex<double> responseAt (const Biquad& f, double hz)
@@ -54,8 +31,6 @@ namespace
         return ((double) f.b0 + (double) f.b1 * z1 + (double) f.b2 * z2)
              / (1.0 - (double) f.a1 * z1 - (double) f.a2 * z2);
     }
-
-    struct Tap { float position; float gain; };
 }
 
 //==============================================================================
@@ -235,7 +210,7 @@ TEST (RoomReverb, EarlyReflectionsArriveAtTheTableTimes)
     const int leftAllpasses = (int) (224 * x) + (int) (369 * x);
     const int rightAllpasses = (int) (194 * x) + (int) (304 * x);
     const size_t numSamples = 9000;
-    const auto h = bandPassResponse (44100.0f, 30.0f, 18000.0f, numSamples);
+    const auto h = roomBandPassResponse (44100.0f, 30.0f, 18000.0f, numSamples);
 
     auto expectTaps = [&] (const std::vector<float>& actual, const Tap* taps, size_t numTaps, int inputDelay)
     {
@@ -243,10 +218,7 @@ TEST (RoomReverb, EarlyReflectionsArriveAtTheTableTimes)
 
         for (size_t k = 0; k < numTaps; ++k)
         {
-            const int arrival = inputDelay + (int) (taps[k].position * x) + 65;
-
-            for (size_t n = (size_t) arrival; n < numSamples; ++n)
-                expected[n] += 0.5 * (double) taps[k].gain * (double) h[n - (size_t) arrival];
+            addArrival (expected, h, inputDelay + (int) (taps[k].position * x) + 65, 0.5 * (double) taps[k].gain);
         }
 
         for (size_t n = 0; n < numSamples; ++n)
@@ -378,9 +350,7 @@ TEST (RoomReverb, DampingShortensTheHighFrequencyDecay)
 
 TEST (RoomReverb, StaysFiniteAndDecaysAtExtremeSettingsAtEveryRate)
 {
-    const std::vector<Corner> corners {
-        allRowsAt ("all minimum", RoomReverb::numParameterRows, 0.0f),
-        allRowsAt ("all maximum", RoomReverb::numParameterRows, 1.0f),
+    const auto corners = cornersAround (RoomReverb::numParameterRows, {
         { "long and bright", { { P::timeParameter, 1 }, { P::sizeParameter, 1 }, { P::decayParameter, 1 },
                                { P::dampingParameter, 1 }, { P::highParameter, 1 }, { P::lowParameter, 0 },
                                { P::diffusionParameter, 1 }, { P::spinParameter, 0 }, { P::wanderParameter, 1 } } },
@@ -388,42 +358,19 @@ TEST (RoomReverb, StaysFiniteAndDecaysAtExtremeSettingsAtEveryRate)
                                { P::wanderParameter, 1 }, { P::diffusionParameter, 1 } } },
         { "narrow band", { { P::lowParameter, 1 }, { P::highParameter, 0 }, { P::dampingParameter, 0 },
                            { P::timeParameter, 1 }, { P::spinParameter, 1 }, { P::wanderParameter, 1 } } },
-        { "defaults", {} },
-    };
+    });
 
-    auto makeAtCorner = [] (float rate, const Corner& corner)
-    {
-        auto room = makeRoom (rate);
-        applyCornerWetOnly (*room, corner);
-        settleAndReset (*room);
-        return room;
-    };
-
-    expectFiniteAndDecayingAtEveryRate (makeAtCorner, corners, seededNoise (1 << 20, 11), 0.25f, 6.0f, 1e-3);
+    expectFiniteAndDecayingAtEveryRate (makeAtCornerSettled<RoomReverb>, corners, seededNoise (1 << 20, 11), 0.25f, 6.0f, 1e-3);
 }
 
 TEST (RoomReverb, ResetReallyClears)
 {
-    // Both rooms run the same number of blocks, so their LFOs stay in step; one of
-    // them hears noise first and is then reset.
-    auto used = makeRoom (48000.0f);
-    auto fresh = makeRoom (48000.0f);
-    used->setParameter (P::wanderParameter, 100.0f, 0);
-    fresh->setParameter (P::wanderParameter, 100.0f, 0);
-    settleAndReset (*used);
-    settleAndReset (*fresh);
-
-    const auto input = seededNoise (48000, 3);
-    expectResetReallyClears (*used, *fresh, { input, input }, { impulseAt(), impulseAt (100) }, 48000);
+    expectResetReallyClearsAtFullWander<RoomReverb> (3);
 }
 
 TEST (RoomReverb, OneInputFeedsBothSides)
 {
-    auto mono = makeRoom (44100.0f, 1);
-    auto stereo = makeRoom (44100.0f, 2);
-    settleAndReset (*mono);
-    settleAndReset (*stereo);
-    expectOneInputFeedsBothSides (*mono, *stereo, seededNoise (20000, 5), 30000);
+    expectOneInputFeedsBothSidesSettled<RoomReverb> (5, 30000);
 }
 
 TEST (RoomReverb, APrepareWithinOneHertzChangesNothing)

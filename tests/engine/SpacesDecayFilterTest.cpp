@@ -106,19 +106,27 @@ namespace
         }
     };
 
-    void apply (SpacesReverb& reverb, const Settings& s)
+    /** Writes the settings' rows (user values) through write (row, value). */
+    template <typename Write>
+    void writeSettings (const Settings& s, Write&& write)
     {
-        reverb.setParameter (Index::timeIndex, s.time, 0);
+        write (Index::timeIndex, s.time);
         const int32_t decayRows[4] = { Index::loDecayIndex, Index::loMidDecayIndex, Index::hiMidDecayIndex, Index::hiDecayIndex };
         const int32_t crossoverRows[3] = { Index::loXOverIndex, Index::midXOverIndex, Index::hiXOverIndex };
 
         for (int32_t i = 0; i < 4; ++i)
-            reverb.setParameter (decayRows[i], s.decays[i], 0);
+            write (decayRows[i], s.decays[i]);
 
         for (int32_t i = 0; i < 3; ++i)
-            reverb.setParameter (crossoverRows[i], s.crossovers[i], 0);
+            write (crossoverRows[i], s.crossovers[i]);
 
-        reverb.setParameter (Index::hiSoftenIndex, s.soften, 0);
+        write (Index::hiSoftenIndex, s.soften);
+    }
+
+    /** Writes the settings and runs one block, so the decay filter is designed from them. */
+    void apply (SpacesReverb& reverb, const Settings& s)
+    {
+        writeSettings (s, [&reverb] (int32_t row, float value) { reverb.setParameter (row, value, 0); });
 
         AudioBlock in[2], out[2];
         reverb.process (out, in, 0);
@@ -250,16 +258,8 @@ TEST (SpacesDecayFilter, TheTailFallsWhereItUsedToRunAway)
     ReverbEngine engine;
     engine.prepare (44100.0f, 2, 2);
     engine.selectReverb (moduleIdSpacesSmall);
-    const int32_t id = moduleIdSpacesSmall;
-    engine.setParameter (id, Index::timeIndex, 8.0f, 0);
-    engine.setParameter (id, Index::loXOverIndex, 20.0f, 0);
-    engine.setParameter (id, Index::midXOverIndex, 20.0f, 0);
-    engine.setParameter (id, Index::hiXOverIndex, 30.0f, 0);
-    engine.setParameter (id, Index::loDecayIndex, 2.5f, 0);
-    engine.setParameter (id, Index::loMidDecayIndex, 1.0f, 0);
-    engine.setParameter (id, Index::hiMidDecayIndex, 2.5f, 0);
-    engine.setParameter (id, Index::hiDecayIndex, 1.0f, 0);
-    engine.setParameter (id, Index::hiSoftenIndex, 0.0f, 0);
+    const Settings runaway { 8.0f, { 2.5f, 1.0f, 2.5f, 1.0f }, { 20.0f, 20.0f, 30.0f }, 0.0f };
+    writeSettings (runaway, [&engine] (int32_t row, float value) { engine.setParameter (moduleIdSpacesSmall, row, value, 0); });
     engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
     engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, -40.0f, 0);
     engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);

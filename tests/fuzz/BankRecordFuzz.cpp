@@ -56,62 +56,62 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+namespace
 {
-    const fuzzsupport::DeliverMessagesOnReturn deliverMessages;
-
-    auto record = fuzzsupport::parseOutsideXml (data, size);
-
-    if (record == nullptr)
-        return 0;
-
-    const juce::XmlElement original (*record);
-    FUZZ_CHECK (store->getNumBanks() == 1);
-
-    store->insertBankFromXml (-1, *record);
-
-    if (store->getNumBanks() == 1)
+    void checkBankRecord (juce::XmlElement& record, size_t)
     {
-        FUZZ_CHECK (describeBanks() == startBanks);
-        return 0;
-    }
+        const juce::XmlElement original (record);
+        FUZZ_CHECK (store->getNumBanks() == 1);
 
-    FUZZ_CHECK (store->getNumBanks() == 2);
-    FUZZ_CHECK (store->getNumPresets (1) == kelvjuce::PresetManager::slotsPerFixedBank);
+        store->insertBankFromXml (-1, record);
 
-    // the bank before it is untouched
-    FUZZ_CHECK (store->createBankXml (0)->toString() == startBanks);
-
-    // every filled slot holds a preset the record offered at that index
-    for (int slot = 0; slot < store->getNumPresets (1); ++slot)
-    {
-        if (store->isPresetEmpty (1, slot))
-            continue;
-
-        juce::MemoryBlock content;
-        FUZZ_CHECK (store->getPresetContent (1, slot, content));
-        bool offered = false;
-
-        for (auto* child = original.getFirstChildElement(); child != nullptr && ! offered; child = child->getNextElement())
+        if (store->getNumBanks() == 1)
         {
-            if (! kelvjuce::xml::hasTag (*child, "preset") || ! kelvjuce::xml::hasAttribute (*child, "index")
-                 || kelvjuce::xml::getInt (*child, "index") != slot)
-                continue;
-
-            juce::XmlElement candidate (*child);
-            juce::String name;
-            int flag = 0;
-            juce::MemoryBlock candidateContent;
-
-            if (store->parsePresetXml (candidate, &name, &flag, &candidateContent, {}))
-                offered = name == store->getPresetName (1, slot) && flag == store->getPresetFlag (1, slot)
-                       && fuzzsupport::sameBytes (candidateContent, content);
+            FUZZ_CHECK (describeBanks() == startBanks);
+            return;
         }
 
-        FUZZ_CHECK (offered);
-    }
+        FUZZ_CHECK (store->getNumBanks() == 2);
+        FUZZ_CHECK (store->getNumPresets (1) == kelvjuce::PresetManager::slotsPerFixedBank);
 
-    FUZZ_CHECK (integrityCheck() == "ok");
-    FUZZ_CHECK (store->deleteBank (1));
-    return 0;
+        // the bank before it is untouched
+        FUZZ_CHECK (store->createBankXml (0)->toString() == startBanks);
+
+        // every filled slot holds a preset the record offered at that index
+        for (int slot = 0; slot < store->getNumPresets (1); ++slot)
+        {
+            if (store->isPresetEmpty (1, slot))
+                continue;
+
+            juce::MemoryBlock content;
+            FUZZ_CHECK (store->getPresetContent (1, slot, content));
+            bool offered = false;
+
+            for (auto* child = original.getFirstChildElement(); child != nullptr && ! offered; child = child->getNextElement())
+            {
+                if (! kelvjuce::xml::hasTag (*child, "preset") || ! kelvjuce::xml::hasAttribute (*child, "index")
+                     || kelvjuce::xml::getInt (*child, "index") != slot)
+                    continue;
+
+                juce::XmlElement candidate (*child);
+                juce::String name;
+                int flag = 0;
+                juce::MemoryBlock candidateContent;
+
+                if (store->parsePresetXml (candidate, &name, &flag, &candidateContent, {}))
+                    offered = name == store->getPresetName (1, slot) && flag == store->getPresetFlag (1, slot)
+                           && fuzzsupport::sameBytes (candidateContent, content);
+            }
+
+            FUZZ_CHECK (offered);
+        }
+
+        FUZZ_CHECK (integrityCheck() == "ok");
+        FUZZ_CHECK (store->deleteBank (1));
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    return fuzzsupport::checkOutsideRecord (data, size, checkBankRecord);
 }

@@ -188,4 +188,18 @@ inline std::unique_ptr<juce::XmlElement> parseOutsideXml (const uint8_t* data, s
     return kelvjuce::xml::parseOutsideText (data, size);
 }
 
+/** The body of a target that reads a record: check (record, size) runs on the input
+    read as outside XML text (an input the guard refuses or that is no XML is passed
+    over), and the messages it posted are delivered before it returns. */
+template <typename Check>
+int checkOutsideRecord (const uint8_t* data, size_t size, Check&& check)
+{
+    const DeliverMessagesOnReturn deliverMessages;
+
+    if (auto record = parseOutsideXml (data, size))
+        check (*record, size);
+
+    return 0;
+}
+
 } // namespace fuzzsupport

@@ -56,49 +56,49 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     return 0;
 }
 
+namespace
+{
+    void checkPresetRecord (juce::XmlElement& record, size_t size)
+    {
+        const int slot = (int) (size % 2);   // the empty slot 0 or the filled slot 1
+        auto copy = std::make_unique<juce::XmlElement> (record);
+
+        juce::String expectedName;
+        int expectedFlag = 0;
+        juce::MemoryBlock expectedContent;
+        const bool readable = store->parsePresetXml (*copy, &expectedName, &expectedFlag, &expectedContent, "Converted");
+
+        const bool stored = store->storePresetFromXml (0, slot, record, "Converted");
+
+        if (! stored)
+        {
+            FUZZ_CHECK (snapshot (slot) == startSnapshots[slot]);
+            return;
+        }
+
+        FUZZ_CHECK (readable);
+        FUZZ_CHECK (store->getPresetName (0, slot) == expectedName);
+        FUZZ_CHECK (store->getPresetFlag (0, slot) == expectedFlag);
+
+        juce::MemoryBlock content;
+        const bool filled = store->getPresetContent (0, slot, content);
+        FUZZ_CHECK (filled ? fuzzsupport::sameBytes (content, expectedContent) : expectedContent.isEmpty());
+
+        // and the slot's record, written out, is read back the same way
+        if (auto written = store->createPresetXml (0, slot))
+        {
+            juce::String name;
+            int flag = 0;
+            juce::MemoryBlock again;
+            FUZZ_CHECK (store->parsePresetXml (*written, &name, &flag, &again, {}));
+            FUZZ_CHECK (name == expectedName && flag == expectedFlag && fuzzsupport::sameBytes (again, content));
+        }
+
+        restoreSlot (slot);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const fuzzsupport::DeliverMessagesOnReturn deliverMessages;
-
-    auto record = fuzzsupport::parseOutsideXml (data, size);
-
-    if (record == nullptr)
-        return 0;
-
-    const int slot = (int) (size % 2);   // the empty slot 0 or the filled slot 1
-    auto copy = std::make_unique<juce::XmlElement> (*record);
-
-    juce::String expectedName;
-    int expectedFlag = 0;
-    juce::MemoryBlock expectedContent;
-    const bool readable = store->parsePresetXml (*copy, &expectedName, &expectedFlag, &expectedContent, "Converted");
-
-    const bool stored = store->storePresetFromXml (0, slot, *record, "Converted");
-
-    if (! stored)
-    {
-        FUZZ_CHECK (snapshot (slot) == startSnapshots[slot]);
-        return 0;
-    }
-
-    FUZZ_CHECK (readable);
-    FUZZ_CHECK (store->getPresetName (0, slot) == expectedName);
-    FUZZ_CHECK (store->getPresetFlag (0, slot) == expectedFlag);
-
-    juce::MemoryBlock content;
-    const bool filled = store->getPresetContent (0, slot, content);
-    FUZZ_CHECK (filled ? fuzzsupport::sameBytes (content, expectedContent) : expectedContent.isEmpty());
-
-    // and the slot's record, written out, is read back the same way
-    if (auto written = store->createPresetXml (0, slot))
-    {
-        juce::String name;
-        int flag = 0;
-        juce::MemoryBlock again;
-        FUZZ_CHECK (store->parsePresetXml (*written, &name, &flag, &again, {}));
-        FUZZ_CHECK (name == expectedName && flag == expectedFlag && fuzzsupport::sameBytes (again, content));
-    }
-
-    restoreSlot (slot);
-    return 0;
+    return fuzzsupport::checkOutsideRecord (data, size, checkPresetRecord);
 }

@@ -42,6 +42,16 @@ protected:
         return names;
     }
 
+    /** Closes the store, adds the triggers `sql` creates (a database failure made on
+        purpose) and opens the store again, its messages taken. */
+    void reopenWithTriggers (PresetManager& store, const char* sql)
+    {
+        store.close();
+        ASSERT_TRUE (execSql (databaseFile, sql));
+        ASSERT_TRUE (store.open (databaseFile));
+        takeMessages();
+    }
+
     int countRows (const juce::String& table) const
     {
         return queryText (databaseFile, "SELECT COUNT(*) FROM " + table).trim().getIntValue();
@@ -314,13 +324,10 @@ TEST_F (PresetManagerTest, ClosedStoreRefusesChanges)
 TEST_F (PresetManagerTest, FailureInTheMiddleOfAChangeLeavesTheFileAsItWas)
 {
     auto& store = makeThreeBanks();
-    store.close();
 
     // A real database failure half-way through: the 65th slot row of a new bank.
-    ASSERT_TRUE (execSql (databaseFile, "CREATE TRIGGER failAtSlot64 BEFORE INSERT ON presets WHEN NEW.presetindex = 64 "
-                                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
-    ASSERT_TRUE (store.open (databaseFile));
-    takeMessages();
+    ASSERT_NO_FATAL_FAILURE (reopenWithTriggers (store, "CREATE TRIGGER failAtSlot64 BEFORE INSERT ON presets WHEN NEW.presetindex = 64 "
+                                                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
 
     juce::MemoryBlock before;
     ASSERT_TRUE (databaseFile.loadFileAsData (before));
@@ -343,11 +350,8 @@ TEST_F (PresetManagerTest, FailureInTheMiddleOfAChangeLeavesTheFileAsItWas)
 TEST_F (PresetManagerTest, FailedContentSwapKeepsTheOldContent)
 {
     auto& store = makeThreeBanks();
-    store.close();
-    ASSERT_TRUE (execSql (databaseFile, "CREATE TRIGGER failSwap BEFORE UPDATE OF contentid ON presets "
-                                        "WHEN NEW.contentid IS NOT NULL BEGIN SELECT RAISE(ABORT, 'injected'); END"));
-    ASSERT_TRUE (store.open (databaseFile));
-    takeMessages();
+    ASSERT_NO_FATAL_FAILURE (reopenWithTriggers (store, "CREATE TRIGGER failSwap BEFORE UPDATE OF contentid ON presets "
+                                                        "WHEN NEW.contentid IS NOT NULL BEGIN SELECT RAISE(ABORT, 'injected'); END"));
     const auto before = dumpDatabase (databaseFile);
 
     EXPECT_FALSE (store.setPresetContent (0, 1, makeContent (77)));
@@ -366,14 +370,11 @@ TEST_F (PresetManagerTest, FailedContentSwapKeepsTheOldContent)
 TEST_F (PresetManagerTest, ForeignKeyFailureAtCommitIsRolledBack)
 {
     auto& store = makeThreeBanks();
-    store.close();
 
     // Renaming bank "B" adds a row naming a bank that does not exist: the deferred
     // foreign key fails only at COMMIT.
-    ASSERT_TRUE (execSql (databaseFile, "CREATE TRIGGER orphan AFTER UPDATE OF name ON banks WHEN NEW.name = 'bad' "
-                                        "BEGIN INSERT INTO presets(bankid,presetindex,name) VALUES (424242, 0, 'x'); END"));
-    ASSERT_TRUE (store.open (databaseFile));
-    takeMessages();
+    ASSERT_NO_FATAL_FAILURE (reopenWithTriggers (store, "CREATE TRIGGER orphan AFTER UPDATE OF name ON banks WHEN NEW.name = 'bad' "
+                                                        "BEGIN INSERT INTO presets(bankid,presetindex,name) VALUES (424242, 0, 'x'); END"));
     const auto before = dumpDatabase (databaseFile);
 
     EXPECT_FALSE (store.renameBank (1, "bad"));

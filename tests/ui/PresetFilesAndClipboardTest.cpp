@@ -38,6 +38,18 @@ protected:
         return notices[0].title + ": " + notices[0].message;
     }
 
+    /** Expects the one file dialog of `kind` asked so far, with its title, filters and
+        starting place, and no warning beside it. */
+    void expectOneFileDialog (Kind kind, const juce::String& title, const juce::String& filters, const juce::File& start)
+    {
+        const auto dialogs = promptsOf (kind);
+        ASSERT_EQ (dialogs.size(), 1u);
+        EXPECT_EQ (dialogs[0].title, title);
+        EXPECT_EQ (dialogs[0].filters, filters);
+        EXPECT_EQ (dialogs[0].file, start);
+        EXPECT_EQ (takeWarning(), "");
+    }
+
     juce::String database()                         { return presetstoretest::dumpDatabase (databaseFile()); }
 
     juce::File folder;
@@ -64,12 +76,7 @@ TEST_F (PresetFilesTest, ExportedPresetImportsAsAnIdenticalRecord)
     chosenFile = folder.getChildFile ("mine");
     p.exportPreset (0, 0);
 
-    const auto dialogs = promptsOf (Kind::saveFile);
-    ASSERT_EQ (dialogs.size(), 1u);
-    EXPECT_EQ (dialogs[0].title, "Choose destination file");
-    EXPECT_EQ (dialogs[0].filters, "*.kvp");
-    EXPECT_EQ (dialogs[0].file, startFolder);
-    EXPECT_EQ (takeWarning(), "");
+    ASSERT_NO_FATAL_FAILURE (expectOneFileDialog (Kind::saveFile, "Choose destination file", "*.kvp", startFolder));
 
     const auto written = folder.getChildFile ("mine.kvp");
     ASSERT_TRUE (written.existsAsFile());
@@ -87,12 +94,7 @@ TEST_F (PresetFilesTest, ExportedPresetImportsAsAnIdenticalRecord)
     // into another slot, from the folder the last dialog chose
     chosenFile = written;
     p.importPreset (0, 5);
-    const auto openDialogs = promptsOf (Kind::openFile);
-    ASSERT_EQ (openDialogs.size(), 1u);
-    EXPECT_EQ (openDialogs[0].title, "Choose file");
-    EXPECT_EQ (openDialogs[0].filters, "*.kvp;*.svr");
-    EXPECT_EQ (openDialogs[0].file, folder);
-    EXPECT_EQ (takeWarning(), "");
+    ASSERT_NO_FATAL_FAILURE (expectOneFileDialog (Kind::openFile, "Choose file", "*.kvp;*.svr", folder));
     EXPECT_EQ (recordText (0, 5), recordText (0, 0));
 }
 
