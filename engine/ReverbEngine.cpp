@@ -262,7 +262,6 @@ void ReverbEngine::switchToTarget() noexcept
         slots[(size_t) old].memory.startClearing();
 
     currentAlgorithm = targetAlgorithm;
-    heardSlot = &slots[(size_t) typeOf (currentAlgorithm)];
 }
 
 void ReverbEngine::warmStep() noexcept

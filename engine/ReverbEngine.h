@@ -179,7 +179,6 @@ private:
     std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type: Hall, Plate, Room, Inverse, Spaces small, Spaces large, Source
     SourceReverb* source = nullptr;                     // slot 6, which places the dry signal itself
     DspModule* currentAlgorithm = nullptr;
-    const AlgorithmSlot* heardSlot = nullptr;           // the slot of currentAlgorithm
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
     CacheWarming warming;                               // before the midpoint of a switch
