@@ -62,6 +62,29 @@ namespace
         algorithm->setParameter (Algorithm::mixRows.dry, 0.0f, 0);
         return algorithm;
     }
+
+    /** Builds the algorithm of a module id as the engine runs it and hands it to
+        adopt (std::unique_ptr<Algorithm>). Every id has its case, so an algorithm
+        added to ModuleId.h without one here fails to compile. Allocates. */
+    template <typename Adopt>
+    void makeAlgorithm (ModuleId moduleId, Adopt&& adopt)
+    {
+        switch (moduleId)
+        {
+            case moduleIdHall:          adopt (makeWetOnly<HallReverb>()); break;
+            case moduleIdPlate:         adopt (makeWetOnly<PlateReverb>()); break;
+            case moduleIdRoom:          adopt (makeWetOnly<RoomReverb>()); break;
+            case moduleIdInverse:       adopt (makeWetOnly<InverseReverb>()); break;
+            case moduleIdSpacesSmall:   adopt (std::make_unique<SpacesReverb> (0)); break;
+            case moduleIdSpacesLarge:   adopt (std::make_unique<SpacesReverb> (1)); break;
+            case moduleIdSourceReverb:  adopt (std::make_unique<SourceReverb>()); break;
+
+            // the engine's own modules
+            case moduleIdMaster:
+            case moduleIdGate:
+            case moduleIdEq:            break;
+        }
+    }
 }
 
 //==============================================================================
@@ -70,28 +93,24 @@ ReverbEngine::ReverbEngine()
     noise.fill (2, &noiseGenerator);
     scaleBlock (noise.data(), 1.0e-10f);
 
-    // Each module is built, then lists its delay lines to its slot.
-    auto fill = [this] (int32_t type, auto&& make, int32_t numRows)
+    // Each slot's module is built from its id, then lists its delay lines to the slot.
+    for (int32_t type = 0; type < kNumAlgorithms; ++type)
     {
         AlgorithmSlot& slot = slots[(size_t) type];
-        auto module = make();
-        module->forEachDelayLine ([&slot] (DelayLine& line) { slot.memory.lines.push_back (&line); });
-        slot.memory.object = module.get();
-        slot.memory.objectBytes = sizeof (*module);
-        slot.module = std::move (module);
-        slot.numRows = numRows;
-    };
 
-    fill (0, makeWetOnly<HallReverb>, HallReverb::numParameterRows);
-    fill (1, makeWetOnly<PlateReverb>, PlateReverb::numParameterRows);
-    fill (2, makeWetOnly<RoomReverb>, RoomReverb::numParameterRows);
-    fill (3, makeWetOnly<InverseReverb>, InverseReverb::numParameterRows);
-    fill (4, [] { return std::make_unique<SpacesReverb> (0); }, SpacesReverb::numParameterRows);
-    fill (5, [] { return std::make_unique<SpacesReverb> (1); }, SpacesReverb::numParameterRows);
-    fill (6, [] { return std::make_unique<SourceReverb>(); }, SourceReverb::numParameterRows);
-    source = static_cast<SourceReverb*> (slots[6].module.get());
+        makeAlgorithm (algorithmModules[type].moduleId, [&slot] (auto module)
+        {
+            using Algorithm = typename decltype (module)::element_type;
+            module->forEachDelayLine ([&slot] (DelayLine& line) { slot.memory.lines.push_back (&line); });
+            slot.memory.object = module.get();
+            slot.memory.objectBytes = sizeof (Algorithm);
+            slot.numRows = Algorithm::numParameterRows;
+            slot.module = std::move (module);
+        });
+    }
 
-    targetAlgorithm = slots[0].module.get();
+    source = static_cast<SourceReverb*> (slots[(size_t) algorithmTypeOf (moduleIdSourceReverb)].module.get());
+    targetAlgorithm = slots.front().module.get();
     ioBlocks = std::make_unique<IoBlocks>();
 
     allMemory = fifo.isAllocated() && decimation.hasBuffers();

@@ -176,8 +176,8 @@ private:
     int32_t numInputs = 0;
     int32_t numOutputs = 0;
 
-    std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type: Hall, Plate, Room, Inverse, Spaces small, Spaces large, Source
-    SourceReverb* source = nullptr;                     // slot 6, which places the dry signal itself
+    std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type, in the order of algorithmModules
+    SourceReverb* source = nullptr;                     // Source's module, which places the dry signal itself
     DspModule* currentAlgorithm = nullptr;
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
