@@ -357,28 +357,24 @@ void ReverbEngine::mix (const float* wetGains) noexcept
         // with one input its right-input gains have nothing to carry
         const float sourceGains[DryGainGlide::numGains] = { source->getDryGainLeftToLeft(), source->getDryGainLeftToRight(),
                                                             source->getDryGainRightToLeft(), source->getDryGainRightToRight() };
+
+        // (the pan gains of the last block come from the levels and pans it left)
+        dryGlide.noteSourceGains (sourceGains, [this] (float* lastPanGains)
+        {
+            dryPanGains (controls.getDryLevel(), controls.getDryLeftPan(), controls.getDryRightPan(), lastPanGains);
+        }, crossfade.getStep(), movedSourceGlideFraction);
+
         const float dry = controls.nextDryLevel();
 
         for (int k = 0; k < DryGainGlide::numGains; ++k)
             g.dry[k] = k < 2 || numInputs > 1 ? sourceGains[k] * dry : 0.0f;
-
-        dryGlide.noteOrigin (true, sourceGains, crossfade.getStep(), movedSourceGlideFraction);
     }
     else
     {
+        dryGlide.notePanGains (crossfade.getStep());
         panGains (controls.nextWetLeftPan(), g.wetLeft[0], g.wetLeft[1]);
         panGains (controls.nextWetRightPan(), g.wetRight[0], g.wetRight[1]);
-
-        const float dry = controls.nextDryLevel();
-        float l, r;
-        panGains (controls.nextDryLeftPan(), l, r);
-        g.dry[0] = l * dry;
-        g.dry[1] = r * dry;
-        panGains (controls.nextDryRightPan(), l, r);
-        g.dry[2] = l * dry;
-        g.dry[3] = r * dry;
-
-        dryGlide.noteOrigin (false, nullptr, crossfade.getStep(), movedSourceGlideFraction);
+        dryPanGains (controls.nextDryLevel(), controls.nextDryLeftPan(), controls.nextDryRightPan(), g.dry);
     }
 
     if (dryGlide.isGliding())
@@ -392,13 +388,15 @@ void ReverbEngine::mix (const float* wetGains) noexcept
         else
             mixOutputs<false, true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g, start);
     }
+    else if (! sourceHeard)
+    {
+        mixOutputs<false, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+    }
     else
     {
         dryGlide.follow (g.dry);
 
-        if (! sourceHeard)
-            mixOutputs<false, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
-        else if (numInputs > 1)
+        if (numInputs > 1)
             mixOutputs<true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
         else
             mixOutputs<true, false> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);

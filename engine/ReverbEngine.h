@@ -87,6 +87,19 @@ public:
         rightGain = pan < 0.5f ? 2.0f * pan : 1.0f;
     }
 
+    /** The four dry gains of the engine's pans (input L to left, L to right, R to
+        left, R to right) for a dry level (linear) and the two dry pans. Pure. */
+    static void dryPanGains (float dryGain, float leftPan, float rightPan, float* gains) noexcept
+    {
+        float l, r;
+        panGains (leftPan, l, r);
+        gains[0] = l * dryGain;
+        gains[1] = r * dryGain;
+        panGains (rightPan, l, r);
+        gains[2] = l * dryGain;
+        gains[3] = r * dryGain;
+    }
+
     //==============================================================================
     /** Writes a user value to row engineIndex of a module and returns its normalised
         value; with onlyConvert nonzero only converts. An unknown module or row, or a
