@@ -13,7 +13,7 @@
     the present targets, which are then heard exactly.
 
     Outside a glide the gains heard on the engine's pans are the pans as the owner
-    last applied them: the glide keeps nothing then (a block costs two tests) and
+    last applied them: the glide keeps nothing then (a block costs one test) and
     asks the owner for them only when the Source algorithm's gains take over.
 
     Audio thread; nothing allocates.
@@ -48,9 +48,10 @@ public:
         std::copy (sourceGains, sourceGains + numGains, lastSourceGains);
     }
 
-    /** Notes a block whose targets are the engine's pans: the first after the Source
-        gains starts a glide moving switchFraction of the way per block. */
-    void notePanGains (float switchFraction) noexcept
+    /** Notes that from this block on the targets are the engine's pans again (the
+        midpoint of a switch away from Source): a glide starts, moving switchFraction
+        of the way per block. Blocks on the pans need no call. */
+    void returnToPans (float switchFraction) noexcept
     {
         if (targetsFromSource)
         {

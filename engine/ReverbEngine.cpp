@@ -171,6 +171,7 @@ void ReverbEngine::reset() noexcept
         slot.memory.stopClearing();
     }
 
+    clearingAhead = false;
     wetFilters.resetState();
 
     for (auto& meter : meters)
@@ -266,11 +267,15 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     mix (wetGains);
 
-    // (not in the block that first runs the new algorithm, the costliest of a switch)
+    // (not in the block that first runs the new algorithm, the costliest of a switch;
+    // most blocks have neither a pass to make nor memory to clear)
     if (! switched)
     {
-        warmStep();
-        clearAheadStep();
+        if (warming.isRunning())
+            warmStep();
+
+        if (clearingAhead)
+            clearAheadStep();
     }
 }
 
@@ -278,30 +283,44 @@ void ReverbEngine::switchToTarget() noexcept
 {
     // The algorithm faded out is not heard again before its next selection resets it.
     if (const int32_t old = typeOf (currentAlgorithm); old >= 0 && currentAlgorithm != targetAlgorithm)
+    {
         slots[(size_t) old].memory.startClearing();
+        clearingAhead = true;
+    }
+
+    // The dry gains change hands back from Source to the engine's pans.
+    if (currentAlgorithm == source && targetAlgorithm != source)
+        dryGlide.returnToPans (crossfade.getStep());
 
     currentAlgorithm = targetAlgorithm;
 }
 
 void ReverbEngine::warmStep() noexcept
 {
-    // Most blocks: no pass.
-    if (warming.isRunning())
-        warming.step (crossfade, &slots[(size_t) typeOf (targetAlgorithm)].memory);
+    warming.step (crossfade, &slots[(size_t) typeOf (targetAlgorithm)].memory);
 }
 
 void ReverbEngine::clearAheadStep() noexcept
 {
     // One algorithm at a time, a few kilobytes per block; neither the one heard nor the
     // one selected (its reset comes at selection) is touched.
+    bool anyLeft = false;
+
     for (auto& slot : slots)
     {
-        if (slot.memory.needsClearing() && slot.module.get() != currentAlgorithm && slot.module.get() != targetAlgorithm)
+        if (! slot.memory.needsClearing())
+            continue;
+
+        if (slot.module.get() != currentAlgorithm && slot.module.get() != targetAlgorithm)
         {
             slot.memory.clearAheadStep (kClearAheadSamplesPerBlock);
             return;
         }
+
+        anyLeft = true;
     }
+
+    clearingAhead = anyLeft;
 }
 
 void ReverbEngine::processWet() noexcept
@@ -371,7 +390,6 @@ void ReverbEngine::mix (const float* wetGains) noexcept
     }
     else
     {
-        dryGlide.notePanGains (crossfade.getStep());
         panGains (controls.nextWetLeftPan(), g.wetLeft[0], g.wetLeft[1]);
         panGains (controls.nextWetRightPan(), g.wetRight[0], g.wetRight[1]);
         dryPanGains (controls.nextDryLevel(), controls.nextDryLeftPan(), controls.nextDryRightPan(), g.dry);

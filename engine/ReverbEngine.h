@@ -177,7 +177,9 @@ private:
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
     void processWet() noexcept;
     void switchToTarget() noexcept;
+    /** One block's share of the running warming pass. */
     void warmStep() noexcept;
+    /** One block's share of clearing ahead, once some slot has been faded out. */
     void clearAheadStep() noexcept;
     void mix (const float* wetGains) noexcept;
     /** Silences the algorithm being heard and every filter of the wet path. */
@@ -195,6 +197,7 @@ private:
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
     CacheWarming warming;                               // before the midpoint of a switch
+    bool clearingAhead = false;                         // some slot's memory may still need clearing ahead
 
     EngineControls controls;
     ReverbGate gate;

@@ -509,6 +509,21 @@ TEST (ReverbEngineCrossfade, AnAlgorithmFadedOutIsClearedAheadWhileAnotherPlays)
 
     EXPECT_TRUE (engine.isClearedAhead (0));
     EXPECT_FALSE (engine.isClearedAhead (3));
+
+    // two faded out one soon after the other are both cleared, one after the other
+    const auto briefly = seededNoise (9600, 5);     // 200 ms: past the next midpoint only
+    engine.selectAlgorithm (1);
+    runWhole (engine, briefly, 32);
+    engine.selectAlgorithm (2);
+    runWhole (engine, briefly, 32);
+
+    for (int second = 0; second < 3; ++second)
+        runWhole (engine, noise, 32);
+
+    for (int32_t type : { 0, 1, 3 })
+        EXPECT_TRUE (engine.isClearedAhead (type)) << type;
+
+    EXPECT_FALSE (engine.isClearedAhead (2));
 }
 
 TEST (ReverbEngineMeters, PeaksInDecibelsClearedByEachRead)
