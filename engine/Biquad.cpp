@@ -119,33 +119,29 @@ void Biquad::designBilinear (double a, double b, double c, double d, double e, d
 
 void Biquad::designHighPass (float cornerHz, float damping) noexcept
 {
-    const double w = (double) (twoPi * cornerHz);
-    const double k = 2.0 * (double) sampleRate;
-    const double dd = k * k + w * w;
-    const double ee = k * (double) damping * w;
-    const double g = 1.0 / (dd + ee);
-    const double c0 = k * k * g;
-
-    b0 = (float) c0;
-    b2 = (float) c0;
-    b1 = (float) (-2.0 * c0);
-    a1 = (float) (-2.0 * (w * w * g - c0));
-    a2 = (float) ((ee - dd) * g);
+    designSecondOrderPass (cornerHz, damping, true);
 }
 
 void Biquad::designLowPass (float cornerHz, float damping) noexcept
+{
+    designSecondOrderPass (cornerHz, damping, false);
+}
+
+void Biquad::designSecondOrderPass (float cornerHz, float damping, bool highPass) noexcept
 {
     const double w = (double) (twoPi * cornerHz);
     const double k = 2.0 * (double) sampleRate;
     const double dd = k * k + w * w;
     const double ee = k * (double) damping * w;
     const double g = 1.0 / (dd + ee);
-    const double c0 = w * w * g;
+
+    // the numerator: k^2 (the s^2 of the high-pass) or w^2, scaled by the denominator's
+    const double c0 = (highPass ? k * k : w * w) * g;
 
     b0 = (float) c0;
     b2 = (float) c0;
-    b1 = (float) (2.0 * c0);
-    a1 = (float) (-2.0 * (c0 - k * k * g));
+    b1 = (float) (highPass ? -2.0 * c0 : 2.0 * c0);
+    a1 = (float) (-2.0 * (w * w * g - k * k * g));
     a2 = (float) ((ee - dd) * g);
 }
 

@@ -90,4 +90,8 @@ public:
         polynomial numerics (engine/Polynomial). */
     void designPairFromPolynomials (Biquad& second, Polynomial& num1, Polynomial& num2,
                                     Polynomial& den1, Polynomial& den2) noexcept;
+
+private:
+    /** designHighPass or designLowPass: the two share their denominator. */
+    void designSecondOrderPass (float cornerHz, float damping, bool highPass) noexcept;
 };

@@ -78,6 +78,17 @@ namespace
             std::memcpy (out + i, sum, sizeof (sum));
         }
     }
+
+    /** The pre-filters of a stereo pair side by side over factor x 32 new frames,
+        into each channel's work behind its history. */
+    template <int factor, int history>
+    void preFilterStereo (Biquad& leftFilter, Biquad& rightFilter, float* leftWork, float* rightWork,
+                          const float* leftIn, const float* rightIn) noexcept
+    {
+        for (int b = 0; b < factor; ++b)
+            Biquad::processPair (leftFilter, leftWork + history + 32 * b, leftIn + 32 * b,
+                                 rightFilter, rightWork + history + 32 * b, rightIn + 32 * b);
+    }
 }
 
 Decimator::Decimator() noexcept
@@ -136,10 +147,7 @@ void Decimator::decimate4x (float* out, const float* in) noexcept
 void Decimator::decimateStereo2x (Decimator& left, Decimator& right, float* leftOut, float* rightOut,
                                   const float* leftIn, const float* rightIn) noexcept
 {
-    for (int b = 0; b < 2; ++b)
-        Biquad::processPair (left.preFilter2x, left.work + historyLength2x + 32 * b, leftIn + 32 * b,
-                             right.preFilter2x, right.work + historyLength2x + 32 * b, rightIn + 32 * b);
-
+    preFilterStereo<2, historyLength2x> (left.preFilter2x, right.preFilter2x, left.work, right.work, leftIn, rightIn);
     left.finish2x (leftOut);
     right.finish2x (rightOut);
 }
@@ -147,10 +155,7 @@ void Decimator::decimateStereo2x (Decimator& left, Decimator& right, float* left
 void Decimator::decimateStereo4x (Decimator& left, Decimator& right, float* leftOut, float* rightOut,
                                   const float* leftIn, const float* rightIn) noexcept
 {
-    for (int b = 0; b < 4; ++b)
-        Biquad::processPair (left.preFilter4x, left.work + historyLength4x + 32 * b, leftIn + 32 * b,
-                             right.preFilter4x, right.work + historyLength4x + 32 * b, rightIn + 32 * b);
-
+    preFilterStereo<4, historyLength4x> (left.preFilter4x, right.preFilter4x, left.work, right.work, leftIn, rightIn);
     left.finish4x (leftOut);
     right.finish4x (rightOut);
 }

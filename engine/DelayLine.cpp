@@ -279,7 +279,8 @@ void DelayLine::readWriteWrapped (float* out, const float* in) noexcept
     std::memcpy (out, delayed, sizeof (delayed));
 }
 
-void DelayLine::processAllpassWrapped (float* out, const float* in) noexcept
+template <typename Filter>
+void DelayLine::filterWrapped (float* out, const float* in, Filter filter) noexcept
 {
     clearedAhead = 0;
     const int32_t m = mask;
@@ -295,9 +296,9 @@ void DelayLine::processAllpassWrapped (float* out, const float* in) noexcept
 
         for (int i = 0; i < kBlockSize; ++i)
         {
-            const float x = in[i];
-            const float y = delayed[i] - g * x;
-            stored[i] = x + g * y;
+            const float x = filter.input (in[i]);
+            const float y = filter.output (x, delayed[i], g);
+            stored[i] = filter.stored (x, y, g);
             delayed[i] = y;
         }
 
@@ -314,9 +315,9 @@ void DelayLine::processAllpassWrapped (float* out, const float* in) noexcept
 
     for (int i = 0; i < kBlockSize; ++i)
     {
-        const float x = in[i];
-        const float y = buffer[r] - g * x;
-        buffer[w] = x + g * y;
+        const float x = filter.input (in[i]);
+        const float y = filter.output (x, buffer[r], g);
+        buffer[w] = filter.stored (x, y, g);
         out[i] = y;
         r = (r + 1) & m;
         w = (w + 1) & m;
@@ -326,44 +327,9 @@ void DelayLine::processAllpassWrapped (float* out, const float* in) noexcept
     writeIndex = w;
 }
 
-void DelayLine::processCombWrapped (float* out, const float* in) noexcept
-{
-    clearedAhead = 0;
-    const int32_t m = mask;
-    const float g = coefficient;
-    int32_t r = readIndex, w = writeIndex;
-
-    if (((w - r) & m) >= kBlockSize)
-    {
-        float delayed[kBlockSize], stored[kBlockSize];
-        copyFromBuffer (delayed, r);
-
-        for (int i = 0; i < kBlockSize; ++i)
-            stored[i] = in[i] + g * delayed[i];
-
-        copyToBuffer (w, stored);
-        std::memcpy (out, delayed, sizeof (delayed));
-        readIndex = (r + kBlockSize) & m;
-        writeIndex = (w + kBlockSize) & m;
-        return;
-    }
-
-    prepareRead ((w - r) & m);
-    noteBlockWritten();
-
-    for (int i = 0; i < kBlockSize; ++i)
-    {
-        const float x = in[i];
-        const float y = buffer[r];
-        buffer[w] = x + g * y;
-        out[i] = y;
-        r = (r + 1) & m;
-        w = (w + 1) & m;
-    }
-
-    readIndex = r;
-    writeIndex = w;
-}
+template void DelayLine::filterWrapped (float*, const float*, AllpassStep) noexcept;
+template void DelayLine::filterWrapped (float*, const float*, CombStep) noexcept;
+template void DelayLine::filterWrapped (float*, const float*, ScaledCombStep) noexcept;
 
 inline DelayLine::TapGlide DelayLine::limitTapGlide (int32_t startPosition, float targetDelaySamples) const noexcept
 {

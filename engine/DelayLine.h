@@ -185,18 +185,18 @@ public:
     }
 
     /** The all-pass (z^-length - g) / (1 - g z^-length), g = coefficient; out may be in. */
-    void processAllpass (float* out, const float* in) noexcept;
+    void processAllpass (float* out, const float* in) noexcept     { filterBlock (out, in, AllpassStep {}); }
 
     /** The same all-pass under a second name. */
     void processAllpassAlt (float* out, const float* in) noexcept  { processAllpass (out, in); }
 
     /** A feedback comb: out = the line's output, stored = in + g out; out may be in. */
-    void processComb (float* out, const float* in) noexcept      { processCombOf<false> (out, in, 1.0f); }
+    void processComb (float* out, const float* in) noexcept      { filterBlock (out, in, CombStep {}); }
 
     /** processComb of in x inputGain, in one pass. */
     void processScaledComb (float* out, const float* in, float inputGain) noexcept
     {
-        processCombOf<true> (out, in, inputGain);
+        filterBlock (out, in, ScaledCombStep { {}, inputGain });
     }
 
     /** Adds gain times a cubic-interpolated tap to the block. The tap's delay (16.16
@@ -236,14 +236,39 @@ protected:
     /** Stores 32 samples from circular index start on (at most two runs). */
     void copyToBuffer (int32_t start, const float* in) noexcept;
 
+    /** The filters a line runs sample by sample, with g = coefficient: input gives
+        what the filter takes from an input sample, output the sample it returns from
+        that x and the line's output d, stored the one it stores. */
+    struct AllpassStep
+    {
+        float input (float in) const noexcept                    { return in; }
+        float output (float x, float d, float g) const noexcept  { return d - g * x; }
+        float stored (float x, float y, float g) const noexcept  { return x + g * y; }
+    };
+
+    struct CombStep
+    {
+        float input (float in) const noexcept                    { return in; }
+        float output (float, float d, float) const noexcept      { return d; }
+        float stored (float x, float y, float g) const noexcept  { return x + g * y; }
+    };
+
+    struct ScaledCombStep : CombStep
+    {
+        float inputGain;
+        float input (float in) const noexcept                    { return in * inputGain; }
+    };
+
+    /** One block of a filter over the line: straight in the buffer where its runs allow. */
+    template <typename Filter>
+    void filterBlock (float* out, const float* in, Filter filter) noexcept;
+
     /** The passes above where a run wraps at the buffer end or the delay is shorter
         than a block (kept out of line; the common case is inline). */
     void readWriteWrapped (float* out, const float* in) noexcept;
-    void processAllpassWrapped (float* out, const float* in) noexcept;
-    void processCombWrapped (float* out, const float* in) noexcept;
 
-    template <bool scaled>
-    void processCombOf (float* out, const float* in, float inputGain) noexcept;
+    template <typename Filter>
+    void filterWrapped (float* out, const float* in, Filter filter) noexcept;
 
     /** True when a block read from r and a block stored at w are each one run of the
         buffer, and the read lies a block or more behind the store: then a pass that
@@ -467,13 +492,14 @@ inline void DelayLine::readWriteBlock (float* out, const float* in) noexcept
     writeIndex = (w + kBlockSize) & mask;
 }
 
-inline void DelayLine::processAllpass (float* out, const float* in) noexcept
+template <typename Filter>
+inline void DelayLine::filterBlock (float* out, const float* in, Filter filter) noexcept
 {
     const int32_t r = readIndex, w = writeIndex;
 
     if (! hasWholeRuns (r, w))
     {
-        processAllpassWrapped (out, in);
+        filterWrapped (out, in, filter);
         return;
     }
 
@@ -487,50 +513,8 @@ inline void DelayLine::processAllpass (float* out, const float* in) noexcept
     for (int i = 0; i < kBlockSize; i += 4)
     {
         float x[4], y[4], v[4];
-        for (int j = 0; j < 4; ++j) { x[j] = in[i + j]; y[j] = source[i + j] - g * x[j]; }
-        for (int j = 0; j < 4; ++j) v[j] = x[j] + g * y[j];
-        for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
-        for (int j = 0; j < 4; ++j) out[i + j] = y[j];
-    }
-
-    readIndex = (r + kBlockSize) & mask;
-    writeIndex = (w + kBlockSize) & mask;
-}
-
-template <bool scaled>
-inline void DelayLine::processCombOf (float* out, const float* in, float inputGain) noexcept
-{
-    const int32_t r = readIndex, w = writeIndex;
-
-    if (! hasWholeRuns (r, w))
-    {
-        if (scaled)
-        {
-            float x[kBlockSize];
-
-            for (int i = 0; i < kBlockSize; ++i)
-                x[i] = in[i] * inputGain;
-
-            processCombWrapped (out, x);
-        }
-        else
-        {
-            processCombWrapped (out, in);
-        }
-
-        return;
-    }
-
-    const float g = coefficient;
-    const float* source = blockReadSource (r, (w - r) & mask);
-    float* stored = buffer + w;
-    noteBlockWritten();
-
-    for (int i = 0; i < kBlockSize; i += 4)
-    {
-        float x[4], y[4], v[4];
-        for (int j = 0; j < 4; ++j) x[j] = scaled ? in[i + j] * inputGain : in[i + j];
-        for (int j = 0; j < 4; ++j) { y[j] = source[i + j]; v[j] = x[j] + g * y[j]; }
+        for (int j = 0; j < 4; ++j) { x[j] = filter.input (in[i + j]); y[j] = filter.output (x[j], source[i + j], g); }
+        for (int j = 0; j < 4; ++j) v[j] = filter.stored (x[j], y[j], g);
         for (int j = 0; j < 4; ++j) stored[i + j] = v[j];
         for (int j = 0; j < 4; ++j) out[i + j] = y[j];
     }

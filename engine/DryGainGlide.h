@@ -12,6 +12,10 @@
     straight line, one fraction of the way per block, from where they were towards
     the present targets, which are then heard exactly.
 
+    Outside a glide the gains heard on the engine's pans are the pans as the owner
+    last applied them: the glide keeps nothing then (a block costs one test) and
+    asks the owner for them only when the Source algorithm's gains take over.
+
     Audio thread; nothing allocates.
 */
 class DryGainGlide
@@ -19,21 +23,41 @@ class DryGainGlide
 public:
     static constexpr int numGains = 4;
 
-    /** Notes where this block's targets come from: the Source algorithm's own gains
-        (sourceGains, numGains of them) or, with fromSource false, the engine's pans.
-        A change of hands starts a glide moving switchFraction of the way per block,
-        a change of the Source gains one moving moveFraction. */
-    void noteOrigin (bool fromSource, const float* sourceGains, float switchFraction, float moveFraction) noexcept
+    /** Notes a block whose targets are the Source algorithm's own gains (sourceGains,
+        numGains of them). On the first such block after the engine's pans the gains
+        glide from those heard last, moving switchFraction of the way per block; unless
+        a glide was running, lastPanGains (float*) writes the pan gains of the last
+        block. Later blocks start a glide moving moveFraction where the gains change. */
+    template <typename LastPanGains>
+    void noteSourceGains (const float* sourceGains, LastPanGains&& lastPanGains, float switchFraction,
+                          float moveFraction) noexcept
     {
-        if (fromSource != targetsFromSource)
+        if (! targetsFromSource)
+        {
+            if (! isGliding())
+                lastPanGains (heard);
+
             begin (switchFraction);
-        else if (fromSource && ! std::equal (sourceGains, sourceGains + numGains, lastSourceGains))
+        }
+        else if (! std::equal (sourceGains, sourceGains + numGains, lastSourceGains))
+        {
             begin (moveFraction);
+        }
 
-        targetsFromSource = fromSource;
+        targetsFromSource = true;
+        std::copy (sourceGains, sourceGains + numGains, lastSourceGains);
+    }
 
-        if (fromSource)
-            std::copy (sourceGains, sourceGains + numGains, lastSourceGains);
+    /** Notes that from this block on the targets are the engine's pans again (the
+        midpoint of a switch away from Source): a glide starts, moving switchFraction
+        of the way per block. Blocks on the pans need no call. */
+    void returnToPans (float switchFraction) noexcept
+    {
+        if (targetsFromSource)
+        {
+            begin (switchFraction);
+            targetsFromSource = false;
+        }
     }
 
     bool isGliding() const noexcept     { return fraction < 1.0f; }
@@ -51,7 +75,7 @@ public:
         std::copy (heard, heard + numGains, end);
     }
 
-    /** One block outside a glide: the targets are heard as they are. */
+    /** One block on the Source gains outside a glide: the targets are heard as they are. */
     void follow (const float* targets) noexcept
     {
         std::copy (targets, targets + numGains, heard);
@@ -65,7 +89,7 @@ private:
         fractionPerBlock = fractionOfTheWayPerBlock;
     }
 
-    float heard[numGains] {};
+    float heard[numGains] {};           // outside a glide on the pans, as of the last Source block
     float from[numGains] {};
     float lastSourceGains[numGains] {};
     bool targetsFromSource = false;

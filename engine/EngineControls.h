@@ -255,6 +255,12 @@ public:
     float nextWetLeftPan() noexcept     { return smoothed[masterWetLeftPan].next(); }
     float nextWetRightPan() noexcept    { return smoothed[masterWetRightPan].next(); }
 
+    /** The dry level and pans as the last block's step left them (nothing else moves
+        them between blocks). Audio thread. */
+    float getDryLevel() const noexcept      { return smoothed[masterDryLevel].current; }
+    float getDryLeftPan() const noexcept    { return smoothed[masterDryLeftPan].current; }
+    float getDryRightPan() const noexcept   { return smoothed[masterDryRightPan].current; }
+
 private:
     // the master rows' glides, indexed by MasterRow
     SmoothedValue smoothed[numMasterParameters];

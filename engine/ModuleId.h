@@ -26,6 +26,9 @@ enum ModuleId : int32_t
 /** Module id of algorithm type 0; an algorithm's type is its id less this. */
 constexpr int32_t kFirstAlgorithmModuleId = moduleIdHall;
 
+/** The type (index in algorithmModules) of an algorithm's module id. */
+constexpr int32_t algorithmTypeOf (ModuleId moduleId) noexcept  { return moduleId - kFirstAlgorithmModuleId; }
+
 /** One reverb algorithm: the module id that selects it and the short name reports
     (benchmarks, cost tables) give it. */
 struct AlgorithmModule

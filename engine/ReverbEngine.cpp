@@ -62,6 +62,29 @@ namespace
         algorithm->setParameter (Algorithm::mixRows.dry, 0.0f, 0);
         return algorithm;
     }
+
+    /** Builds the algorithm of a module id as the engine runs it and hands it to
+        adopt (std::unique_ptr<Algorithm>). Every id has its case, so an algorithm
+        added to ModuleId.h without one here fails to compile. Allocates. */
+    template <typename Adopt>
+    void makeAlgorithm (ModuleId moduleId, Adopt&& adopt)
+    {
+        switch (moduleId)
+        {
+            case moduleIdHall:          adopt (makeWetOnly<HallReverb>()); break;
+            case moduleIdPlate:         adopt (makeWetOnly<PlateReverb>()); break;
+            case moduleIdRoom:          adopt (makeWetOnly<RoomReverb>()); break;
+            case moduleIdInverse:       adopt (makeWetOnly<InverseReverb>()); break;
+            case moduleIdSpacesSmall:   adopt (std::make_unique<SpacesReverb> (0)); break;
+            case moduleIdSpacesLarge:   adopt (std::make_unique<SpacesReverb> (1)); break;
+            case moduleIdSourceReverb:  adopt (std::make_unique<SourceReverb>()); break;
+
+            // the engine's own modules
+            case moduleIdMaster:
+            case moduleIdGate:
+            case moduleIdEq:            break;
+        }
+    }
 }
 
 //==============================================================================
@@ -70,28 +93,24 @@ ReverbEngine::ReverbEngine()
     noise.fill (2, &noiseGenerator);
     scaleBlock (noise.data(), 1.0e-10f);
 
-    // Each module is built, then lists its delay lines to its slot.
-    auto fill = [this] (int32_t type, auto&& make, int32_t numRows)
+    // Each slot's module is built from its id, then lists its delay lines to the slot.
+    for (int32_t type = 0; type < kNumAlgorithms; ++type)
     {
         AlgorithmSlot& slot = slots[(size_t) type];
-        auto module = make();
-        module->forEachDelayLine ([&slot] (DelayLine& line) { slot.memory.lines.push_back (&line); });
-        slot.memory.object = module.get();
-        slot.memory.objectBytes = sizeof (*module);
-        slot.module = std::move (module);
-        slot.numRows = numRows;
-    };
 
-    fill (0, makeWetOnly<HallReverb>, HallReverb::numParameterRows);
-    fill (1, makeWetOnly<PlateReverb>, PlateReverb::numParameterRows);
-    fill (2, makeWetOnly<RoomReverb>, RoomReverb::numParameterRows);
-    fill (3, makeWetOnly<InverseReverb>, InverseReverb::numParameterRows);
-    fill (4, [] { return std::make_unique<SpacesReverb> (0); }, SpacesReverb::numParameterRows);
-    fill (5, [] { return std::make_unique<SpacesReverb> (1); }, SpacesReverb::numParameterRows);
-    fill (6, [] { return std::make_unique<SourceReverb>(); }, SourceReverb::numParameterRows);
-    source = static_cast<SourceReverb*> (slots[6].module.get());
+        makeAlgorithm (algorithmModules[type].moduleId, [&slot] (auto module)
+        {
+            using Algorithm = typename decltype (module)::element_type;
+            module->forEachDelayLine ([&slot] (DelayLine& line) { slot.memory.lines.push_back (&line); });
+            slot.memory.object = module.get();
+            slot.memory.objectBytes = sizeof (Algorithm);
+            slot.numRows = Algorithm::numParameterRows;
+            slot.module = std::move (module);
+        });
+    }
 
-    targetAlgorithm = slots[0].module.get();
+    source = static_cast<SourceReverb*> (slots[(size_t) algorithmTypeOf (moduleIdSourceReverb)].module.get());
+    targetAlgorithm = slots.front().module.get();
     ioBlocks = std::make_unique<IoBlocks>();
 
     allMemory = fifo.isAllocated() && decimation.hasBuffers();
@@ -152,6 +171,7 @@ void ReverbEngine::reset() noexcept
         slot.memory.stopClearing();
     }
 
+    clearingAhead = false;
     wetFilters.resetState();
 
     for (auto& meter : meters)
@@ -247,11 +267,15 @@ void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRi
 
     mix (wetGains);
 
-    // (not in the block that first runs the new algorithm, the costliest of a switch)
+    // (not in the block that first runs the new algorithm, the costliest of a switch;
+    // most blocks have neither a pass to make nor memory to clear)
     if (! switched)
     {
-        warmStep();
-        clearAheadStep();
+        if (warming.isRunning())
+            warmStep();
+
+        if (clearingAhead)
+            clearAheadStep();
     }
 }
 
@@ -259,31 +283,44 @@ void ReverbEngine::switchToTarget() noexcept
 {
     // The algorithm faded out is not heard again before its next selection resets it.
     if (const int32_t old = typeOf (currentAlgorithm); old >= 0 && currentAlgorithm != targetAlgorithm)
+    {
         slots[(size_t) old].memory.startClearing();
+        clearingAhead = true;
+    }
+
+    // The dry gains change hands back from Source to the engine's pans.
+    if (currentAlgorithm == source && targetAlgorithm != source)
+        dryGlide.returnToPans (crossfade.getStep());
 
     currentAlgorithm = targetAlgorithm;
-    heardSlot = &slots[(size_t) typeOf (currentAlgorithm)];
 }
 
 void ReverbEngine::warmStep() noexcept
 {
-    // Most blocks: no pass.
-    if (warming.isRunning())
-        warming.step (crossfade, &slots[(size_t) typeOf (targetAlgorithm)].memory);
+    warming.step (crossfade, &slots[(size_t) typeOf (targetAlgorithm)].memory);
 }
 
 void ReverbEngine::clearAheadStep() noexcept
 {
     // One algorithm at a time, a few kilobytes per block; neither the one heard nor the
     // one selected (its reset comes at selection) is touched.
+    bool anyLeft = false;
+
     for (auto& slot : slots)
     {
-        if (slot.memory.needsClearing() && slot.module.get() != currentAlgorithm && slot.module.get() != targetAlgorithm)
+        if (! slot.memory.needsClearing())
+            continue;
+
+        if (slot.module.get() != currentAlgorithm && slot.module.get() != targetAlgorithm)
         {
             slot.memory.clearAheadStep (kClearAheadSamplesPerBlock);
             return;
         }
+
+        anyLeft = true;
     }
+
+    clearingAhead = anyLeft;
 }
 
 void ReverbEngine::processWet() noexcept
@@ -339,28 +376,23 @@ void ReverbEngine::mix (const float* wetGains) noexcept
         // with one input its right-input gains have nothing to carry
         const float sourceGains[DryGainGlide::numGains] = { source->getDryGainLeftToLeft(), source->getDryGainLeftToRight(),
                                                             source->getDryGainRightToLeft(), source->getDryGainRightToRight() };
+
+        // (the pan gains of the last block come from the levels and pans it left)
+        dryGlide.noteSourceGains (sourceGains, [this] (float* lastPanGains)
+        {
+            dryPanGains (controls.getDryLevel(), controls.getDryLeftPan(), controls.getDryRightPan(), lastPanGains);
+        }, crossfade.getStep(), movedSourceGlideFraction);
+
         const float dry = controls.nextDryLevel();
 
         for (int k = 0; k < DryGainGlide::numGains; ++k)
             g.dry[k] = k < 2 || numInputs > 1 ? sourceGains[k] * dry : 0.0f;
-
-        dryGlide.noteOrigin (true, sourceGains, crossfade.getStep(), movedSourceGlideFraction);
     }
     else
     {
         panGains (controls.nextWetLeftPan(), g.wetLeft[0], g.wetLeft[1]);
         panGains (controls.nextWetRightPan(), g.wetRight[0], g.wetRight[1]);
-
-        const float dry = controls.nextDryLevel();
-        float l, r;
-        panGains (controls.nextDryLeftPan(), l, r);
-        g.dry[0] = l * dry;
-        g.dry[1] = r * dry;
-        panGains (controls.nextDryRightPan(), l, r);
-        g.dry[2] = l * dry;
-        g.dry[3] = r * dry;
-
-        dryGlide.noteOrigin (false, nullptr, crossfade.getStep(), movedSourceGlideFraction);
+        dryPanGains (controls.nextDryLevel(), controls.nextDryLeftPan(), controls.nextDryRightPan(), g.dry);
     }
 
     if (dryGlide.isGliding())
@@ -374,13 +406,15 @@ void ReverbEngine::mix (const float* wetGains) noexcept
         else
             mixOutputs<false, true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g, start);
     }
+    else if (! sourceHeard)
+    {
+        mixOutputs<false, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
+    }
     else
     {
         dryGlide.follow (g.dry);
 
-        if (! sourceHeard)
-            mixOutputs<false, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
-        else if (numInputs > 1)
+        if (numInputs > 1)
             mixOutputs<true, true> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);
         else
             mixOutputs<true, false> (outLeft, outRight, wetLeft, wetRight, inLeft, inRight, wetGains, g);

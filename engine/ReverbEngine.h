@@ -87,6 +87,19 @@ public:
         rightGain = pan < 0.5f ? 2.0f * pan : 1.0f;
     }
 
+    /** The four dry gains of the engine's pans (input L to left, L to right, R to
+        left, R to right) for a dry level (linear) and the two dry pans. Pure. */
+    static void dryPanGains (float dryGain, float leftPan, float rightPan, float* gains) noexcept
+    {
+        float l, r;
+        panGains (leftPan, l, r);
+        gains[0] = l * dryGain;
+        gains[1] = r * dryGain;
+        panGains (rightPan, l, r);
+        gains[2] = l * dryGain;
+        gains[3] = r * dryGain;
+    }
+
     //==============================================================================
     /** Writes a user value to row engineIndex of a module and returns its normalised
         value; with onlyConvert nonzero only converts. An unknown module or row, or a
@@ -164,7 +177,9 @@ private:
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
     void processWet() noexcept;
     void switchToTarget() noexcept;
+    /** One block's share of the running warming pass. */
     void warmStep() noexcept;
+    /** One block's share of clearing ahead, once some slot has been faded out. */
     void clearAheadStep() noexcept;
     void mix (const float* wetGains) noexcept;
     /** Silences the algorithm being heard and every filter of the wet path. */
@@ -176,13 +191,13 @@ private:
     int32_t numInputs = 0;
     int32_t numOutputs = 0;
 
-    std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type: Hall, Plate, Room, Inverse, Spaces small, Spaces large, Source
-    SourceReverb* source = nullptr;                     // slot 6, which places the dry signal itself
+    std::array<AlgorithmSlot, kNumAlgorithms> slots;    // by type, in the order of algorithmModules
+    SourceReverb* source = nullptr;                     // Source's module, which places the dry signal itself
     DspModule* currentAlgorithm = nullptr;
-    const AlgorithmSlot* heardSlot = nullptr;           // the slot of currentAlgorithm
     DspModule* targetAlgorithm = nullptr;
     ResizeFade crossfade;                               // fades the heard algorithm out, the selected one in
     CacheWarming warming;                               // before the midpoint of a switch
+    bool clearingAhead = false;                         // some slot's memory may still need clearing ahead
 
     EngineControls controls;
     ReverbGate gate;

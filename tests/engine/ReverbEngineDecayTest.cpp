@@ -429,6 +429,68 @@ TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
     EXPECT_LT (largestSecondDifference (dry, switchesStart, dry.left.size()), 2.2f * steadyDry) << "steady " << steadyDry;
 }
 
+TEST (ReverbEngineSourceMix, EachSwitchGlidesOnFromTheDryGainsOfTheBlockBefore)
+{
+    // Steady inputs that differ from side to side and the wet off: the output is the
+    // dry alone, and while the gains glide a straight line within each block. A glide
+    // that started from anything but the gains of the block before its switch would
+    // step by as much as the pans' and Source's gains differ (tenths); the glides
+    // move the output by under 1e-4 a frame. The switches come in both directions,
+    // one after the dry level has moved under Source and one while a glide still runs.
+    constexpr float rate = 48000.0f;
+    ReverbEngine engine;
+    engine.prepare (rate, 2, 2);
+    engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
+    engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, -6.0f, 0);
+    engine.setParameterNormalised (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);    // off
+    engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLeftPan, 0.2f, 0);
+    engine.setParameter (moduleIdMaster, ReverbEngine::masterDryRightPan, 0.7f, 0);
+
+    // (seconds, type or -1 for a new dry level): to Source, the level, back to Hall
+    // (midpoint at 1.65 s), to Source early in the fade-in and its glide, and back
+    const std::pair<double, int32_t> changes[] = { { 0.5, 6 }, { 1.0, -1 }, { 1.5, 0 }, { 1.67, 6 }, { 2.5, 0 } };
+    const size_t frames = (size_t) (3.5 * (double) rate);
+    const std::vector<float> inLeft (frames, 0.8f), inRight (frames, -0.3f);
+    StereoSignal out;
+    out.left.resize (frames);
+    out.right.resize (frames);
+    size_t next = 0;
+
+    for (size_t done = 0; done < frames; done += kBlockSize)
+    {
+        for (; next < std::size (changes) && (double) done >= changes[next].first * (double) rate; ++next)
+        {
+            if (changes[next].second < 0)
+                engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLevel, -12.0f, 0);
+            else
+                engine.selectAlgorithm (changes[next].second);
+        }
+
+        const float* inputs[2] = { inLeft.data() + done, inRight.data() + done };
+        float* outputs[2] = { out.left.data() + done, out.right.data() + done };
+        engine.process (outputs, inputs, kBlockSize);
+    }
+
+    // (the level's own steps, one a block, are left out: they are not the glide's)
+    const size_t settled = (size_t) (0.4 * (double) rate);
+    const size_t levelMoves = (size_t) (1.0 * (double) rate), levelSettled = (size_t) (1.2 * (double) rate);
+    float largestStep = 0.0f, largestMove = 0.0f;
+
+    for (const auto* channel : { &out.left, &out.right })
+    {
+        for (size_t i = settled; i + 1 < frames; ++i)
+        {
+            if (i + 1 < levelMoves || i >= levelSettled)
+                largestStep = std::max (largestStep, std::fabs ((*channel)[i + 1] - (*channel)[i]));
+
+            largestMove = std::max (largestMove, std::fabs ((*channel)[i] - (*channel)[settled]));
+        }
+    }
+
+    EXPECT_GT (largestMove, 0.1f);      // the pans' and Source's gains differ
+    EXPECT_LT (largestStep, 1.0e-4f);
+}
+
 TEST (ReverbEngineSourceMix, AMovedSourceGlidesToItsNewDryGains)
 {
     // With the wet off the output is the dry alone: moving both sources between the

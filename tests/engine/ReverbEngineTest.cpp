@@ -3,6 +3,13 @@
 #include "engine/AlignedMemory.h"
 #include "engine/Biquad.h"
 #include "engine/EngineStatics.h"
+#include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InverseReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
+#include "engine/algorithms/SourceReverb.h"
+#include "engine/algorithms/SpacesReverb.h"
+#include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +418,82 @@ TEST (ReverbEngineCrossfade, SelectionRulesDuringAndOutsideAFade)
 }
 
 //==============================================================================
+namespace
+{
+    /** An algorithm as the engine is to run it: the classic ones wet alone. */
+    template <typename Algorithm, int32_t size = 0>
+    std::unique_ptr<DspModule> standaloneAlgorithm()
+    {
+        auto algorithm = std::make_unique<Algorithm> (size);
+
+        if constexpr (std::is_same_v<Algorithm, HallReverb> || std::is_same_v<Algorithm, PlateReverb>
+                      || std::is_same_v<Algorithm, RoomReverb> || std::is_same_v<Algorithm, InverseReverb>)
+        {
+            algorithm->setParameter (Algorithm::mixRows.wet, 100.0f, 0);
+            algorithm->setParameter (Algorithm::mixRows.dry, 0.0f, 0);
+        }
+
+        return algorithm;
+    }
+
+    std::unique_ptr<DspModule> standaloneSource()    { return std::make_unique<SourceReverb>(); }
+}
+
+// Each module id reaches its own algorithm: the same class, table and sound as one
+// built alone, and Spaces Small and Large are told apart by their sound.
+TEST (ReverbEngineSlots, EachModuleIdHoldsItsOwnAlgorithm)
+{
+    struct Case
+    {
+        ModuleId moduleId;
+        std::unique_ptr<DspModule> (*build)();
+        const ParameterDescriptor* table;
+    };
+
+    const Case cases[] = {
+        { moduleIdHall,         standaloneAlgorithm<HallReverb>,        std::data (HallReverb::parameterTable) },
+        { moduleIdPlate,        standaloneAlgorithm<PlateReverb>,       std::data (PlateReverb::parameterTable) },
+        { moduleIdRoom,         standaloneAlgorithm<RoomReverb>,        std::data (RoomReverb::parameterTable) },
+        { moduleIdInverse,      standaloneAlgorithm<InverseReverb>,     std::data (InverseReverb::parameterTable) },
+        { moduleIdSpacesSmall,  standaloneAlgorithm<SpacesReverb, 0>,   std::data (SpacesReverb::parameterTable) },
+        { moduleIdSpacesLarge,  standaloneAlgorithm<SpacesReverb, 1>,   std::data (SpacesReverb::parameterTable) },
+        { moduleIdSourceReverb, standaloneSource,                       std::data (SourceReverb::parameterTable) }
+    };
+
+    static_assert (std::size (cases) == (size_t) kNumAlgorithms, "one case per algorithm");
+
+    ReverbEngine engine;
+    engine.prepare (48000.0f, 2, 2);
+    std::vector<reverbtest::StereoSignal> heard;
+
+    for (const auto& c : cases)
+    {
+        const int32_t type = algorithmTypeOf (c.moduleId);
+        DspModule* const held = engine.getAlgorithm (type);
+        ASSERT_NE (held, nullptr) << algorithmModules[type].reportName;
+
+        int32_t numRows = 0;
+        EXPECT_EQ (engine.getParameterTable (c.moduleId, numRows), c.table) << algorithmModules[type].reportName;
+
+        // both as the engine prepares its own: at 44100 Hz, then at 48000 Hz; both reset
+        const auto alone = c.build();
+        alone->prepare (44100.0f, 2, 2);
+        alone->prepare (48000.0f, 2, 2);
+        alone->reset();
+        held->reset();
+
+        const auto expected = reverbtest::burstResponse (*alone, 200, 4, 7);
+        heard.push_back (reverbtest::burstResponse (*held, 200, 4, 7));
+        EXPECT_EQ (heard.back().left, expected.left) << algorithmModules[type].reportName;
+        EXPECT_EQ (heard.back().right, expected.right) << algorithmModules[type].reportName;
+    }
+
+    const size_t small = (size_t) algorithmTypeOf (moduleIdSpacesSmall);
+    const size_t large = (size_t) algorithmTypeOf (moduleIdSpacesLarge);
+    EXPECT_NE (heard[small].left, heard[large].left);
+}
+
+//==============================================================================
 // An algorithm faded out has its lines cleared a few kilobytes per block while
 // another plays, so that its next selection touches no memory; the one heard is not.
 TEST (ReverbEngineCrossfade, AnAlgorithmFadedOutIsClearedAheadWhileAnotherPlays)
@@ -426,6 +509,21 @@ TEST (ReverbEngineCrossfade, AnAlgorithmFadedOutIsClearedAheadWhileAnotherPlays)
 
     EXPECT_TRUE (engine.isClearedAhead (0));
     EXPECT_FALSE (engine.isClearedAhead (3));
+
+    // two faded out one soon after the other are both cleared, one after the other
+    const auto briefly = seededNoise (9600, 5);     // 200 ms: past the next midpoint only
+    engine.selectAlgorithm (1);
+    runWhole (engine, briefly, 32);
+    engine.selectAlgorithm (2);
+    runWhole (engine, briefly, 32);
+
+    for (int second = 0; second < 3; ++second)
+        runWhole (engine, noise, 32);
+
+    for (int32_t type : { 0, 1, 3 })
+        EXPECT_TRUE (engine.isClearedAhead (type)) << type;
+
+    EXPECT_FALSE (engine.isClearedAhead (2));
 }
 
 TEST (ReverbEngineMeters, PeaksInDecibelsClearedByEachRead)
