@@ -1,9 +1,11 @@
 // Prints a hash of the engine's output for every algorithm at several host rates
 // and call sizes, through a rate change, an algorithm switch and a size change,
-// with the gate and EQ on and off. Reshaping the engine without changing its sound
-// must leave every line unchanged: run it before and after and compare.
+// with the gate and EQ on and off; then with every row of each algorithm moved and
+// the dry pans apart. Reshaping the engine without changing its sound must leave
+// every line unchanged: run it before and after and compare.
 //
-//   sorvane_engine_hash            all cases, one line each, then the total
+//   sorvane_engine_hash            all cases, one line each, then the totals (the
+//                                  first cases' total last)
 //   sorvane_engine_hash <filter>   only the cases whose name contains <filter>
 
 #include "engine/ModuleId.h"
@@ -133,6 +135,30 @@ namespace
         }
     }
 
+    /** Moves every row of an algorithm off its starting value (to normalised `position`),
+        the dry pans apart and the EQ bands to their far ends, so that paths the
+        first cases leave at rest (the dry pans, the cut filters, the patterns) are heard. */
+    void setEverything (ReverbEngine& engine, int32_t type, float position)
+    {
+        const int32_t id = kFirstAlgorithmModuleId + type;
+        int32_t numRows = 0;
+        engine.getParameterTable (id, numRows);
+
+        for (int32_t row = 0; row < numRows; ++row)
+            engine.setParameterNormalised (id, row, position, 0);
+
+        setMix (engine, true);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterDryLeftPan, -0.6f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterDryRightPan, 0.3f, 0);
+        engine.setParameter (moduleIdMaster, ReverbEngine::masterWetRightPan, -0.4f, 0);
+        engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Frequency, 150.0f, 0);
+        engine.setParameter (moduleIdEq, ReverbEngine::eqBand2Frequency, 9000.0f, 0);
+        // the bands' far ends: shelves at the lowest Q, cuts at the highest
+        const float q = position < 0.5f ? 0.2f : 20.0f;
+        engine.setParameter (moduleIdEq, ReverbEngine::eqBand1Q, q, 0);
+        engine.setParameter (moduleIdEq, ReverbEngine::eqBand2Q, q, 0);
+    }
+
     struct Case
     {
         std::string name;
@@ -206,15 +232,59 @@ int main (int argc, char** argv)
         });
     }
 
-    Hash total;
+    // The total above stands for the cases it was first given; later cases have a total of their own.
+    const auto numFirstCases = cases.size();
 
-    for (const auto& c : cases)
+    for (int32_t type = 0; type < kNumAlgorithms; ++type)
     {
-        std::printf ("%016llx  %s\n", (unsigned long long) c.hash, c.name.c_str());
-        total.value ^= c.hash;
-        total.value *= 1099511628211ull;
+        for (float position : { 0.15f, 0.85f })
+        {
+            for (float rate : { 44100.0f, 96000.0f, 192000.0f })
+            {
+                run ("type " + std::to_string (type) + " every row at " + std::to_string (position).substr (0, 4)
+                       + " rate " + std::to_string ((int) rate),
+                     [&] (ReverbEngine& engine, Hash& hash)
+                {
+                    engine.prepare (rate, 2, 2);
+                    engine.selectAlgorithm (type);
+                    setEverything (engine, type, position);
+                    render (engine, hash, rate, 0, 41);
+                });
+            }
+        }
+
+        run ("type " + std::to_string (type) + " switch with the dry pans apart", [&] (ReverbEngine& engine, Hash& hash)
+        {
+            const int32_t other = (type + 6) % kNumAlgorithms;
+            engine.prepare (48000.0f, 2, 2);
+            engine.selectAlgorithm (other);
+            setEverything (engine, other, 0.4f);
+            setEverything (engine, type, 0.6f);
+            render (engine, hash, 48000.0f, 32, 51);
+            engine.selectAlgorithm (type);
+            render (engine, hash, 48000.0f, 0, 52);
+            engine.selectAlgorithm (other);
+            render (engine, hash, 48000.0f, 512, 53);
+        });
     }
 
-    std::printf ("%016llx  total of %zu cases\n", (unsigned long long) total.value, cases.size());
+    auto printTotal = [&cases] (size_t first, size_t end, const char* what)
+    {
+        Hash total;
+
+        for (size_t i = first; i < end; ++i)
+        {
+            total.value ^= cases[i].hash;
+            total.value *= 1099511628211ull;
+        }
+
+        std::printf ("%016llx  total of %zu %s\n", (unsigned long long) total.value, end - first, what);
+    };
+
+    for (const auto& c : cases)
+        std::printf ("%016llx  %s\n", (unsigned long long) c.hash, c.name.c_str());
+
+    printTotal (numFirstCases, cases.size(), "cases with every row moved");
+    printTotal (0, numFirstCases, "cases");
     return 0;
 }
