@@ -10,8 +10,8 @@
 // ("Source L Dist" 3 is the distance 0), the real rows theirs (radial and colour
 // are scaled where they are read), the window rows their normalised position,
 // "Hi Soften" its corner in Hz. The levels are glides (their initial in dB) and
-// "Dry Level" is accepted and changes nothing; they, "Hi Soften" and the predelay
-// rows are taken by their own code.
+// "Dry Level" is accepted and changes nothing; they and the predelay rows are
+// taken by their own code.
 constexpr AlgorithmRow SourceReverb::rows[numParameterRows] =
 {
     { { taperInteger,         0.0f,    9.0f,     0, "Space",           nullptr }, 0.0f,     RowStore::truncatedUserValue, updateSpaceBit },
@@ -36,7 +36,7 @@ constexpr AlgorithmRow SourceReverb::rows[numParameterRows] =
     { { taperLogarithmic,     20.0f,   200.0f,   0, "Lo Cut",          "Hz" },    40.0f,    RowStore::userValue,          updateInputBit },
     { { taperLinear,          -18.0f,  0.0f,     0, "Lo Dump",         "dB" },    0.0f,     RowStore::userValue,          updateInputBit },
     { { taperLogarithmic,     200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },    10000.0f, RowStore::userValue,          updateInputBit },
-    { { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr }, 10000.0f, RowStore::own,                0 },
+    { { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr }, 10000.0f, RowStore::hiSoftenCorner,     updateDecayBit },
     { { taperInteger,         0.0f,    1.0f,     0, "Predelay Sync",   nullptr }, 0.0f,     RowStore::own,                0 },
     { { taperInteger,         0.0f,    8.0f,     0, "Predelay BPM",    nullptr }, 6.0f,     RowStore::own,                0 },
 };
@@ -94,11 +94,6 @@ void SourceReverb::applyParameter (int32_t index, float userValue, float normali
     else if (auto* level = levelOfRow (index))
     {
         level->setTarget (decibelsToGain (userValue));
-    }
-    else if (index == highSoften)
-    {
-        store (values[index], hiSoftenCornerHz (normalised));
-        pending.request (updateDecayBit);
     }
 }
 
