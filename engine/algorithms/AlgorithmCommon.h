@@ -106,6 +106,7 @@ enum class RowStore : int32_t
     userValue,          // the clamped user value
     truncatedUserValue, // the clamped user value truncated to a whole number
     wanderWithFloor,    // the normalised position through mapWanderWithFloor
+    hiSoftenCorner,     // the corner in Hz the normalised position gives through hiSoftenCornerHz
     own                 // nothing: the algorithm's own code takes the write
 };
 
@@ -139,6 +140,13 @@ inline float mapWanderWithFloor (float wanderNormalised) noexcept
     return 0.15f + 0.85f * wanderNormalised;
 }
 
+/** The corner in Hz that "Hi Soften" (normalised) gives the loops' soften low-pass
+    in Spaces and Source: 3000 x 8^(1 - n). */
+inline float hiSoftenCornerHz (float softenNormalised) noexcept
+{
+    return 3000.0f * std::pow (8.0f, 1.0f - softenNormalised);
+}
+
 /** The user value a row starts at: its initial read back by the form its field
     keeps, `ownForm` for a row the algorithm takes itself (RowStore::own). Pure. */
 inline float initialUserValue (const AlgorithmRow& row, RowStore ownForm) noexcept
@@ -147,6 +155,7 @@ inline float initialUserValue (const AlgorithmRow& row, RowStore ownForm) noexce
     {
         case RowStore::normalised:          return row.descriptor.normalToUser (row.initial);
         case RowStore::wanderWithFloor:     return row.descriptor.normalToUser ((row.initial - 0.15f) / 0.85f);
+        case RowStore::hiSoftenCorner:      return row.descriptor.normalToUser (1.0f - std::log (row.initial / 3000.0f) / std::log (8.0f));
         case RowStore::userValue:
         case RowStore::truncatedUserValue:
         case RowStore::own:                 break;
@@ -167,6 +176,7 @@ inline bool storeByRow (const AlgorithmRow& row, ParameterField& field, PendingU
         case RowStore::userValue:           store (field, userValue); break;
         case RowStore::truncatedUserValue:  store (field, (float) truncateToInt (userValue)); break;
         case RowStore::wanderWithFloor:     store (field, mapWanderWithFloor (normalised)); break;
+        case RowStore::hiSoftenCorner:      store (field, hiSoftenCornerHz (normalised)); break;
         case RowStore::own:                 return false;
     }
 

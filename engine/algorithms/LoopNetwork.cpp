@@ -218,7 +218,3 @@ void designLoopNetworkInputFilter (Biquad& filter, float lowCutHz, float lowDump
     filter.designFromFirstOrderPair (d, d * wL, d, wL, 0.0f, wH, 1.0f, wH);
 }
 
-float hiSoftenCornerHz (float softenNormalised) noexcept
-{
-    return 3000.0f * std::pow (8.0f, 1.0f - softenNormalised);
-}

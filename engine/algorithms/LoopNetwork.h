@@ -125,5 +125,3 @@ private:
     wH / (s + wH), with wL = 6.283 lowCutHz, wH = 6.283 highCutHz. */
 void designLoopNetworkInputFilter (Biquad& filter, float lowCutHz, float lowDumpDb, float highCutHz) noexcept;
 
-/** The corner in Hz that "Hi Soften" (normalised) gives the loops' soften low-pass: 3000 x 8^(1 - n). */
-float hiSoftenCornerHz (float softenNormalised) noexcept;

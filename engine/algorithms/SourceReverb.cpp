@@ -10,8 +10,8 @@
 // ("Source L Dist" 3 is the distance 0), the real rows theirs (radial and colour
 // are scaled where they are read), the window rows their normalised position,
 // "Hi Soften" its corner in Hz. The levels are glides (their initial in dB) and
-// "Dry Level" is accepted and changes nothing; they, "Hi Soften" and the predelay
-// rows are taken by their own code.
+// "Dry Level" is accepted and changes nothing; they and the predelay rows are
+// taken by their own code.
 constexpr AlgorithmRow SourceReverb::rows[numParameterRows] =
 {
     { { taperInteger,         0.0f,    9.0f,     0, "Space",           nullptr }, 0.0f,     RowStore::truncatedUserValue, updateSpaceBit },
@@ -36,7 +36,7 @@ constexpr AlgorithmRow SourceReverb::rows[numParameterRows] =
     { { taperLogarithmic,     20.0f,   200.0f,   0, "Lo Cut",          "Hz" },    40.0f,    RowStore::userValue,          updateInputBit },
     { { taperLinear,          -18.0f,  0.0f,     0, "Lo Dump",         "dB" },    0.0f,     RowStore::userValue,          updateInputBit },
     { { taperLogarithmic,     200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },    10000.0f, RowStore::userValue,          updateInputBit },
-    { { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr }, 10000.0f, RowStore::own,                0 },
+    { { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr }, 10000.0f, RowStore::hiSoftenCorner,     updateDecayBit },
     { { taperInteger,         0.0f,    1.0f,     0, "Predelay Sync",   nullptr }, 0.0f,     RowStore::own,                0 },
     { { taperInteger,         0.0f,    8.0f,     0, "Predelay BPM",    nullptr }, 6.0f,     RowStore::own,                0 },
 };
@@ -82,7 +82,7 @@ SmoothedValue* SourceReverb::levelOfRow (int32_t index) noexcept
 
 void SourceReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (storeByRow (rows[index], values[index], pending, userValue, normalised))
+    if (storeRow (index, userValue, normalised))
     {
         // A radial position also pans its input's dry path, at once; every "Rev
         // Size" write, changed or not, runs a fade (the lengths change at its midpoint).
@@ -94,11 +94,6 @@ void SourceReverb::applyParameter (int32_t index, float userValue, float normali
     else if (auto* level = levelOfRow (index))
     {
         level->setTarget (decibelsToGain (userValue));
-    }
-    else if (index == highSoften)
-    {
-        store (values[index], hiSoftenCornerHz (normalised));
-        pending.request (updateDecayBit);
     }
 }
 
@@ -151,33 +146,38 @@ void SourceReverb::prepare (float newSampleRate, int32_t newNumInputs, int32_t n
     numOutputs = newNumOutputs;
 }
 
-void SourceReverb::applyUpdates (uint32_t updates) noexcept
+// (a new space comes before the taps and the colour that the sources work out in it)
+constexpr UpdateStep<SourceReverb> SourceReverb::updateSteps[7] =
 {
-    if (updates == 0)
-        return;
+    { updateSpaceBit,       &SourceReverb::updateSpace },
+    { updateTapsBit,        &SourceReverb::updateTaps },
+    { updateColourBit,      &SourceReverb::updateColour },
+    { updateDecayBit,       &SourceReverb::updateDecay },
+    { updateInputBit,       &SourceReverb::updateInputFilter },
+    { updateDiffusionBit,   &SourceReverb::updateDiffusion },
+    { updatePredelayBit,    &SourceReverb::updatePredelay },
+};
 
-    if ((updates & updateSpaceBit) != 0)
-        for (auto& source : sources)
-            source.setSpace (truncateToInt (value (space)));
+void SourceReverb::updateSpace() noexcept
+{
+    for (auto& source : sources)
+        source.setSpace (truncateToInt (value (space)));
+}
 
-    if ((updates & updateTapsBit) != 0)
-    {
-        constexpr int32_t radialRows[2] { sourceLeftRadial, sourceRightRadial };
-        constexpr int32_t distanceRows[2] { sourceLeftDistance, sourceRightDistance };
+void SourceReverb::updateTaps() noexcept
+{
+    constexpr int32_t radialRows[2] { sourceLeftRadial, sourceRightRadial };
+    constexpr int32_t distanceRows[2] { sourceLeftDistance, sourceRightDistance };
 
-        for (int i = 0; i < 2; ++i)
-            sources[i].setTapParameters (value (radialRows[i]) / 100.0f, (value (distanceRows[i]) - 3.0f) / 3.0f,
-                                         value (earlyStart), value (earlyStop), value (earlyDecrease));
-    }
+    for (int i = 0; i < 2; ++i)
+        sources[i].setTapParameters (value (radialRows[i]) / 100.0f, (value (distanceRows[i]) - 3.0f) / 3.0f,
+                                     value (earlyStart), value (earlyStop), value (earlyDecrease));
+}
 
-    if ((updates & updateColourBit) != 0)
-        for (auto& source : sources)
-            source.setColour (value (earlyLowColour) / 50.0f, value (earlyHighColour) / 50.0f);
-
-    if ((updates & updateDecayBit) != 0)        updateDecay();
-    if ((updates & updateInputBit) != 0)        updateInputFilter();
-    if ((updates & updateDiffusionBit) != 0)    updateDiffusion();
-    if ((updates & updatePredelayBit) != 0)     updatePredelay();
+void SourceReverb::updateColour() noexcept
+{
+    for (auto& source : sources)
+        source.setColour (value (earlyLowColour) / 50.0f, value (earlyHighColour) / 50.0f);
 }
 
 void SourceReverb::updatePredelay() noexcept
@@ -243,7 +243,8 @@ void SourceReverb::resetNetwork() noexcept
 //==============================================================================
 void SourceReverb::process (AudioBlock* outputs, const AudioBlock* inputs, int32_t) noexcept
 {
-    applyUpdates (pending.take());
+    if (const auto updates = pending.take())
+        runUpdateSteps (updates);
 
     const int32_t outputCount = outputs != nullptr ? numOutputs : 0;
     const int32_t inputCount = inputs != nullptr ? numInputs : 0;

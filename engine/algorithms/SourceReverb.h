@@ -99,8 +99,13 @@ private:
         updateDiffusionBit  = 1u << 6
     };
 
+    // What each pending update recomputes, in the order they run.
+    static const UpdateStep<SourceReverb> updateSteps[7];
+
     void applyParameter (int32_t index, float userValue, float normalised) noexcept;
-    void applyUpdates (uint32_t updates) noexcept;
+    void updateSpace() noexcept;
+    void updateTaps() noexcept;
+    void updateColour() noexcept;
     void updatePredelay() noexcept;
     void updateDelayLengths() noexcept;
     void updateDecay() noexcept;
@@ -110,9 +115,6 @@ private:
     /** Adds gain times a side's loop outputs to out, then damps the loops for their next pass. */
     void tapAndDampLoops (int32_t side, float* out, float gain) noexcept;
     void panGains (int32_t input, float radial) noexcept;
-
-    /** A row's field as the control thread last stored it. */
-    float value (int32_t index) const noexcept          { return load (values[index]); }
 
     /** The level row's smoothed gain, or null for any other row. */
     SmoothedValue* levelOfRow (int32_t index) noexcept;

@@ -12,8 +12,8 @@
 
 // Initial values as the fields keep them: "Early Balance" and "Rev Diffuse" keep
 // n, "Hi Soften" its corner in Hz, the integer rows their truncated value. The
-// predelay rows live in `predelayTime`; "Reverb Level" (a glide) and "Hi Soften"
-// are taken by their own code.
+// predelay rows live in `predelayTime`; "Reverb Level" (a glide) is taken by its
+// own code.
 constexpr AlgorithmRow SpacesReverb::rows[numParameterRows] =
 {
     { { taperLogarithmic,         0.01f,   20.0f,    0, "Time",             "Sec" },   1.0f,     RowStore::userValue,          decayUpdate },
@@ -30,7 +30,7 @@ constexpr AlgorithmRow SpacesReverb::rows[numParameterRows] =
     { { taperLogarithmic,         20.0f,   200.0f,   0, "Lo Cut",           "Hz" },    40.0f,    RowStore::userValue,          inputFilterUpdate },
     { { taperLinear,              -18.0f,  0.0f,     0, "Lo Dump",          "dB" },    0.0f,     RowStore::userValue,          inputFilterUpdate },
     { { taperLogarithmic,         200.0f,  20000.0f, 0, "Hi Cut",           "Hz" },    10000.0f, RowStore::userValue,          inputFilterUpdate },
-    { { taperLinear,              -50.0f,  50.0f,    0, "Hi Soften",        nullptr }, 10000.0f, RowStore::own,                0 },
+    { { taperLinear,              -50.0f,  50.0f,    0, "Hi Soften",        nullptr }, 10000.0f, RowStore::hiSoftenCorner,     decayUpdate },
     { { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Decay",         "x" },     1.0f,     RowStore::userValue,          decayUpdate },
     { { taperLogarithmic,         20.0f,   20000.0f, 0, "Lo XOver",         "Hz" },    200.0f,   RowStore::userValue,          decayUpdate },
     { { taperMultiplierAroundOne, 0.05f,   2.5f,     0, "Lo Mid Decay",     "x" },     1.0f,     RowStore::userValue,          decayUpdate },
@@ -234,18 +234,8 @@ SpacesReverb::~SpacesReverb() = default;
 
 void SpacesReverb::applyParameter (int32_t index, float userValue, float normalised) noexcept
 {
-    if (! storeRow (index, userValue, normalised))
-    {
-        if (index == reverbLevelIndex)
-        {
-            reverbLevel.setTarget (decibelsToGain (userValue));
-        }
-        else if (index == hiSoftenIndex)
-        {
-            store (values[index], hiSoftenCornerHz (normalised));
-            pending.request (decayUpdate);
-        }
-    }
+    if (! storeRow (index, userValue, normalised) && index == reverbLevelIndex)
+        reverbLevel.setTarget (decibelsToGain (userValue));
 
     if (index == earlyLevelIndex || index == earlyBalanceIndex)
         updateEarlyBalance();

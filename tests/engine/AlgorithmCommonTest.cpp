@@ -439,3 +439,57 @@ TEST (AlgorithmCommon, TruncationClampsBeforeConverting)
     EXPECT_EQ (truncateToInt (-1.0e20f), -2147483520);
     EXPECT_EQ (truncateToInt (std::nanf ("")), 0);
 }
+
+// Each form a row's field keeps: the user value a row starts at, written back,
+// puts the field at the row's initial and asks for the row's updates; a row the
+// algorithm takes itself is refused with nothing changed.
+TEST (AlgorithmRows, TheStartingUserValueWrittenBackGivesTheInitialField)
+{
+    const AlgorithmRow rows[] =
+    {
+        { { taperLinear,      0.0f,   100.0f, 0, "Normalised", nullptr }, 0.3f,     RowStore::normalised,         1u << 1 },
+        { { taperLogarithmic, 20.0f,  200.0f, 0, "User",       "Hz" },    40.0f,    RowStore::userValue,          1u << 2 },
+        { { taperInteger,     0.0f,   6.0f,   0, "Truncated",  nullptr }, 3.0f,     RowStore::truncatedUserValue, 1u << 3 },
+        { { taperLinear,      0.0f,   100.0f, 0, "Wander",     nullptr }, 0.32f,    RowStore::wanderWithFloor,    1u << 4 },
+        { { taperLinear,      -50.0f, 50.0f,  0, "Hi Soften",  nullptr }, 10000.0f, RowStore::hiSoftenCorner,     1u << 5 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.descriptor.name);
+        auto userValue = initialUserValue (row, RowStore::userValue);
+        const auto normalised = row.descriptor.userToNormal (&userValue);
+
+        ParameterField field { -1.0f };
+        PendingUpdates pending;
+        ASSERT_TRUE (storeByRow (row, field, pending, userValue, normalised));
+        EXPECT_NEAR (load (field), row.initial, 1.0e-4f * row.initial);
+        EXPECT_EQ (pending.take(), row.updates);
+    }
+
+    const AlgorithmRow own { { taperLinear, 0.0f, 1.0f, 0, "Own", nullptr }, 0.5f, RowStore::own, 1u << 1 };
+    ParameterField field { -1.0f };
+    PendingUpdates pending;
+    EXPECT_FALSE (storeByRow (own, field, pending, 0.5f, 0.5f));
+    EXPECT_EQ (load (field), -1.0f);
+    EXPECT_TRUE (pending.isEmpty());
+}
+
+// "Hi Soften" keeps the corner of the loops' soften low-pass: 3000 x 8^(1 - n).
+TEST (AlgorithmRows, HiSoftenKeepsItsCornerInHertz)
+{
+    const AlgorithmRow row { { taperLinear, -50.0f, 50.0f, 0, "Hi Soften", nullptr }, 10000.0f, RowStore::hiSoftenCorner, 0 };
+    const struct { float userValue, cornerHz; } cases[] = { { -50.0f, 24000.0f }, { 0.0f, 8485.281f }, { 50.0f, 3000.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.userValue);
+        auto userValue = c.userValue;
+        const auto normalised = row.descriptor.userToNormal (&userValue);
+
+        ParameterField field;
+        PendingUpdates pending;
+        storeByRow (row, field, pending, userValue, normalised);
+        EXPECT_NEAR (load (field), c.cornerHz, 0.01f);
+    }
+}

@@ -137,6 +137,20 @@ double energy (const std::vector<float>& signal, size_t from, size_t to)
     return sum;
 }
 
+/** Runs until a fade the writes began (the first block takes it up) is over, then
+    clears and takes an impulse. */
+StereoSignal responseAfterWrites (SourceReverb& reverb)
+{
+    run (reverb, kBlockSize);
+
+    for (int block = 0; block < 1000 && reverb.getResizeFade().getState() != ResizeFade::idle; ++block)
+        run (reverb, kBlockSize);
+
+    EXPECT_EQ (reverb.getResizeFade().getState(), ResizeFade::idle);
+    reverb.reset();
+    return run (reverb, 8192, impulse (1.0f, -0.5f));
+}
+
 } // namespace
 
 //==============================================================================
@@ -205,22 +219,8 @@ TEST (SourceReverb, WritingAConstructorValueChangesNothing)
         { SourceReverb::predelayBpm, 6 },
     };
 
-    // runs until a fade the write began (the first block takes it up) is over, then
-    // clears and takes an impulse
-    auto response = [] (SourceReverb& reverb)
-    {
-        run (reverb, kBlockSize);
-
-        for (int block = 0; block < 1000 && reverb.getResizeFade().getState() != ResizeFade::idle; ++block)
-            run (reverb, kBlockSize);
-
-        EXPECT_EQ (reverb.getResizeFade().getState(), ResizeFade::idle);
-        reverb.reset();
-        return run (reverb, 8192, impulse (1.0f, -0.5f));
-    };
-
     SourceReverb fresh;
-    const auto expected = response (fresh);
+    const auto expected = responseAfterWrites (fresh);
     ASSERT_GT (energy (expected.left, 0, expected.left.size()), 0.0);
 
     for (const auto& [index, userValue] : constructorValues)
@@ -229,9 +229,54 @@ TEST (SourceReverb, WritingAConstructorValueChangesNothing)
         SourceReverb written;
         written.setParameter (index, userValue, 0);
 
-        const auto out = response (written);
+        const auto out = responseAfterWrites (written);
         EXPECT_EQ (out.left, expected.left);
         EXPECT_EQ (out.right, expected.right);
+    }
+}
+
+// A write of any row that sounds, away from its constructor value, reaches what is
+// heard: whatever the row recomputes is recomputed before the next block.
+TEST (SourceReverb, EverySoundingRowsWriteIsHeard)
+{
+    using Writes = std::vector<std::pair<int, float>>;
+
+    const Writes cases[] =
+    {
+        { { SourceReverb::space, 5 } },                 { { SourceReverb::decayTime, 5 } },
+        { { SourceReverb::predelay, 0.1f } },           { { SourceReverb::earlyLevel, -12 } },
+        { { SourceReverb::reverbLevel, -12 } },         { { SourceReverb::sourceLeftDistance, 0 } },
+        { { SourceReverb::sourceLeftRadial, 50 } },     { { SourceReverb::sourceLeftLevel, -12 } },
+        { { SourceReverb::sourceRightDistance, 6 } },   { { SourceReverb::sourceRightRadial, -50 } },
+        { { SourceReverb::sourceRightLevel, -12 } },    { { SourceReverb::earlyLowColour, 40 } },
+        { { SourceReverb::earlyHighColour, -40 } },     { { SourceReverb::earlyStart, 20 } },
+        { { SourceReverb::earlyStop, 60 } },            { { SourceReverb::earlyDecrease, 80 } },
+        { { SourceReverb::revSize, 80 } },              { { SourceReverb::revDiffuse, 40 } },
+        { { SourceReverb::lowCut, 150 } },              { { SourceReverb::lowDump, -12 } },
+        { { SourceReverb::highCut, 1000 } },            { { SourceReverb::highSoften, 40 } },
+        { { SourceReverb::predelaySync, 1 } },
+        { { SourceReverb::predelaySync, 1 }, { SourceReverb::predelayBpm, 2 } },
+    };
+
+    SourceReverb fresh;
+    const auto unchanged = responseAfterWrites (fresh);
+
+    SourceReverb synced;
+    synced.setParameter (SourceReverb::predelaySync, 1, 0);
+    const auto syncedAtItsStartingNote = responseAfterWrites (synced);
+
+    for (const auto& writes : cases)
+    {
+        const auto& [lastIndex, lastValue] = writes.back();
+        SCOPED_TRACE (testing::Message() << SourceReverb::parameterTable[(size_t) lastIndex].name << " = " << lastValue);
+        SourceReverb written;
+
+        for (const auto& [index, userValue] : writes)
+            written.setParameter (index, userValue, 0);
+
+        const auto& before = writes.size() > 1 ? syncedAtItsStartingNote : unchanged;
+        const auto out = responseAfterWrites (written);
+        EXPECT_TRUE (out.left != before.left || out.right != before.right);
     }
 }
 

@@ -404,6 +404,34 @@ TEST (SpacesReverb, EachBandFollowsItsDecay)
     }
 }
 
+// "Hi Soften" moves the corner of the loops' soften low-pass from 24000 Hz down
+// to 3000 Hz: the high band dies away sooner, the low band much as before.
+TEST (SpacesReverb, HiSoftenShortensTheHighBand)
+{
+    constexpr double rate = 44100.0;
+
+    auto measure = [&] (float soften)
+    {
+        auto reverb = makeReverb (0, (float) rate);
+        reverb->setParameter (Index::timeIndex, 1.5f, 0);
+        reverb->setParameter (Index::earlyLevelIndex, -1000.0f, 0);
+        settle (*reverb);
+
+        // (on its own: a decay written with it would redesign the loops anyway)
+        reverb->setParameter (Index::hiSoftenIndex, soften, 0);
+        settle (*reverb, 1);
+
+        const auto ir = impulseResponse (*reverb, (size_t) (rate * 4.0));
+        return std::pair { bandT60 (ir, rate, 70.0), bandT60 (ir, rate, 9000.0) };
+    };
+
+    const auto [openLow, openHigh] = measure (-50.0f);
+    const auto [softLow, softHigh] = measure (50.0f);
+
+    EXPECT_LT (softHigh / openHigh, 0.7) << "high band " << openHigh << " s, softened " << softHigh << " s";
+    EXPECT_NEAR (softLow / openLow, 1.0, 0.1) << "low band " << openLow << " s, softened " << softLow << " s";
+}
+
 TEST (SpacesReverb, DecayTimeDoesNotDependOnTheRate)
 {
     // Gains taken per pass at the internal rate would lengthen the decay by the

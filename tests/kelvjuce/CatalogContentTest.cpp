@@ -97,9 +97,7 @@ const std::set<std::pair<juce::String, juce::String>> ownRowsStartingNormalised 
 /** Rows an algorithm takes itself whose initial is neither: their starting value is
     not compared with the catalogue's default (Spaces Large as Spaces Small). */
 const std::set<std::pair<juce::String, juce::String>> ownRowsStartingInTheirOwnForm = {
-    { "TA_PLATE", "Size" },                 // the size factor
-    { "TA_SPACES_SMALL", "Hi Soften" },     // the damping corner in Hz
-    { "TA_SOURCE_REV", "Hi Soften" }
+    { "TA_PLATE", "Size" }                  // the size factor
 };
 
 /** Engine rows that start at a value other than their catalogue default, by design:
@@ -156,6 +154,7 @@ const std::set<std::pair<juce::String, juce::String>> defaultsOtherThanTheRowsSt
     { "TA_SPACES_SMALL", "Lo Cut" },          // 100 from 40
     { "TA_SPACES_SMALL", "Lo XOver" },        // 100 from 200
     { "TA_SPACES_SMALL", "Hi XOver" },        // 10000 from 4000
+    { "TA_SPACES_SMALL", "Hi Soften" },       // 0 (8485 Hz) from -7.9 (10000 Hz)
     { "TA_SOURCE_REV", "Predelay" },          // 0.01 from 0
     { "TA_SOURCE_REV", "Predelay BPM" },      // 0 (1/32) from 6 (1 beat)
     { "TA_SOURCE_REV", "Source L Dist" },     // 0 from 3
@@ -163,6 +162,7 @@ const std::set<std::pair<juce::String, juce::String>> defaultsOtherThanTheRowsSt
     { "TA_SOURCE_REV", "Early Decrease" },    // 0 from 30
     { "TA_SOURCE_REV", "Rev Size" },          // 40 from 50
     { "TA_SOURCE_REV", "Lo Cut" },            // 100 from 40
+    { "TA_SOURCE_REV", "Hi Soften" },         // 0 (8485 Hz) from -7.9 (10000 Hz)
 };
 
 /** The catalogue's spelling of an engine row's unit ("Sec" and "S" are seconds). */
