@@ -94,11 +94,10 @@ void Core::getMeterLevels (float& inLeft, float& inRight, float& outLeft, float&
 }
 
 //==============================================================================
-bool Core::markParameterChanged (const char* code, int slot, const juce::String& name)
+void Core::markParameterChanged (const char* code, int slot, const juce::String& name)
 {
     preset.setModified (true);
     postParameterMessage (code, slot, name);
-    return true;
 }
 
 void Core::postParameterMessage (const char* code, int slot, const juce::String& name)
@@ -151,22 +150,38 @@ bool Core::setReverbSlot (int slot)
 
 bool Core::setParameterUserValue (int slot, const juce::String& name, float userValue)
 {
-    return preset.setParameterUserValue (slot, name, userValue) && markParameterChanged (MessageCodes::userValueChanged, slot, name);
+    if (! preset.setParameterUserValue (slot, name, userValue))
+        return false;
+
+    markParameterChanged (MessageCodes::userValueChanged, slot, name);
+    return true;
 }
 
 bool Core::setParameterNormalValue (int slot, const juce::String& name, float normalised)
 {
-    return preset.setParameterNormalValue (slot, name, normalised) && markParameterChanged (MessageCodes::normalValueChanged, slot, name);
+    if (! preset.setParameterNormalValue (slot, name, normalised))
+        return false;
+
+    markParameterChanged (MessageCodes::normalValueChanged, slot, name);
+    return true;
 }
 
 bool Core::setParameterBoolValue (int slot, const juce::String& name, bool value)
 {
-    return preset.setParameterBoolValue (slot, name, value) && markParameterChanged (MessageCodes::boolValueChanged, slot, name);
+    if (! preset.setParameterBoolValue (slot, name, value))
+        return false;
+
+    markParameterChanged (MessageCodes::boolValueChanged, slot, name);
+    return true;
 }
 
 bool Core::setParameterSynced (int slot, const juce::String& name, bool shouldBeSynced)
 {
-    return preset.setParameterSynced (slot, name, shouldBeSynced) && markParameterChanged (MessageCodes::syncChanged, slot, name);
+    if (! preset.setParameterSynced (slot, name, shouldBeSynced))
+        return false;
+
+    markParameterChanged (MessageCodes::syncChanged, slot, name);
+    return true;
 }
 
 //==============================================================================

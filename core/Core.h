@@ -145,8 +145,8 @@ private:
         Core& owner;
     };
 
-    /** Marks the sound modified and tells the views that a parameter changed; returns true. */
-    bool markParameterChanged (const char* code, int slot, const juce::String& name);
+    /** Marks the sound modified and tells the views that a parameter changed. */
+    void markParameterChanged (const char* code, int slot, const juce::String& name);
     void postParameterMessage (const char* code, int slot, const juce::String& name);
     void beginValueEdit (int slot, const juce::String& name);
     void beginOtherEdit();

@@ -211,8 +211,7 @@ bool PresetDatabase::readPresetRows (std::vector<PresetRow>& rows) const
         row.bankId = presets.getInt64 (1);
         row.presetIndex = presets.getInt64 (2);
         row.name = presets.getText (3);
-        row.contentIsNull = presets.isNull (4);
-        row.contentId = row.contentIsNull ? 0 : presets.getInt64 (4);
+        row.contentId = presets.isNull (4) ? 0 : presets.getInt64 (4);
         row.flag = presets.getInt (5);
         rows.push_back (std::move (row));
     }
@@ -345,11 +344,6 @@ bool PresetDatabase::updatePresetContentId (juce::int64 presetId, juce::int64 co
 bool PresetDatabase::resetPresetRow (juce::int64 presetId)
 {
     return updatePresetName (presetId, {}) && updatePresetFlag (presetId, 0) && updatePresetContentId (presetId, -1);
-}
-
-bool PresetDatabase::deletePresetRow (juce::int64 presetId)
-{
-    return SqliteStatement (connection, "DELETE FROM presets WHERE presetid=?").bind (1, presetId).executeOnOneRow();
 }
 
 bool PresetDatabase::deleteBankPresetRows (juce::int64 bankId)

@@ -36,7 +36,6 @@ public:
         juce::int64 presetIndex = 0;
         juce::String name;
         juce::int64 contentId = 0;
-        bool contentIsNull = true;
         int flag = 0;
     };
 
@@ -141,7 +140,6 @@ public:
     /** Empties a slot's row: empty name, flag 0, contentid NULL. */
     bool resetPresetRow (juce::int64 presetId);
 
-    bool deletePresetRow (juce::int64 presetId);
     bool deleteBankPresetRows (juce::int64 bankId);
 
 private:
