@@ -401,10 +401,10 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
     const auto origin = cellOrigin (cell);
     const auto type = core.getParameterType (slot, name);
     const auto tooltip = core.getParameterTooltip (slot, name);
-    const auto syncable = type == syncableType;
+    const auto syncable = type == kelvjuce::ParameterType::syncable;
     int cells = 1;
 
-    if (type == continuousType || syncable)
+    if (type == kelvjuce::ParameterType::continuous || syncable)
     {
         if (syncable)
         {
@@ -435,7 +435,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
 
         addValueEditor (WidgetNames::composite (WidgetNames::Kind::paramEditor, name), (syncable ? syncableParamEditorBounds : paramEditorBounds) + origin, 12.0f, pagePath);
     }
-    else if (type == discreteType)
+    else if (type == kelvjuce::ParameterType::discrete)
     {
         const auto doubleCell = name == "ely_type" && (slot == slotSpacesSmall || slot == slotSpacesLarge);
 
@@ -478,7 +478,7 @@ int CoreEditor::buildParameterCell (int slot, const juce::String& name, const ju
     label->setText (core.getParameterLabel (slot, name), juce::dontSendNotification);
     label->setTooltip (tooltip);
 
-    addCellBackground (pagePath, cell, cells, type != discreteType);
+    addCellBackground (pagePath, cell, cells, type != kelvjuce::ParameterType::discrete);
     return cells;
 }
 

@@ -389,7 +389,7 @@ void CoreEditor::openValueEditor (const Target& target, juce::TextEditor* editor
     if (! target.isValid() || editor == nullptr || source == nullptr)
         return;
 
-    if (core.getParameterType (target.slot, target.name) == syncableType && core.isParameterSynced (target.slot, target.name))
+    if (core.getParameterType (target.slot, target.name) == kelvjuce::ParameterType::syncable && core.isParameterSynced (target.slot, target.name))
         return;
 
     const auto text = source->getText();
@@ -524,7 +524,7 @@ void CoreEditor::refreshAll()
 
             updateParameterWidgets (slot, name);
 
-            if (core.getParameterType (slot, name) == syncableType)
+            if (core.getParameterType (slot, name) == kelvjuce::ParameterType::syncable)
                 updateSyncState (slot, name);
         }
     }
@@ -624,12 +624,12 @@ void CoreEditor::updateParameterWidgets (int slot, const juce::String& name)
         {
             const auto type = core.getParameterType (slot, name);
 
-            if (type == continuousType || type == syncableType)
+            if (type == kelvjuce::ParameterType::continuous || type == kelvjuce::ParameterType::syncable)
             {
                 setSliderFromParameter (getSlider (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramSlider, name))), slot, name);
                 setDisplayText (getLabel (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramDisplay, name))), slot, name, true);
             }
-            else if (type == discreteType)
+            else if (type == kelvjuce::ParameterType::discrete)
             {
                 setComboFromParameter (getComboBox (WidgetNames::pathBelow (pagePath, WidgetNames::composite (Kind::paramCombo, name))), slot, name);
             }

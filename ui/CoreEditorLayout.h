@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/ProductConstants.h"
-#include "kelvjuce/EngineContinuousParameter.h"
-#include "kelvjuce/EngineDiscreteParameter.h"
-#include "kelvjuce/EngineSyncableParameter.h"
+#include "kelvjuce/Parameter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,10 +69,6 @@ namespace CoreEditorLayout
     constexpr int cellWidth = 108;
     constexpr int cellHeight = 86;
     constexpr int cellsPerPage = 6;
-
-    constexpr int continuousType = kelvjuce::EngineContinuousParameter::typeId;
-    constexpr int discreteType = kelvjuce::EngineDiscreteParameter::typeId;
-    constexpr int syncableType = kelvjuce::EngineSyncableParameter::typeId;
 
     /** Backgrounds centred in their component, at their own size. */
     const juce::RectanglePlacement centredNotResized (juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize);

@@ -115,7 +115,7 @@ void CoreEditor::updateSmartFader (int fader)
     }
 
     label->setText (core.getParameterLabel (target.slot, target.name), juce::dontSendNotification);
-    sync->setVisible (core.getParameterType (target.slot, target.name) == syncableType);
+    sync->setVisible (core.getParameterType (target.slot, target.name) == kelvjuce::ParameterType::syncable);
 
     const auto resetValue = (double) core.getParameterDefaultNormalValue (target.slot, target.name);
     knob->setResetValue (resetValue);
@@ -138,7 +138,7 @@ void CoreEditor::updateSmartFaderSync (int fader)
 {
     const auto target = getSmartFaderTarget (fader);
 
-    if (! target.isValid() || core.getParameterType (target.slot, target.name) != syncableType)
+    if (! target.isValid() || core.getParameterType (target.slot, target.name) != kelvjuce::ParameterType::syncable)
         return;
 
     setSyncButtonFromParameter (getButton (smartName (Kind::smartSyncButton, fader)), target.slot, target.name);
