@@ -1,6 +1,7 @@
 #include "engine/AlgorithmMemory.h"
 
 #include "engine/DelayLine.h"
+#include "engine/algorithms/AlgorithmCommon.h"
 
 #include <algorithm>
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/algorithms/AlgorithmCommon.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class DelayLine;
+class ResizeFade;
 
 /** The memory of one algorithm as the engine tends it while the algorithm is not
     heard: its module object and its delay lines (whose buffers lie apart). Once it

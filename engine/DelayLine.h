@@ -58,7 +58,6 @@ public:
         stretch after a clear. */
     int32_t getValidSamples() const noexcept    { return validBehind; }
 
-
     /** Sets the delay, limited to 0 .. size - 1. On a cleared line a longer delay
         silences the stretch of old audio it uncovers; a shorter one keeps the newest samples. */
     void setLength (int32_t samples) noexcept;

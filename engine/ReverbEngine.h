@@ -18,7 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class Biquad;
 class DspModule;

@@ -153,7 +153,6 @@ private:
     __attribute__ ((always_inline)) void mixOutputs (AudioBlock* outputs, const float* inL, const float* inR,
                                                      float fadeGain) noexcept;
 
-
     // Parameter fields as the rows store them (normalised, real or mapped); control thread writes.
     ParameterField values[numParameterRows];
     ParameterField decayScale { 1.0f };

@@ -142,7 +142,6 @@ private:
     void updatePredelay() noexcept;
     void updateRegen() noexcept;
 
-
     // Parameter fields as the rows store them (normalised, real or the size factor); control thread writes.
     ParameterField values[numParameterRows];
     ParameterField decayScale { 1.0f };
