@@ -20,8 +20,10 @@ bool GuardedJackDeviceType::isOwnClientName (const juce::String& clientName)
     if (clientName == ownName)
         return true;
 
-    const auto suffix = clientName.fromFirstOccurrenceOf (ownName + "-", false, false);
-    return clientName.startsWith (ownName + "-") && suffix.isNotEmpty() && suffix.containsOnly ("0123456789");
+    // the server's unique form of the name: "SORVANE 2-01"
+    const auto prefix = ownName + "-";
+    return clientName.startsWith (prefix) && clientName.length() > prefix.length()
+        && clientName.substring (prefix.length()).containsOnly ("0123456789");
 }
 
 void GuardedJackDeviceType::scanForDevices()

@@ -4,7 +4,6 @@
 #include "core/PreferencesManager.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
-#include "kelvjuce/TokenList.h"
 #include "kelvjuce/gui/BarMeter.h"
 #include "kelvjuce/gui/DrawableSprite.h"
 #include "kelvjuce/gui/GuiHelpers.h"

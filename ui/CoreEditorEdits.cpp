@@ -57,7 +57,6 @@ namespace
 
 //==============================================================================
 float CoreEditor::parseTypedValue (const juce::String& text, const juce::String& unit)
-
 {
     auto kept = text;
 

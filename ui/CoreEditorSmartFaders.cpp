@@ -5,7 +5,6 @@
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
-#include "kelvjuce/TokenList.h"
 #include "kelvjuce/gui/DrawableSprite.h"
 #include "kelvjuce/gui/ProSlider.h"
 #include "ui/CoreEditorLayout.h"
@@ -56,11 +55,6 @@ namespace
     {
         return WidgetNames::fieldOf (name, 1).getIntValue();
     }
-
-    juce::String smartName (const char* kind, int fader)
-    {
-        return WidgetNames::composite (kind, fader);
-    }
 }
 
 //==============================================================================
@@ -87,11 +81,11 @@ void CoreEditor::updateSmartFaders()
 
 void CoreEditor::updateSmartFader (int fader)
 {
-    auto* label = getLabel (smartName (Kind::smartLabel, fader));
-    auto* display = getLabel (smartName (Kind::smartDisplay, fader));
-    auto* knob = getProSlider (smartName (Kind::smartDisplaySlider, fader));
-    auto* sync = getButton (smartName (Kind::smartSyncButton, fader));
-    auto* slider = getProSlider (smartName (Kind::smartSlider, fader));
+    auto* label = getLabel (WidgetNames::composite (Kind::smartLabel, fader));
+    auto* display = getLabel (WidgetNames::composite (Kind::smartDisplay, fader));
+    auto* knob = getProSlider (WidgetNames::composite (Kind::smartDisplaySlider, fader));
+    auto* sync = getButton (WidgetNames::composite (Kind::smartSyncButton, fader));
+    auto* slider = getProSlider (WidgetNames::composite (Kind::smartSlider, fader));
 
     if (label == nullptr || display == nullptr || knob == nullptr || sync == nullptr || slider == nullptr)
         return;
@@ -129,9 +123,9 @@ void CoreEditor::updateSmartFaderValue (int fader)
     if (! target.isValid())
         return;
 
-    setDisplayText (getLabel (smartName (Kind::smartDisplay, fader)), target.slot, target.name, true);
-    setSliderFromParameter (getSlider (smartName (Kind::smartDisplaySlider, fader)), target.slot, target.name);
-    setSliderFromParameter (getSlider (smartName (Kind::smartSlider, fader)), target.slot, target.name);
+    setDisplayText (getLabel (WidgetNames::composite (Kind::smartDisplay, fader)), target.slot, target.name, true);
+    setSliderFromParameter (getSlider (WidgetNames::composite (Kind::smartDisplaySlider, fader)), target.slot, target.name);
+    setSliderFromParameter (getSlider (WidgetNames::composite (Kind::smartSlider, fader)), target.slot, target.name);
 }
 
 void CoreEditor::updateSmartFaderSync (int fader)
@@ -141,13 +135,13 @@ void CoreEditor::updateSmartFaderSync (int fader)
     if (! target.isValid() || core.getParameterType (target.slot, target.name) != kelvjuce::ParameterType::syncable)
         return;
 
-    setSyncButtonFromParameter (getButton (smartName (Kind::smartSyncButton, fader)), target.slot, target.name);
+    setSyncButtonFromParameter (getButton (WidgetNames::composite (Kind::smartSyncButton, fader)), target.slot, target.name);
 
     // The default depends on the sync flag.
     const auto resetValue = (double) core.getParameterDefaultNormalValue (target.slot, target.name);
 
     for (auto kind : { Kind::smartDisplaySlider, Kind::smartSlider })
-        if (auto* slider = getProSlider (smartName (kind, fader)))
+        if (auto* slider = getProSlider (WidgetNames::composite (kind, fader)))
             slider->setResetValue (resetValue);
 }
 
@@ -251,11 +245,10 @@ void CoreEditor::itemDropped (const SourceDetails& details)
         if (WidgetNames::isKind (description, Kind::paramSlider))
         {
             auto* source = details.sourceComponent.get();
-            auto* page = source != nullptr ? source->getParentComponent() : nullptr;
+            const int slot = source != nullptr ? getPageSlot (*source) : -1;
 
-            if (page != nullptr)
-                preferences->setSmartFaderConnection (reverb, overFader, kelvjuce::TokenList (page->getName()).get (1).getIntValue(),
-                                                      kelvjuce::TokenList (description).get (1));
+            if (slot >= 0)
+                preferences->setSmartFaderConnection (reverb, overFader, slot, WidgetNames::fieldOf (description, 1));
         }
         else
         {
@@ -335,7 +328,7 @@ void CoreEditor::updateDrawer()
         hardware->setCurrentFrame (open ? 1 : 0);
 
     for (int n = 0; n < PreferencesManager::numSmartFaders; ++n)
-        if (auto* fader = getComponent (smartName (Kind::smartSlider, n)))
+        if (auto* fader = getComponent (WidgetNames::composite (Kind::smartSlider, n)))
             fader->setVisible (open);
 }
 

@@ -118,7 +118,6 @@ public:
     void exportBank (int bank)                          { fileCommands.exportBank (bank); }
     void copyPreset (bool cut, int bank, int slot)      { fileCommands.copyPreset (cut, bank, slot); }
     void pastePreset (int bank, int slot)               { fileCommands.pastePreset (bank, slot); }
-    void copyBank (bool cut, int bank)                  { fileCommands.copyBank (cut, bank); }
     void pasteBank (int index)                          { fileCommands.pasteBank (index); }
 
     //==============================================================================

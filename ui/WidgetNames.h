@@ -6,8 +6,9 @@
 
 /** The reverb panel's widget names: the kind words that start composite names
     ("paramSlider;time", "smartSlider;3"), the names that stand alone, and the
-    builders of both. The builder, the edit dispatch and the tests all take their
-    names from here, so a misspelt name fails to compile instead of matching nothing.
+    builders of both. The builder and the edit dispatch take their names from here
+    (the tests spell them out, as a check of both), so a misspelt name fails to compile
+    instead of matching nothing.
 */
 namespace WidgetNames
 {
@@ -86,7 +87,6 @@ namespace WidgetNames
 
     /** A composite name: the kind word and one field ("paramSlider;time"). */
     inline juce::String composite (const char* kind, const juce::String& field)     { return juce::String (kind) + ";" + field; }
-    inline juce::String composite (const char* kind, const char* field)             { return composite (kind, juce::String (field)); }
     inline juce::String composite (const char* kind, int field)                     { return composite (kind, juce::String (field)); }
 
     /** The path of a child below its parent's path ("pp;3;general/paramSlider;time"). */
