@@ -96,8 +96,9 @@ namespace
     }
 
     /** The typefaces found so far, by the characters asked for and by file, so that each
-        question goes to fontconfig once and each font file is read once. Deleted when
-        JUCE shuts down. */
+        question goes to fontconfig once and each font file is read once; and the characters
+        a typeface was found to lack in a text, so that a repaint does not look again.
+        Deleted when JUCE shuts down. */
     class FallbackTypefaces : private juce::DeletedAtShutdown
     {
     public:
@@ -133,9 +134,22 @@ namespace
             return typeface;
         }
 
+        /** missingCharacters, asked once per typeface and text. */
+        juce::String missingIn (juce::Typeface& typeface, const juce::String& text)
+        {
+            const auto key = typeface.getName() + "\n" + typeface.getStyle() + "\n" + text;
+            const auto known = missingByText.find (key);
+
+            if (known != missingByText.end())
+                return known->second;
+
+            return missingByText[key] = missingCharacters (typeface, text);
+        }
+
         JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FallbackTypefaces)
 
     private:
+        std::map<juce::String, juce::String> missingByText;
         std::map<juce::String, juce::Typeface::Ptr> byCharacters;
         std::map<juce::String, juce::Typeface::Ptr> byFile;
     };
@@ -145,7 +159,7 @@ namespace
 
 bool typefaceHasAllCharacters (juce::Typeface& typeface, const juce::String& text)
 {
-    return missingCharacters (typeface, text).isEmpty();
+    return FallbackTypefaces::getInstance()->missingIn (typeface, text).isEmpty();
 }
 
 juce::Font fontForText (const juce::Font& font, const juce::String& text)
@@ -155,7 +169,7 @@ juce::Font fontForText (const juce::Font& font, const juce::String& text)
     if (typeface == nullptr)
         return font;
 
-    const auto missing = missingCharacters (*typeface, text);
+    const auto missing = FallbackTypefaces::getInstance()->missingIn (*typeface, text);
 
     if (missing.isEmpty())
         return font;
