@@ -74,7 +74,7 @@ stop_named_client() {
 }
 
 # The height of the list a combo box of the dialog opens when clicked at X Y (relative to
-# the dialog): one row per entry.
+# the dialog): one row per entry; 0 when no list opened.
 list_height() {
     local dx dy height
     read -r _ _ dx dy < <(named_geometry "Audio Settings")
@@ -186,6 +186,7 @@ INPUT_LIST="290 126"
 types="$(list_height $TYPE_LIST)"
 inputs="$(list_height $INPUT_LIST)"
 close_audio_settings
+[ "$types" -gt 0 ] || fail "the device type list did not open"
 expect_eq "$inputs" "$types" "the input list holds \"system\" and \"<< none >>\" only (as high as the two device types)"
 stop_named_client
 start_named_client "another client"

@@ -26,6 +26,7 @@ struct ProcessorFixture : ::testing::Test
 {
     ProcessorFixture()
     {
+        EXPECT_TRUE (folders.wereCreated());
         processor = std::make_unique<ProAudioProcessorImpl>();
         core().addActionListener (&log);
         takeMessages();

@@ -5,6 +5,7 @@
 #include "kelvjuce/TokenList.h"
 
 #include "engine/ReverbEngine.h"
+#include "CoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +49,14 @@ TEST (ProductConstants, ParameterMessageText)
 
 TEST (ProductConstants, SlotTableAndCatalogueAgree)
 {
-    const auto file = juce::File (SORVANE_RESOURCES_DIR).getChildFile ("catalog.xml");
-    const auto root = juce::parseXML (file);
-    ASSERT_NE (root, nullptr);
-    const auto catalog = kelvjuce::Catalog::fromXml (*root);
-    ASSERT_NE (catalog, nullptr);
+    const auto& catalog = coretest::getCatalog();
 
     // every catalogue effect is one slot's, every slot's effect is in the catalogue
     std::set<int> slotsSeen;
 
-    for (int i = 0; i < catalog->getNumEffects(); ++i)
+    for (int i = 0; i < catalog.getNumEffects(); ++i)
     {
-        const auto id = catalog->getEffect (i)->getId();
+        const auto id = catalog.getEffect (i)->getId();
         const auto slot = effectSlotIndex (id);
         EXPECT_TRUE (isEffectSlot (slot)) << id;
         EXPECT_TRUE (slotsSeen.insert (slot).second) << id << " twice";
@@ -72,7 +69,7 @@ TEST (ProductConstants, SlotTableAndCatalogueAgree)
 
     for (int slot = 0; slot < numEffectSlots; ++slot)
     {
-        const auto effect = catalog->createEffect (effectSlotId (slot));
+        const auto effect = catalog.createEffect (effectSlotId (slot));
         ASSERT_NE (effect, nullptr) << slot;
 
         int32_t numRows = 0;

@@ -32,6 +32,8 @@ protected:
           home (folders.getLayout().home),
           common (folders.getLayout().common)
     {
+        EXPECT_TRUE (folders.wereCreated());
+
         // an instance left by code that ran outside a fixture belongs to another home
         SharedRes::deleteInstance();
     }

@@ -487,9 +487,9 @@ TEST (AlgorithmRows, HiSoftenKeepsItsCornerInHertz)
         auto userValue = c.userValue;
         const auto normalised = row.descriptor.userToNormal (&userValue);
 
-        ParameterField field;
+        ParameterField field { -1.0f };
         PendingUpdates pending;
-        storeByRow (row, field, pending, userValue, normalised);
+        ASSERT_TRUE (storeByRow (row, field, pending, userValue, normalised));
         EXPECT_NEAR (load (field), c.cornerHz, 0.01f);
     }
 }

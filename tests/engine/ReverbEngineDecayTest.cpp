@@ -274,8 +274,8 @@ TEST (ReverbEngineSourceMix, SourcePlacesTheDryItselfAndIsNeverGated)
         auto engine = std::make_unique<ReverbEngine>();
         engine->prepare (rate, 2, 2);
         wetOnly (*engine);
-        engine->setParameter (moduleIdSourceReverb, 7, -60.0f, 0);     // Source L Radial
-        engine->setParameter (moduleIdSourceReverb, 10, 35.0f, 0);     // Source R Radial
+        engine->setParameter (moduleIdSourceReverb, SourceReverb::sourceLeftRadial, -60.0f, 0);
+        engine->setParameter (moduleIdSourceReverb, SourceReverb::sourceRightRadial, 35.0f, 0);
 
         if (extreme)
         {
@@ -370,8 +370,8 @@ namespace
         engine.setParameter (moduleIdMaster, ReverbEngine::masterDryRightPan, 1.0f, 0);
         engine.setParameter (moduleIdMaster, ReverbEngine::masterWetLeftPan, 0.0f, 0);
         engine.setParameter (moduleIdMaster, ReverbEngine::masterWetRightPan, 1.0f, 0);
-        engine.setParameter (moduleIdSourceReverb, 7, 0.0f, 0);       // Source L Radial
-        engine.setParameter (moduleIdSourceReverb, 10, 0.0f, 0);      // Source R Radial
+        engine.setParameter (moduleIdSourceReverb, SourceReverb::sourceLeftRadial, 0.0f, 0);
+        engine.setParameter (moduleIdSourceReverb, SourceReverb::sourceRightRadial, 0.0f, 0);
 
         const auto input = sine440 (seconds, rate);
         StereoSignal out;
@@ -511,8 +511,8 @@ TEST (ReverbEngineSourceMix, AMovedSourceGlidesToItsNewDryGains)
         }
 
         const float radial = change % 2 == 1 ? 100.0f : 0.0f;
-        engine.setParameter (moduleIdSourceReverb, 7, -radial, 0);    // Source L Radial
-        engine.setParameter (moduleIdSourceReverb, 10, radial, 0);    // Source R Radial
+        engine.setParameter (moduleIdSourceReverb, SourceReverb::sourceLeftRadial, -radial, 0);
+        engine.setParameter (moduleIdSourceReverb, SourceReverb::sourceRightRadial, radial, 0);
     });
 
     const float steady = largestSecondDifference (out, (size_t) (0.5f * rate), (size_t) (1.0f * rate));

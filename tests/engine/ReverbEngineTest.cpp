@@ -429,8 +429,7 @@ namespace
         if constexpr (std::is_same_v<Algorithm, HallReverb> || std::is_same_v<Algorithm, PlateReverb>
                       || std::is_same_v<Algorithm, RoomReverb> || std::is_same_v<Algorithm, InverseReverb>)
         {
-            algorithm->setParameter (Algorithm::mixRows.wet, 100.0f, 0);
-            algorithm->setParameter (Algorithm::mixRows.dry, 0.0f, 0);
+            reverbtest::setWetOnly (*algorithm);
         }
 
         return algorithm;
@@ -1125,8 +1124,8 @@ TEST (ReverbEngineMemory, AnyBufferRefusedIsReportedAndOnlyTheDryIsHeard)
             const Stereo out = runWhole (*engine, in, callFrames);
 
             // the Hall with its lines as they are, then the input itself before the switch
-            for (const size_t from : { switched, (size_t) 0 })
-                for (size_t i = from; i < in.size(); ++i)
+            for (const auto& [from, to] : { std::pair (switched, in.size()), std::pair ((size_t) 0, switched) })
+                for (size_t i = from; i < to; ++i)
                 {
                     ASSERT_NEAR (out.left[i], dryOnly.left[i], 1.0e-6f) << "frame " << i;
                     ASSERT_NEAR (out.right[i], dryOnly.right[i], 1.0e-6f) << "frame " << i;

@@ -22,7 +22,7 @@
     allocator they go through: operator new in all its forms (plain, array, aligned,
     nothrow), malloc, calloc, realloc, aligned_alloc, posix_memalign, memalign, valloc
     and pvalloc. A test binary gets it by linking AllocationCounter.cpp (CMake:
-    sorvane_count_allocations), which replaces those entry points, or, under a sanitizer
+    sorvane_allocation_counter), which replaces those entry points, or, under a sanitizer
     (which owns them), counts through the sanitizer's allocation hook.
 
     Counters on one thread nest (the innermost counts); making one allocates nothing, so
