@@ -1,6 +1,7 @@
 #include "core/SharedRes.h"
 
 #include "core/DataFolders.h"
+#include "core/FactoryRestore.h"
 #include "core/PreferencesManager.h"
 #include "core/Preset.h"
 #include "core/ProductConstants.h"
@@ -369,11 +370,9 @@ void SharedRes::restoreFactoryPresets()
         return;
     }
 
-    // A zero-length file would be opened as a new, empty store: that is no factory file.
     kelvjuce::PresetManager factory (productName);
 
-    // Read only: the factory file is never written or repaired.
-    if (factoryFile.getSize() == 0 || ! factory.openReadOnly (factoryFile) || factory.getNumBanks() == 0)
+    if (! openFactoryPresets (factory))
     {
         UserPrompts::notify (restoreErrorTitle, corruptFactoryText);
         return;
@@ -383,6 +382,24 @@ void SharedRes::restoreFactoryPresets()
         UserPrompts::notify (restoreErrorTitle, presetManager->lastFailureWasBusy()
                                                     ? "The factory presets could not be written: the preset database is in use by another program"
                                                     : "The factory presets could not be written into the preset database");
+}
+
+bool SharedRes::confirmFactoryRestore()
+{
+    kelvjuce::PresetManager factory (productName);
+    const bool factoryOpen = openFactoryPresets (factory);
+
+    return UserPrompts::ask ("Restore factory presets",
+                             FactoryRestore::makeQuestion (*presetManager, factoryOpen ? &factory : nullptr),
+                             "Yes", "No", juce::MessageBoxIconType::QuestionIcon);
+}
+
+bool SharedRes::openFactoryPresets (kelvjuce::PresetManager& factory) const
+{
+    // A zero-length file would be opened as a new, empty store: that is no factory file.
+    // Read only: the factory file is never written or repaired.
+    const auto factoryFile = getFactoryPresetsFile();
+    return factoryFile.getSize() > 0 && factory.openReadOnly (factoryFile) && factory.getNumBanks() > 0;
 }
 
 bool SharedRes::copyFactoryBanks (const kelvjuce::PresetManager& factory)

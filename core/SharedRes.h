@@ -64,6 +64,10 @@ public:
         file and a failed write. User banks beyond the factory's count are kept. */
     void restoreFactoryPresets();
 
+    /** Asks the user before restoreFactoryPresets: the question names every bank of the user's
+        that the factory banks will replace under another name. True when answered "Yes". */
+    bool confirmFactoryRestore();
+
     /** The folder holding "factory-presets.db": the environment variable SORVANE_COMMON_DATA_DIR
         when set, else "../share/sorvane2" beside the executable when it exists, else the
         install folder chosen at build time (DataFolders). */
@@ -88,6 +92,7 @@ private:
     void openPresetStore();
     void seedEmptyUserStore();
     void registerLookAndFeels();
+    bool openFactoryPresets (kelvjuce::PresetManager& factory) const;
     bool copyFactoryBanks (const kelvjuce::PresetManager& factory);
 
     std::unique_ptr<kelvjuce::Catalog> catalog;

@@ -429,12 +429,8 @@ void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button&
     }
     else if (name == WidgetNames::restoreFactoryPresetsButton)
     {
-        if (UserPrompts::ask ("Restore factory presets",
-                              "Do you really want to restore factory presets? This operation cannot be undone, "
-                              "and some of your presets may be overwritten",
-                              "Yes", "No", juce::MessageBoxIconType::QuestionIcon))
-            if (auto* shared = SharedRes::getInstance())
-                shared->restoreFactoryPresets();
+        if (auto* shared = SharedRes::getInstance(); shared != nullptr && shared->confirmFactoryRestore())
+            shared->restoreFactoryPresets();
     }
 }
 

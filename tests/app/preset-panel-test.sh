@@ -3,7 +3,7 @@
 # X server with the factory presets: a double-click loads a factory sound that is restored
 # at the next start; Copy and Paste through the row menus give an identical stored record;
 # names typed into the name dialogs and the file dialog, without a click into their field,
-# are the names stored.
+# are the names stored; the factory restore's question names the new bank it would replace.
 # Usage: preset-panel-test.sh SORVANE2 SETTINGS_TOOL
 APP="$1"
 TOOL="$2"
@@ -38,6 +38,29 @@ click_editor() {
 
 # Clicks the middle of a row of the bank list.
 bank_row() { click_editor $(( LIST_X + 100 )) $(( PRESETS_Y + 16 + $1 * ROW_HEIGHT + ROW_HEIGHT / 2 )); }
+
+# The Preferences button of the bottom bar, (352, 0, 91, 25) at the reverb panel's foot, and
+# the preferences panel's "Restore factory presets" button, (117, 170, 335, 30) in the
+# panel at (47, 75) of the reverb panel; the reverb panel is at (223, 5) in the editor.
+open_preferences() { click_editor $(( 223 + 352 + 45 )) $(( 5 + EDITOR_HEIGHT - 35 + 12 )); }
+click_restore() { click_editor $(( 223 + 47 + 117 + 167 )) $(( 5 + 75 + 170 + 15 )); }
+
+# Asks for the factory restore and keeps the question as it shows: its height in
+# $WORK/NAME.height and its picture as $WORK/NAME.png (and in SORVANE_TEST_SHOTS when set),
+# then answers "No" with Escape. NAME.
+restore_question() {
+    local w h x y
+    click_restore
+    wait_window "Restore factory presets" shown || { fail "no question before the factory restore"; return; }
+    poll_until named_geometry "Restore factory presets" >/dev/null || true
+    pause 0.5                    # the alert is painted as it is mapped
+    read -r w h x y < <(named_geometry "Restore factory presets")
+    echo "$h" >"$WORK/$1.height"
+    import -window root png:- 2>/dev/null | convert - -crop "${w}x${h}+${x}+${y}" +repage "$WORK/$1.png"
+    if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then mkdir -p "$SORVANE_TEST_SHOTS"; cp "$WORK/$1.png" "$SORVANE_TEST_SHOTS/"; fi
+    xdotool key Escape
+    wait_window "Restore factory presets" gone || fail "the restore question stayed open after Escape"
+}
 
 # Screen regions (X Y WIDTH HEIGHT): the preset list, and the reverb panel's algorithm list
 # and knobs, which show the sound a load brings.
@@ -155,6 +178,9 @@ echo "== names typed at once into the name dialogs and the file dialog are the n
 start_app
 settle_area "$(list_region)"
 factoryBank="$(stored_name 0)"
+# the factory restore's question while the factory bank is first: the general warning
+open_preferences
+restore_question restore-general
 # "+" under the bank list creates a bank at the selected row (the factory bank's)
 click_editor 175 $(( PRESETS_Y + SPLIT - 15 ))
 type_into_dialog "Enter bank name" "Strings and Pads"
@@ -168,6 +194,19 @@ row_menu 2
 menu_pick 1                  # Save: the first item an empty slot enables
 type_into_dialog "Enter preset name" "Warm Hall Take 2"
 expect_stored_name "Warm Hall Take 2" "the typed preset name on Save" 0 2
+
+# The factory restore overwrites the first bank, now the new one: its question names it
+# (a longer text than the general warning, so a taller alert), and "No" keeps it.
+restore_question restore-naming
+generalHeight="$(cat "$WORK/restore-general.height" 2>/dev/null || echo 0)"
+namingHeight="$(cat "$WORK/restore-naming.height" 2>/dev/null || echo 0)"
+if [ "$namingHeight" -gt "$generalHeight" ]; then
+    pass "the question names the bank it replaces (alert $namingHeight px high, the general one $generalHeight px)"
+else
+    fail "the question before replacing \"Strings and Pads\" is no longer than the general one ($namingHeight px, $generalHeight px)"
+fi
+expect_stored_name "Strings and Pads" "the new bank after answering No" 0
+expect_stored_name "Warm Hall Take 2" "its preset after answering No" 0 2
 row_menu 2
 menu_pick 1                  # Rename
 type_into_dialog "Enter preset name" "Cathedral"

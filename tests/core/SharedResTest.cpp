@@ -1,5 +1,7 @@
 #include "SharedResFixture.h"
 
+#include "core/FactoryRestore.h"
+
 #include "core/PreferencesManager.h"
 #include "core/Preset.h"
 #include "core/StateBlock.h"
@@ -454,6 +456,105 @@ TEST_F (SharedResFixture, RestoreAppendsMissingBanks)
 
     EXPECT_TRUE (prompts.empty());
     EXPECT_EQ (describeStore (user), describeStoreFile (factoryFile()));
+}
+
+namespace
+{
+/** A bank as the question sees it: its name and how many filled slots it holds. */
+struct BankSketch { const char* name; int numPresets; };
+
+/** A store in a file of its own holding the sketched banks, each filled from slot 0 up. */
+std::unique_ptr<kelvjuce::PresetManager> makeSketchedStore (const juce::File& file, std::initializer_list<BankSketch> banks)
+{
+    auto store = std::make_unique<kelvjuce::PresetManager> (productName);
+    EXPECT_TRUE (store->open (file));
+
+    for (const auto& bank : banks)
+    {
+        const int index = store->getNumBanks();
+        EXPECT_TRUE (store->insertBank (-1, juce::String::fromUTF8 (bank.name)));
+
+        for (int slot = 0; slot < bank.numPresets; ++slot)
+        {
+            const auto content = makeContent (slot);
+            EXPECT_TRUE (store->storePreset (index, slot, "Sound " + juce::String (slot), 0, &content));
+        }
+    }
+
+    return store;
+}
+} // namespace
+
+TEST_F (SharedResFixture, RestoreQuestionNamesEveryBankReplacedUnderAnotherName)
+{
+    const juce::String general ("Do you really want to restore factory presets? This operation cannot be undone, "
+                                "and some of your presets may be overwritten");
+    const juce::String lead ("Do you really want to restore factory presets? This operation cannot be undone.\n\n");
+    const auto quoted = [] (const char* name) { return juce::String::fromUTF8 ("\xe2\x80\x9c") + name + juce::String::fromUTF8 ("\xe2\x80\x9d"); };
+
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<BankSketch> user;
+        std::initializer_list<BankSketch> factory;     // empty: no usable factory store
+        juce::String question;
+    };
+
+    const Case cases[] = {
+        { "the factory's bank first, as the factory named it", { { "Factory", 3 }, { "Mine", 3 } }, { { "Factory", 3 } }, general },
+        { "no bank yet", {}, { { "Factory", 3 } }, general },
+        { "no factory store", { { "Live Sets", 2 } }, {}, general },
+        { "a bank made before the factory's", { { "Live Sets", 2 }, { "Factory", 3 } }, { { "Factory", 3 } },
+          lead + "The bank " + quoted ("Live Sets") + " (2 presets) will be replaced by the factory bank " + quoted ("Factory") + "." },
+        { "several, one with one preset, one empty, the bank beyond the factory's kept",
+          { { "Drums", 1 }, { "Factory B", 5 }, { "New", 0 }, { "Kept", 4 } },
+          { { "Factory A", 3 }, { "Factory B", 3 }, { "Factory C", 1 } },
+          lead + "The bank " + quoted ("Drums") + " (1 preset) will be replaced by the factory bank " + quoted ("Factory A") + ".\n"
+               + "The bank " + quoted ("New") + " (empty) will be replaced by the factory bank " + quoted ("Factory C") + "." },
+    };
+
+    int run = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ++run;
+        const auto user = makeSketchedStore (root.getChildFile ("user" + juce::String (run) + ".db"), c.user);
+        const auto factory = makeSketchedStore (root.getChildFile ("factory" + juce::String (run) + ".db"), c.factory);
+
+        EXPECT_EQ (FactoryRestore::makeQuestion (*user, c.factory.size() > 0 ? factory.get() : nullptr), c.question);
+    }
+}
+
+TEST_F (SharedResFixture, RestoreIsConfirmedWithTheBanksItReplaces)
+{
+    makeStoreFile (factoryFile(), 1, "Factory ", 1);
+    auto& shared = start();
+    auto& user = *shared.getPresetManager();
+    ASSERT_TRUE (user.insertBank (0, "Live Sets"));
+    const auto content = makeContent (5);
+    ASSERT_TRUE (user.storePreset (0, 0, "Encore", 0, &content));
+    const auto userState = describeStore (user);
+
+    answer = false;
+    EXPECT_FALSE (shared.confirmFactoryRestore());
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Restore factory presets");
+    EXPECT_TRUE (prompts[0].isQuestion());
+    EXPECT_EQ (prompts[0].okButtonText, "Yes");
+    EXPECT_EQ (prompts[0].cancelButtonText, "No");
+    EXPECT_TRUE (prompts[0].message.contains (juce::String::fromUTF8 ("The bank \xe2\x80\x9cLive Sets\xe2\x80\x9d (1 preset) will be replaced "
+                                                                     "by the factory bank \xe2\x80\x9c" "Factory 0\xe2\x80\x9d.")))
+        << prompts[0].message;
+    EXPECT_EQ (describeStore (user), userState) << "asking changes nothing";
+
+    // Without a factory file the general question stands; the restore then says why it cannot.
+    factoryFile().deleteFile();
+    prompts.clear();
+    answer = true;
+    EXPECT_TRUE (shared.confirmFactoryRestore());
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_TRUE (prompts[0].message.endsWith ("some of your presets may be overwritten"));
 }
 
 TEST_F (SharedResFixture, RestoreReportsMissingAndCorruptFactoryFiles)

@@ -334,8 +334,12 @@ TEST_F (FactoryRestoreTest, RestoresFactoryPresetsOrSaysWhyNot)
 
     ASSERT_TRUE (store.renameBank (0, "Mine"));
     answer = false;
+    prompts.clear();
     click ("preferencesPanel/restoreFactoryPresetsButton");
     EXPECT_EQ (store.getBankName (0), "Mine");
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_TRUE (prompts[0].message.contains (juce::String::fromUTF8 ("The bank \xe2\x80\x9cMine\xe2\x80\x9d (")))
+        << "the question names the bank it replaces: " << prompts[0].message;
 
     answer = true;
     click ("preferencesPanel/restoreFactoryPresetsButton");
