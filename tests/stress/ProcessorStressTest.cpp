@@ -14,6 +14,7 @@
 #include "kelvjuce/PresetManager.h"
 #include "tests/core/SharedResFixture.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ namespace
 {
     // Heap allocations made inside processBlock after its first second of audio.
     std::atomic<long> allocationsInProcess { 0 };
+    // Locks taken inside processBlock beyond the MIDI lock of a block with events.
+    std::atomic<long> extraLocksInProcess { 0 };
 }
 
 namespace
@@ -322,11 +325,16 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
             {
                 const juce::ScopedLock sl (playerLock);
+                // (the player's own lock, outside the call, is not the program's)
+                const long midiLocks = midi.isEmpty() ? 0 : 1;
+                LockCounter locks;
                 AllocationCounter counter;
                 processor->processBlock (view, midi);
 
                 if (secondsProcessed > 1.0)
                     allocationsInProcess.fetch_add (counter.count(), std::memory_order_relaxed);
+
+                extraLocksInProcess.fetch_add (locks.count() - midiLocks, std::memory_order_relaxed);
             }
 
             secondsProcessed += numFrames / rate;
@@ -445,6 +453,11 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
     if (AllocationCounter::seesEveryAllocator)
     {
         EXPECT_EQ (allocationsInProcess.load(), 0) << "heap allocations inside processBlock after the first second of audio";
+    }
+
+    if (LockCounter::seesEveryLock)
+    {
+        EXPECT_EQ (extraLocksInProcess.load(), 0) << "locks taken inside processBlock besides the MIDI hand-over's";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ReverbEngine.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -73,14 +74,15 @@ namespace
 }
 
 //==============================================================================
-TEST (EngineAllocation, ProcessAllocatesNothingAcrossSwitchesParameterWritesAndCallSizes)
+TEST (EngineAllocation, ProcessAllocatesNothingAndTakesNoLockAcrossSwitchesParameterWritesAndCallSizes)
 {
     auto engine = std::make_unique<ReverbEngine>();
     engine->prepare (48000.0f, 2, 2);
     HostBuffers host (40000);
-    long allocations = 0;
+    long allocations = 0, locks = 0;
 
     {
+        LockCounter lockCounter;
         AllocationCounter counter;
         setAudibleMaster (*engine);
 
@@ -114,9 +116,15 @@ TEST (EngineAllocation, ProcessAllocatesNothingAcrossSwitchesParameterWritesAndC
         }
 
         allocations = counter.count();
+        locks = lockCounter.count();
     }
 
     EXPECT_EQ (allocations, 0);
+
+    if (LockCounter::seesEveryLock)
+    {
+        EXPECT_EQ (locks, 0);
+    }
 }
 
 TEST (EngineAllocation, PrepareAtAnyRateAllocatesNothing)

@@ -4,6 +4,7 @@
 // a response handed over must give only values the old and new responses allow.
 
 #include "engine/dormant/FftConvolver.h"
+#include "engine/dormant/FftConvolverStage.h"
 #include "engine/dormant/ReverbChannel.h"
 #include "engine/dormant/SpringReverbChannel.h"
 
@@ -149,6 +150,70 @@ TEST (DormantConcurrency, AResponseHandedOverWhileTheConvolverRunsGivesOnlyLegal
         EXPECT_GE (lowest, 1.0f - 1.0e-3f);
         EXPECT_LE (highest, 2.0f + 1.0e-3f);
         EXPECT_NEAR (out[31], 2.0f, 1.0e-3f) << "the new steady value";
+    }
+}
+
+TEST (DormantConcurrency, ResponsesWrittenBackToBackWhileAStageRunsAreTakenWhole)
+{
+    // The writes follow each other without a pause, so a write often begins while the
+    // set before it still waits for process to take it. The write must claim that set
+    // before filling it; otherwise process can take it half written, and the partitions
+    // written after the swap land in the set process has just given back. Once the
+    // products made before the last write have played out, the output must be exactly
+    // the input convolved with the last response written.
+    constexpr int32_t length = 2048;            // 64 partitions of one block each
+    constexpr size_t inputLength = 1 << 16;     // read round and round
+    const auto first = reverbtest::seededNoise ((size_t) length, 91, 0.05f);
+    const auto second = reverbtest::seededNoise ((size_t) length, 92, 0.05f);
+    const auto input = reverbtest::seededNoise (inputLength, 93);
+
+    for (int trial = 0; trial < 10; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        FftConvolverStage stage;
+        ASSERT_TRUE (stage.configure (32, length, 32));
+        stage.setImpulse (first.data());
+
+        size_t position = 0;
+        float out[32];
+
+        const auto processBlock = [&]
+        {
+            stage.process (out, input.data() + (position & (inputLength - 1)));
+            position += 32;
+        };
+
+        runConcurrently (processBlock, [&]
+        {
+            for (int write = 0; write < 40; ++write)
+                stage.setImpulse (write % 2 == 0 ? second.data() : first.data());
+
+            stage.setImpulse (second.data());
+        });
+
+        // let every product made with an earlier response play out
+        for (int block = 0; block < length / 32 + 2; ++block)
+            processBlock();
+
+        double worst = 0.0;
+
+        for (int block = 0; block < 16; ++block)
+        {
+            const size_t start = position;
+            processBlock();
+
+            for (size_t i = 0; i < 32; ++i)
+            {
+                double expected = 0.0;
+
+                for (size_t k = 0; k < (size_t) length; ++k)
+                    expected += (double) input[(start + i - k) & (inputLength - 1)] * (double) second[k];
+
+                worst = std::max (worst, std::fabs ((double) out[i] - expected));
+            }
+        }
+
+        EXPECT_LT (worst, 1.0e-4) << "the output after the writes is not the last response's";
     }
 }
 

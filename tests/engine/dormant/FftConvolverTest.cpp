@@ -129,6 +129,38 @@ TEST (FftConvolver, LayoutsAndSchedulesAtBlocks32And16)
         }
     }
 
+    // A first partition longer than the block has a latency of its own (two partitions),
+    // so stage 0 holds 2 (f[0] - 1) partitions: stage 1 then starts where its latency,
+    // less stage 0's, places it.
+    struct LongerFirst
+    {
+        int32_t firstPartition, blockSize, length;
+        std::vector<int32_t> factors, partitionSizes, partitionCounts, starts;
+    };
+
+    const LongerFirst longerFirst[] = {
+        { 64, 32, 2048,  { 4, 4 },    { 64, 256 },       { 6, 7 },    { 0, 384 } },
+        { 64, 16, 4096,  { 4, 4, 2 }, { 64, 256, 1024 }, { 6, 6, 3 }, { 0, 384, 1920 } },
+        { 128, 32, 8192, { 2, 4, 4 }, { 128, 256, 1024 }, { 2, 6, 7 }, { 0, 256, 1792 } },
+    };
+
+    for (const auto& e : longerFirst)
+    {
+        SCOPED_TRACE ("first " + std::to_string (e.firstPartition) + ", block " + std::to_string (e.blockSize)
+                      + ", length " + std::to_string (e.length));
+        FftConvolver convolver;
+        ASSERT_TRUE (convolver.configure (e.firstPartition, (int32_t) e.factors.size(), e.factors.data(),
+                                          e.length, e.blockSize));
+        ASSERT_EQ (convolver.getNumStages(), (int32_t) e.partitionSizes.size());
+
+        for (int32_t s = 0; s < convolver.getNumStages(); ++s)
+        {
+            EXPECT_EQ (convolver.getPartitionSize (s), e.partitionSizes[(size_t) s]);
+            EXPECT_EQ (convolver.getStage (s)->getPartitionCount(), e.partitionCounts[(size_t) s]);
+            EXPECT_EQ (convolver.getStartOffset (s), e.starts[(size_t) s]);
+        }
+    }
+
     FftConvolver convolver;
     ASSERT_TRUE (configure (convolver, responseLayouts[3], 32));
     const auto* stage1 = convolver.getStage (1);
