@@ -90,6 +90,27 @@ namespace
         return nullptr;
     }
 
+    /** Return in the name field on a typed path whose folder exists takes that file at once,
+        as Return on a plain name does. JUCE's browser (checked against JUCE 7.0) only moves
+        into the folder and leaves the name in the field for a second Return; a path naming
+        a folder still just opens it. */
+    void takeTypedPathsAtOnce (juce::FileBrowserComponent& browser, juce::TextEditor& nameField)
+    {
+        nameField.onReturnKey = [&browser, &nameField, moveOrTake = nameField.onReturnKey]
+        {
+            const auto typed = nameField.getText();
+            const auto file = browser.getRoot().getChildFile (typed);
+            const bool takesFile = typed.containsChar (juce::File::getSeparatorChar())
+                                    && ! file.isDirectory() && file.getParentDirectory().isDirectory();
+
+            moveOrTake();
+
+            // In the file's folder now, with its plain name in the field.
+            if (takesFile)
+                moveOrTake();
+        };
+    }
+
     bool chooseFileInDialog (UserPrompts::Prompt& prompt)
     {
         // JUCE's own dialog (the native one needs zenity or kdialog on Linux), built here as
@@ -105,9 +126,15 @@ namespace
         auto* nameField = fileNameFieldOf (browser);
         const FocusWhenShown focus (dialog, nameField);
 
+        if (saving && prompt.text.isNotEmpty())
+            browser.setFileName (prompt.text);
+
         // The name field keeps Escape from the Cancel button's shortcut: it cancels from there too.
         if (nameField != nullptr)
+        {
             nameField->onEscapeKey = [&dialog] { dialog.exitModalState (0); };
+            takeTypedPathsAtOnce (browser, *nameField);
+        }
 
         prompt.file = dialog.show() && browser.getNumSelectedFiles() > 0 ? browser.getSelectedFile (0) : juce::File();
         return prompt.file != juce::File();
@@ -154,11 +181,12 @@ namespace
     }
 
     juce::File chooseFile (UserPrompts::Kind kind, const juce::String& title, const juce::File& folder,
-                           const juce::String& filters, bool (*show) (UserPrompts::Prompt&))
+                           const juce::String& filters, const juce::String& offeredName, bool (*show) (UserPrompts::Prompt&))
     {
         auto prompt = makePrompt (kind, title, {}, {}, {}, juce::MessageBoxIconType::NoIcon);
         prompt.filters = filters;
         prompt.file = folder;
+        prompt.text = offeredName;
 
         return show (prompt) ? prompt.file : juce::File();
     }
@@ -195,12 +223,13 @@ bool UserPrompts::askText (const juce::String& title, juce::String& text, int ma
 
 juce::File UserPrompts::chooseFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& filters)
 {
-    return chooseFile (Kind::openFile, title, folder, filters, &UserPrompts::show);
+    return chooseFile (Kind::openFile, title, folder, filters, {}, &UserPrompts::show);
 }
 
-juce::File UserPrompts::chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::String& filters)
+juce::File UserPrompts::chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::String& filters,
+                                          const juce::String& offeredName)
 {
-    return chooseFile (Kind::saveFile, title, folder, filters, &UserPrompts::show);
+    return chooseFile (Kind::saveFile, title, folder, filters, offeredName, &UserPrompts::show);
 }
 
 UserPrompts::Handler UserPrompts::setHandler (Handler newHandler)

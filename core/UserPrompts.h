@@ -32,7 +32,7 @@ public:
         juce::String cancelButtonText;
         Kind kind = Kind::question;
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
-        juce::String text;              // text entry: the text to edit, and the answer
+        juce::String text;              // text entry: the text to edit, and the answer; file dialogs: the name offered
         int maxLength = 0;              // text entry: the most characters the field takes, 0 for any number
         juce::String filters;           // file dialogs: the wildcard patterns, e.g. "*.kvp;*.svr"
         juce::File file;                // file dialogs: the starting folder, and the answer
@@ -61,8 +61,10 @@ public:
     /** A file chosen to read, starting in a folder; the null file when cancelled. */
     static juce::File chooseFileToOpen (const juce::String& title, const juce::File& folder, const juce::String& filters);
 
-    /** A file chosen to write, starting in a folder; the null file when cancelled. */
-    static juce::File chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::String& filters);
+    /** A file chosen to write, starting in a folder with the name offered in the name field
+        (selected, so that typing replaces it); the null file when cancelled. */
+    static juce::File chooseFileToSave (const juce::String& title, const juce::File& folder, const juce::String& filters,
+                                        const juce::String& offeredName = {});
 
     /** Installs a handler (an empty one restores the dialogs) and returns the previous one. */
     static Handler setHandler (Handler newHandler);

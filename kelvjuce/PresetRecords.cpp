@@ -18,6 +18,20 @@ namespace
     const char* const productNameAttribute = "product_name";
     const char* const contentAttribute = "content";
     const char* const indexAttribute = "index";
+
+    /** No control characters (C0, DEL, C1), surrogates or code points beyond U+10FFFF. */
+    bool holdsOnlyNameCharacters (const juce::String& name) noexcept
+    {
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = (juce::uint32) p.getAndAdvance();
+
+            if (c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+                return false;
+        }
+
+        return true;
+    }
 }
 
 PresetRecords::PresetRecords (const juce::String& name)
@@ -27,19 +41,17 @@ PresetRecords::PresetRecords (const juce::String& name)
 
 bool PresetRecords::isStorableName (const juce::String& name) noexcept
 {
-    if (name.length() > maxNameLength)
-        return false;
+    return name.length() <= maxNameLength && holdsOnlyNameCharacters (name);
+}
 
-    // Control characters (C0, DEL, C1), surrogates and code points beyond U+10FFFF.
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = (juce::uint32) p.getAndAdvance();
+std::optional<juce::String> PresetRecords::readName (const juce::XmlElement& record)
+{
+    const auto name = xml::getText (record, nameAttribute);
 
-        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
-            return false;
-    }
+    if (! holdsOnlyNameCharacters (name))
+        return std::nullopt;
 
-    return true;
+    return name.substring (0, maxNameLength);
 }
 
 bool PresetRecords::isStorableContent (const juce::MemoryBlock& content) noexcept
@@ -116,11 +128,11 @@ bool PresetRecords::parsePresetXml (juce::XmlElement& record, juce::String* name
     if (xml::getText (record, productNameAttribute) != productName)
         return false;
 
-    const auto recordName = xml::getText (record, nameAttribute);
+    const auto recordName = readName (record);
     const auto contentText = xml::getText (record, contentAttribute);
 
     // Four characters carry three bytes: refuse an oversized content before decoding it.
-    if (! isStorableName (recordName) || (size_t) contentText.length() > maxContentBytes / 3 * 4 + 8)
+    if (! recordName.has_value() || (size_t) contentText.length() > maxContentBytes / 3 * 4 + 8)
         return false;
 
     const auto recordFlag = xml::readInteger (record, flagAttribute);
@@ -135,7 +147,7 @@ bool PresetRecords::parsePresetXml (juce::XmlElement& record, juce::String* name
         return false;
 
     if (name != nullptr)
-        *name = recordName;
+        *name = *recordName;
 
     if (flag != nullptr)
         *flag = (int) *recordFlag;
@@ -158,13 +170,13 @@ bool PresetRecords::parseBankXml (const juce::XmlElement& record, juce::String* 
          || xml::getText (record, productNameAttribute) != productName)
         return false;
 
-    const auto bankName = xml::getText (record, nameAttribute);
+    const auto bankName = readName (record);
 
-    if (! isStorableName (bankName))
+    if (! bankName.has_value())
         return false;
 
     if (name != nullptr)
-        *name = bankName;
+        *name = *bankName;
 
     return true;
 }

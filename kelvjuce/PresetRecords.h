@@ -3,6 +3,7 @@
 #include "kelvjuce/PresetImporter.h"
 
 #include <functional>
+#include <optional>
 
 namespace kelvjuce
 {
@@ -23,7 +24,8 @@ public:
     /** The record format written; records up to this version are read. */
     static constexpr int managerFormatVersion = 1;
 
-    /** Names longer than this (the schema's VARCHAR(255)) are refused. */
+    /** Names longer than this (the schema's VARCHAR(255)) are refused when stored, and cut to
+        it when read from a record, as the name field cuts a typed one. */
     static constexpr int maxNameLength = 255;
 
     /** Contents larger than this are refused (a sound's state is a few kilobytes). */
@@ -85,6 +87,11 @@ public:
 
 private:
     static bool hasReadableVersion (const juce::XmlElement& record, int highestVersion);
+
+    /** The record's "name" cut to maxNameLength characters; none when it holds a character
+        that no name may hold (wherever it stands). */
+    static std::optional<juce::String> readName (const juce::XmlElement& record);
+
 
     const juce::String productName;
     juce::OptionalScopedPointer<PresetImporter> importer;

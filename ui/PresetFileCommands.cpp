@@ -75,26 +75,37 @@ bool PresetFileCommands::hasClipboardText()
     return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
 }
 
-juce::File PresetFileCommands::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension)
+juce::File PresetFileCommands::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension,
+                                           const juce::String& offeredName)
 {
     auto* preferences = SharedRes::findPreferences();
     const auto folder = preferences != nullptr ? preferences->getLastDialogDirectory() : juce::File();
+    const auto offeredFileName = juce::File::createLegalFileName (offeredName.trim());
 
-    auto file = forSaving ? UserPrompts::chooseFileToSave ("Choose destination file", folder, filters)
-                          : UserPrompts::chooseFileToOpen ("Choose file", folder, filters);
+    const auto typed = forSaving ? UserPrompts::chooseFileToSave ("Choose destination file", folder, filters,
+                                                                  offeredFileName.isEmpty() ? juce::String() : offeredFileName + "." + extension)
+                                 : UserPrompts::chooseFileToOpen ("Choose file", folder, filters);
 
-    if (file == juce::File())
+    if (typed == juce::File())
         return {};
 
     if (preferences != nullptr)
-        preferences->setLastDialogDirectory (file.getParentDirectory());
+        preferences->setLastDialogDirectory (typed.getParentDirectory());
 
-    if (file.getFileExtension().isNotEmpty())
-        return file;
+    // Spaces typed around a name are not meant as part of it ("name.kvp  " would be a file
+    // that the dialogs' filters never show).
+    const auto name = typed.getFileName().trim();
+
+    if (name.isEmpty())
+        return {};
+
+    auto file = typed.getSiblingFile (name);
+
+    if (file.getFileExtension().isEmpty())
+        file = file.withFileExtension (extension);
 
     // A save dialog has asked about replacing the name as typed, not this one.
-    const auto withExtension = file.withFileExtension (extension);
-    return ! forSaving || confirmReplacing (withExtension) ? withExtension : juce::File();
+    return ! forSaving || file == typed || confirmReplacing (file) ? file : juce::File();
 }
 
 bool PresetFileCommands::confirmReplacing (const juce::File& file)
@@ -148,7 +159,7 @@ void PresetFileCommands::exportPreset (int bank, int slot)
     if (store.isPresetEmpty (bank, slot))
         return;
 
-    const auto file = chooseFile (true, presetFilters, presetExtension);
+    const auto file = chooseFile (true, presetFilters, presetExtension, store.getPresetName (bank, slot));
 
     if (file == juce::File())
         return;
@@ -175,7 +186,7 @@ void PresetFileCommands::exportBank (int bank)
     if (! juce::isPositiveAndBelow (bank, store.getNumBanks()))
         return;
 
-    const auto file = chooseFile (true, bankFilters, bankExtension);
+    const auto file = chooseFile (true, bankFilters, bankExtension, store.getBankName (bank));
 
     if (file == juce::File())
         return;

@@ -41,9 +41,12 @@ public:
     static bool hasClipboardText();
 
 private:
-    /** A file from a dialog in the last dialog folder; without an extension it gets
-        `extension`, and a file to save then asks before replacing. Null when cancelled. */
-    juce::File chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension);
+    /** A file from a dialog in the last dialog folder, its name trimmed of spaces; without
+        an extension it gets `extension`, and a file to save then asks before replacing. A
+        save dialog offers `offeredName` (made a legal file name) with the extension. Null
+        when cancelled. */
+    juce::File chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension,
+                           const juce::String& offeredName = {});
     static bool confirmReplacing (const juce::File& file);
 
     /** Inserts a bank record and says what came of it: refused, imported whole (nothing

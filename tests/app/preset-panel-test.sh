@@ -219,10 +219,10 @@ menu_pick 1
 type_into_dialog "Enter preset name" "$longName"
 expect_stored_name "${longName:0:255}" "a 300-character name keeps its first 255 characters" 0 2
 
-# the file dialog's name field: a path typed at once; the first Return goes to its folder
+# the file dialog's name field: a full path typed at once over the name offered, and one Return
 row_menu 2
 menu_pick_last               # Export to file
-type_into_dialog "Choose destination file" "$WORK/typed export" Return Return
+type_into_dialog "Choose destination file" "$WORK/typed export" Return
 exported="$WORK/typed export.kvp"
 poll_until test -s "$exported" || true
 if [ -s "$exported" ] && grep -q "name=\"${longName:0:255}\"" "$exported"; then
@@ -238,11 +238,37 @@ row_menu 2
 menu_pick_last
 wait_window "Choose destination file" shown || fail "no save dialog opened"
 xdotool type --delay 15 -- "$exported"
-xdotool key Return Return
+xdotool key Return
 wait_window "File already exists" shown || fail "the save dialog did not ask before replacing the file"
 xdotool key Return           # Overwrite
 wait_window "Choose destination file" gone || fail "the save dialog stayed open"
 poll_until grep -q "name=" "$exported" || fail "the file was not replaced after one question"
+
+# the save dialog offers the preset's name: Return alone writes it, in the last folder
+row_menu 2
+menu_pick 1                  # Rename
+type_into_dialog "Enter preset name" "Cathedral"
+expect_stored_name "Cathedral" "the renamed preset" 0 2
+row_menu 2
+menu_pick_last
+wait_window "Choose destination file" shown || fail "no save dialog opened"
+xdotool key Return
+wait_window "Choose destination file" gone || fail "the save dialog stayed open"
+poll_until grep -q 'name="Cathedral"' "$WORK/Cathedral.kvp" && pass "the offered name was written at once" \
+    || fail "no export at the offered name ($(ls "$WORK"))"
+
+# a name typed with spaces after it is written without them
+row_menu 2
+menu_pick_last
+type_into_dialog "Choose destination file" "$WORK/spaced.kvp   " Return
+poll_until test -s "$WORK/spaced.kvp" && pass "the typed name was written without its spaces" \
+    || fail "no export at the trimmed name ($(ls "$WORK"))"
+
+# the open dialog takes a full path typed once too: imported into the empty slot 4
+row_menu 3
+menu_pick_last               # Import from file: the last item an empty slot enables
+type_into_dialog "Choose file" "$WORK/Cathedral.kvp" Return
+expect_stored_name "Cathedral" "the preset imported from the typed path" 0 3
 expect_clean_exit
 
 finish

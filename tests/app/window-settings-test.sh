@@ -32,6 +32,19 @@ timeout 30 "$APP" >"$WORK/second.log" 2>&1 || status=$?
 expect_eq "$status" "0" "second instance exit status"
 expect_eq "$(count_windows)" "1" "windows open"
 
+echo "== a second start with another runtime folder, or after the lock file was deleted, ends too"
+LOCK="$XDG_CONFIG_HOME/SORVANE 2/SORVANE 2.lock"
+status=0
+XDG_RUNTIME_DIR="$WORK/run-made-later" timeout 30 "$APP" >"$WORK/second-other-run.log" 2>&1 || status=$?
+expect_eq "$status:$(count_windows)" "0:1" "exit status and windows, second start with a missing runtime folder"
+rm -f "$LOCK"
+lock_file_back() { [ -f "$LOCK" ]; }
+poll_until lock_file_back && pass "the running program makes its deleted lock file again" \
+    || fail "no lock file at $LOCK after deleting it"
+status=0
+timeout 30 "$APP" >"$WORK/second-after-delete.log" 2>&1 || status=$?
+expect_eq "$status:$(count_windows)" "0:1" "exit status and windows, second start after the lock file was deleted"
+
 echo "== another user's instance does not stop a start"
 mkdir -p "$WORK/other-home" "$WORK/other-run"
 chmod 700 "$WORK/other-run"

@@ -126,7 +126,7 @@ TEST_F (PresetRecordTest, PresetRecordRefusals)
         { "empty content",            good.replace ("YWJj", ""), false },
         { "content not Base64",       good.replace ("YWJj", "YW*j"), false },
         { "data after padding",       good.replace ("YWJj", "YQ==YWJj"), false },
-        { "name of 256 characters",   good.replace ("name=\"n\"", "name=\"" + juce::String::repeatedString ("n", 256) + "\""), false },
+        { "control beyond the cut",   good.replace ("name=\"n\"", "name=\"" + juce::String::repeatedString ("n", 300) + "&#1;\""), false },
         { "version -1",               good.replace ("version=\"1\"", "version=\"-1\""), false },
         { "version abc",              good.replace ("version=\"1\"", "version=\"abc\""), false },
         { "version NaN",              good.replace ("version=\"1\"", "version=\"NaN\""), false },
@@ -166,6 +166,29 @@ TEST_F (PresetRecordTest, PresetRecordRefusals)
             EXPECT_TRUE (store->isPresetEmpty (0, 0));
             EXPECT_TRUE (takeMessages().isEmpty());
         }
+    }
+}
+
+TEST_F (PresetRecordTest, LongNamesAreCutAsTheNameFieldCutsThem)
+{
+    const auto withName = [] (const juce::String& tag, const juce::String& name)
+    {
+        return "<" + tag + " manager_format_version=\"1\" name=\"" + name + "\" flag=\"0\" product_name=\"SORVANE 2\" content=\"YWJj\"/>";
+    };
+    const auto longName = [] (int length) { return juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa4"), length); };
+
+    for (const int length : { 255, 256, 1000 })
+    {
+        SCOPED_TRACE (length);
+        const auto expected = longName (juce::jmin (length, PresetManager::maxNameLength));
+
+        auto preset = parse (withName ("preset", longName (length)));
+        ASSERT_TRUE (store->storePresetFromXml (0, 1, *preset, {}));
+        EXPECT_EQ (store->getPresetName (0, 1), expected);
+
+        auto bank = parse (withName ("bank", longName (length)));
+        ASSERT_TRUE (store->insertBankFromXml (-1, *bank));
+        EXPECT_EQ (store->getBankName (store->getNumBanks() - 1), expected);
     }
 }
 

@@ -47,7 +47,7 @@ private:
 /** Every folder the product reads, laid out in one test's own folder `root`:
       HOME                      root/home
       XDG_CONFIG_HOME           root/home/.config (the user data and the program's settings)
-      XDG_RUNTIME_DIR           root/run (the single-instance lock; private, as the system makes it)
+      XDG_RUNTIME_DIR           root/run (private, as the system makes it; desktop libraries write there)
       SORVANE_COMMON_DATA_DIR   root/common, unless the test names its own (the factory presets)
     The one list every test and child process uses, so that none of them ever reads or
     writes the user's own files. (tests/support/product-folders.sh lays out the same for

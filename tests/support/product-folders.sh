@@ -2,7 +2,7 @@
 # product reads at the test's own, as tests/support/ProductFolders.h does for the C++ tests:
 #   HOME                      ROOT/home
 #   XDG_CONFIG_HOME           ROOT/home/.config (the user data and the program's settings)
-#   XDG_RUNTIME_DIR           ROOT/run (the single-instance lock; private, as the system makes it)
+#   XDG_RUNTIME_DIR           ROOT/run (private, as the system makes it; desktop libraries write there)
 #   SORVANE_COMMON_DATA_DIR   COMMON when given, else ROOT/common (the factory presets)
 # Usage: use_product_folders ROOT [COMMON]
 use_product_folders() {

@@ -98,6 +98,38 @@ TEST_F (PresetFilesTest, ExportedPresetImportsAsAnIdenticalRecord)
     EXPECT_EQ (recordText (0, 5), recordText (0, 0));
 }
 
+TEST_F (PresetFilesTest, ExportOffersTheRecordsNameAndTakesTheTypedNameWithoutSpacesAround)
+{
+    makeBanks (1, { { 0, "Mine" }, { 1, "Hall: A/B?" } });
+    auto& p = panel();
+
+    struct Case { const char* what; std::function<void()> exportIt; juce::String offered; juce::String typed, written; };
+    const Case cases[] = {
+        { "a preset",                     [&] { p.exportPreset (0, 0); }, "Mine.kvp",       "Mine.kvp",         "Mine.kvp" },
+        { "a name no file may carry",     [&] { p.exportPreset (0, 1); }, "Hall AB.kvp",    "Hall AB.kvp",      "Hall AB.kvp" },
+        { "a bank",                       [&] { p.exportBank (0); },      "Bank 1.kvb",     "Bank 1.kvb",       "Bank 1.kvb" },
+        { "spaces after the extension",   [&] { p.exportPreset (0, 0); }, "Mine.kvp",       "spaced.kvp   ",    "spaced.kvp" },
+        { "spaces around a bare name",    [&] { p.exportBank (0); },      "Bank 1.kvb",     "  bare  ",         "bare.kvb" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        prompts.clear();
+        chosenFile = folder.getChildFile (c.typed);
+        c.exportIt();
+
+        const auto dialogs = promptsOf (Kind::saveFile);
+        ASSERT_EQ (dialogs.size(), 1u);
+        EXPECT_EQ (dialogs[0].text, c.offered);
+        EXPECT_TRUE (folder.getChildFile (c.written).existsAsFile());
+        EXPECT_TRUE (c.typed == c.written || ! chosenFile.exists()) << "nothing written at the name as typed";
+        EXPECT_EQ (takeWarning(), "");
+    }
+
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 5);
+}
+
 TEST_F (PresetFilesTest, ExportAsksOnceBeforeReplacingAFileAndReportsAFailedWrite)
 {
     makeBanks (1, { { 0, "Mine" } });
