@@ -240,8 +240,9 @@ area_signature() {
     need convert
     local x y w h
     read -r x y w h <<<"$1"
-    import -window root png:- 2>/dev/null \
-        | convert - -crop "${w}x${h}+${x}+${y}" +repage -format '%#' info:- 2>/dev/null || true
+    # cropped as it is grabbed: half the time of converting the whole screen
+    import -window root -crop "${w}x${h}+${x}+${y}" png:- 2>/dev/null \
+        | convert - -format '%#' info:- 2>/dev/null || true
 }
 
 # The time since the epoch in milliseconds.
