@@ -12,19 +12,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
 need xdotool
 
-PANEL_X=223
-PANEL_Y=5
 SHOTS="${SORVANE_TEST_SHOTS:-$WORK/shots}"
 mkdir -p "$SHOTS"
-
-EX=0; EY=0
-locate_editor() { read -r EX EY < <(editor_origin "$1"); }
-panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
-
-# The product's name at the top of the panel, where no tooltip shows.
-# shellcheck disable=SC2046
-pointer_away() { xdotool mousemove $(panel_point 100 30); }
 
 # A region of 70 x 22 pixels around a display's centre (panel X Y).
 display_region() { echo "$((EX + PANEL_X + $1 - 35)) $((EY + PANEL_Y + $2 - 11)) 70 22"; }
