@@ -209,7 +209,7 @@ editor_origin() {
 PANEL_X=223
 PANEL_Y=5
 EX=0; EY=0
-locate_editor() { read -r EX EY < <(editor_origin "$1"); }
+locate_editor() { read -r EX EY < <(editor_origin "${1:-$EDITOR_HEIGHT}"); }
 panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
 # shellcheck disable=SC2046
 pointer_away() { xdotool mousemove $(panel_point 100 30); }
