@@ -137,4 +137,28 @@ juce::String formatParameterText (float normalisedValue, float userValue,
     return text;
 }
 
+float parseParameterText (const juce::String& text, const juce::String& unit)
+{
+    const auto typed = text.trim();
+
+    if (unit == "dB" && typed.startsWithIgnoreCase ("-oo"))
+        return -1000.0f;
+
+    auto afterNumber = typed.getCharPointer();
+    const auto number = juce::CharacterFunctions::readDoubleValue (afterNumber);
+    const auto suffix = juce::String (afterNumber).trimStart();
+
+    double multiplier = 1.0;
+
+    if (unit.isEmpty() || ! suffix.startsWithIgnoreCase (unit))
+    {
+        if (suffix.startsWithChar ('m'))
+            multiplier = 0.001;
+        else if (suffix.startsWithChar ('k') || suffix.startsWithChar ('K'))
+            multiplier = 1000.0;
+    }
+
+    return (float) (number * multiplier);
+}
+
 } // namespace kelvjuce

@@ -35,4 +35,13 @@ juce::String formatNumberWithPrefix (float value, bool allowKilo, bool allowMill
 juce::String formatParameterText (float normalisedValue, float userValue,
                                   const juce::String& unit, bool withUnit);
 
+/** Reads a value typed in a parameter's unit: the leading number, scaled by the first
+    thing typed after it. That is the unit itself (any case) or anything else: factor 1; a
+    "m": 0.001; a "k" or "K": 1000. So with the unit "s", "10ms", "10 ms s" and "0.01 s"
+    all read 0.01, and "4s ms" reads 4: what follows the first unit or multiplier is left
+    alone. With the unit "dB", a text starting with "-oo" (any case) reads -1000. A text
+    without a number reads 0; one whose number is too large for a float reads infinite.
+*/
+float parseParameterText (const juce::String& text, const juce::String& unit);
+
 } // namespace kelvjuce

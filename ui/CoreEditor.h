@@ -76,9 +76,9 @@ public:
     int getDropHighlightSlot() const noexcept               { return dropHighlightSlot; }
     bool getDropHighlightCross() const noexcept             { return dropHighlightCross; }
 
-    /** The user value of typed text for a parameter of that unit: the text up to the last
-        occurrence of the unit, trimmed; "-oo" means -1000 for "dB"; a trailing "m" scales
-        by 0.001 and "k" or "K" by 1000; text without a number gives 0. */
+    /** The user value of typed text for a parameter of that unit (kelvjuce::parseParameterText):
+        a typed unit or multiplier ("10ms", "2k") counts; "-oo" means -1000 for "dB"; text
+        without a number gives 0. */
     static float parseTypedValue (const juce::String& text, const juce::String& unit);
 
     /** The file the manual button opens: "SORVANE 2 Manual.pdf" of the install data folder. */

@@ -6,6 +6,7 @@
 #include "core/SharedRes.h"
 #include "kelvjuce/ProAudioProcessor.h"
 #include "kelvjuce/TokenList.h"
+#include "kelvjuce/ValueText.h"
 #include "kelvjuce/gui/BarMeter.h"
 #include "kelvjuce/gui/DrawableSprite.h"
 #include "kelvjuce/gui/ProSlider.h"
@@ -58,29 +59,7 @@ namespace
 //==============================================================================
 float CoreEditor::parseTypedValue (const juce::String& text, const juce::String& unit)
 {
-    auto kept = text;
-
-    if (unit.isNotEmpty())
-    {
-        const auto unitStart = text.lastIndexOfIgnoreCase (unit);
-
-        if (unitStart >= 0)
-            kept = text.substring (0, unitStart);
-    }
-
-    kept = kept.trim();
-
-    if (unit == "dB" && kept.startsWithIgnoreCase ("-oo"))
-        return -1000.0f;
-
-    double multiplier = 1.0;
-
-    if (kept.endsWithChar ('m'))
-        multiplier = 0.001;
-    else if (kept.endsWithChar ('k') || kept.endsWithChar ('K'))
-        multiplier = 1000.0;
-
-    return (float) (kept.getDoubleValue() * multiplier);
+    return kelvjuce::parseParameterText (text, unit);
 }
 
 //==============================================================================
@@ -398,8 +377,9 @@ void CoreEditor::openValueEditor (const Target& target, juce::TextEditor* editor
     if (editor->isShowing())
         editor->grabKeyboardFocus();
 
-    const auto blank = text.indexOfChar (' ');
-    editor->setHighlightedRegion ({ 0, blank >= 0 ? blank : text.length() });
+    // The whole text is selected: what is typed replaces the shown unit too, so that a
+    // typed "4000ms" or a bare "2000" in a display showing kHz is read on its own.
+    editor->selectAll();
 }
 
 void CoreEditor::textEditorReturnKeyPressed (juce::TextEditor& editor)

@@ -286,8 +286,22 @@ juce::TextLayout CustomInterfaceLookAndFeel::layoutTooltip (const juce::String& 
         s.append (text, plain, colour);
     }
 
+    // Balanced lines: the narrowest width that needs no more lines than the widest one.
+    // (JUCE's balancing keeps the most uneven of the widths it tries, which leaves a last
+    // word alone on its line.)
     juce::TextLayout layout;
-    layout.createLayoutWithBalancedLineLengths (s, tooltipMaximumWidth);
+    layout.createLayout (s, tooltipMaximumWidth);
+    const auto numLines = layout.getNumLines();
+    auto tooNarrow = 0.0f, fits = tooltipMaximumWidth;
+
+    while (fits - tooNarrow > 0.5f)
+    {
+        const auto width = (tooNarrow + fits) / 2.0f;
+        layout.createLayout (s, width);
+        (layout.getNumLines() > numLines ? tooNarrow : fits) = width;
+    }
+
+    layout.createLayout (s, fits);
     return layout;
 }
 

@@ -202,6 +202,18 @@ editor_origin() {
     echo "$(( x + border )) $(( y + h - border - ${1:-$EDITOR_HEIGHT} ))"
 }
 
+# Points of the reverb panel, which lies at (223, 5) in the editor: locate_editor [HEIGHT]
+# reads the editor's origin into EX EY, panel_point X Y prints the screen point of a panel
+# point, pointer_away moves the pointer onto the product's name at the panel's top, where
+# no tooltip shows (a tooltip left from a step would cover what the next one waits for).
+PANEL_X=223
+PANEL_Y=5
+EX=0; EY=0
+locate_editor() { read -r EX EY < <(editor_origin "${1:-$EDITOR_HEIGHT}"); }
+panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
+# shellcheck disable=SC2046
+pointer_away() { xdotool mousemove $(panel_point 100 30); }
+
 # "width height x y" of the top-level window named NAME ("Audio Settings", "menu"), once
 # it is on the screen.
 named_geometry() {
@@ -240,8 +252,9 @@ area_signature() {
     need convert
     local x y w h
     read -r x y w h <<<"$1"
-    import -window root png:- 2>/dev/null \
-        | convert - -crop "${w}x${h}+${x}+${y}" +repage -format '%#' info:- 2>/dev/null || true
+    # cropped as it is grabbed: half the time of converting the whole screen
+    import -window root -crop "${w}x${h}+${x}+${y}" png:- 2>/dev/null \
+        | convert - -format '%#' info:- 2>/dev/null || true
 }
 
 # The time since the epoch in milliseconds.

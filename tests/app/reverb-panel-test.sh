@@ -11,15 +11,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 need xdotool
 use_opener_standin
 
-PANEL_X=223
-PANEL_Y=5
 SHOTS="${SORVANE_TEST_SHOTS:-$WORK/shots}"
 mkdir -p "$SHOTS"
-
-# Screen position of a reverb-panel point, from the window's geometry and editor height.
-EX=0; EY=0
-locate_editor() { read -r EX EY < <(editor_origin "$1"); }
-panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
 
 click_panel() {
     # shellcheck disable=SC2046
@@ -41,11 +34,6 @@ drag_panel() {
     xdotool mouseup "$button"
     pause 0.5
 }
-
-# Moves the pointer onto the product's name at the top of the panel, where no tooltip shows:
-# a tooltip left from a step would cover a region the next one waits for.
-# shellcheck disable=SC2046
-pointer_away() { xdotool mousemove $(panel_point 100 30); }
 
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
 

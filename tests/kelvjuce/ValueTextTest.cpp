@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 
 namespace
 {
@@ -126,5 +128,46 @@ INSTANTIATE_TEST_SUITE_P (Cases, FormatParameterText, ::testing::Values (
     ParameterTextCase { 0.5f, -3.5f, "", true, "-3.50" },
     ParameterTextCase { 0.5f, 1500.0f, "%", true, "1500 %" },
     ParameterTextCase { 0.5f, 2.0f, "hz", true, "2.00 hz" }));
+
+TEST (ValueText, TypedUnitsAndMultipliersWinOverTheShownOnes)
+{
+    const struct { const char* text; const char* unit; float value; } cases[] = {
+        // the manual's examples, and each typed form on its own
+        { "10ms", "s", 0.01f }, { "2k", "Hz", 2000.0f }, { "-3.5 dB", "dB", -3.5f }, { "-OO", "dB", -1000.0f },
+        { "4000ms", "s", 4.0f }, { "4000 ms", "s", 4.0f }, { "4s", "s", 4.0f }, { "4 S", "s", 4.0f }, { "4", "s", 4.0f },
+        { "2000", "Hz", 2000.0f }, { "2 kHz", "Hz", 2000.0f }, { "2K", "Hz", 2000.0f }, { "2000hz", "Hz", 2000.0f },
+        { "-6", "dB", -6.0f }, { "-6 dB", "dB", -6.0f }, { "-6db", "dB", -6.0f }, { " -oo dB ", "dB", -1000.0f },
+        // what was typed before a unit that stayed in the field counts, the rest does not
+        { "4000ms s", "s", 4.0f }, { "4s ms", "s", 4.0f }, { "2k kHz", "Hz", 2000.0f }, { "2000 Hz kHz", "Hz", 2000.0f },
+        { "-6 dB dB", "dB", -6.0f }, { "250 ms", "s", 0.25f }, { "0.25 s ms", "s", 0.25f },
+        // other units; "m" is milli only in lower case
+        { "50 %", "%", 50.0f }, { "3m", "%", 0.003f }, { "5K", "", 5000.0f }, { "1.5x", "x", 1.5f }, { "10M", "s", 10.0f },
+        // no number, and "-oo" only for dB
+        { "abc", "Hz", 0.0f }, { "", "s", 0.0f }, { "k", "Hz", 0.0f }, { "-oo", "db", 0.0f }, { "-oo", "s", 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (kelvjuce::parseParameterText (c.text, c.unit), c.value) << "'" << c.text << "' in " << c.unit;
+
+    EXPECT_FALSE (std::isfinite (kelvjuce::parseParameterText ("1e999", "Hz")));
+}
+
+TEST (ValueText, EveryShownTextReadsBackAsItsValue)
+{
+    // What a display shows, typed back, is the value shown: within the display's three
+    // significant figures, or its last decimal (one for dB, three below 1 unscaled).
+    const char* const units[] = { "Hz", "s", "dB", "%", "x", "" };
+    const float values[] = { 0.0004f, 0.005f, 0.05f, 0.25f, 0.999f, 1.0f, 2.0f, 44.0f, 440.0f, 999.0f, 1500.0f, 12000.0f, -6.0f, -0.25f };
+
+    for (const auto* unit : units)
+        for (const auto value : values)
+            for (const auto withUnit : { true, false })
+            {
+                const auto text = kelvjuce::formatParameterText (0.5f, value, unit, withUnit);
+                const auto lastDecimal = juce::String (unit) == "dB" ? 0.051f : 0.00051f;
+                EXPECT_NEAR (kelvjuce::parseParameterText (text, unit), value, std::max (std::abs (value) * 0.01f, lastDecimal))
+                    << "'" << text << "' in " << unit;
+            }
+}
 
 } // namespace

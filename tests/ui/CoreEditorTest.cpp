@@ -330,6 +330,9 @@ TEST_F (CoreEditorTest, ValueEditorsSetTheModelAndCloseAgain)
     doubleClick ("pp;3;general/paramDisplay;time");
     auto& timeEditor = widget<juce::TextEditor> ("pp;3;general/paramEditor;time");
     ASSERT_TRUE (timeEditor.isVisible());
+    // All of the shown text, unit included, is selected: typing replaces it.
+    EXPECT_EQ (timeEditor.getText(), "2.00 s");
+    EXPECT_EQ (timeEditor.getHighlightedText(), timeEditor.getText());
     const auto timeBefore = core().getParameterUserValue (3, "time");
     timeEditor.setText ("1e999", false);
     timeEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));

@@ -7,6 +7,8 @@
 #include "kelvjuce/gui/FilmStripLookAndFeels.h"
 #include "tests/core/SharedResFixture.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -241,6 +243,28 @@ TEST_F (ProductLookAndFeelsTest, TooltipsWithAStarredHeadingGetABoldFirstLine)
     EXPECT_EQ (size.getHeight(), (int) layout.getHeight() + 10);
     EXPECT_EQ (interface.getTooltipBounds ("*Heading*  body text", { 100, 100 }, { 0, 0, 1000, 1000 }).withZeroOrigin(),
                size.withZeroOrigin());
+}
+
+TEST_F (ProductLookAndFeelsTest, TooltipLinesAreBalanced)
+{
+    // Catalogue tooltips whose text wraps: the last line is not a word left alone under
+    // a long one, and the text keeps to the 300 pixels.
+    for (const auto* text : { "*Dry Level* Adjusts the level of the unprocessed signal at the output",
+                              "*Predelay* Time elapsing between the input signal and the onset of reverberation. BPM syncable",
+                              "*Hold Time* Time the gate stays open after the input has fallen below the threshold. BPM syncable",
+                              "*Release Time* Time the gate takes to close once the hold time is over. BPM syncable" })
+    {
+        const auto layout = CustomInterfaceLookAndFeel::layoutTooltip (text, juce::Colours::black);
+        ASSERT_GE (layout.getNumLines(), 3) << text;    // the heading and two lines or more
+        EXPECT_LE (layout.getWidth(), 300.0f) << text;
+
+        auto longestBodyLine = 0.0f;
+        for (int i = 1; i < layout.getNumLines(); ++i)
+            longestBodyLine = std::max (longestBodyLine, layout.getLine (i).getLineBoundsX().getLength());
+
+        const auto last = layout.getLine (layout.getNumLines() - 1).getLineBoundsX().getLength();
+        EXPECT_GE (last, longestBodyLine * 0.5f) << text;
+    }
 }
 
 TEST_F (ProductLookAndFeelsTest, TooltipTextIsCentredInItsBox)
