@@ -77,7 +77,7 @@ stop_named_client() {
 # the dialog): one row per entry; 0 when no list opened.
 list_height() {
     local dx dy height
-    read -r _ _ dx dy < <(named_geometry "Audio Settings")
+    read -r _ _ dx dy < <(named_geometry "Audio Settings") || { echo 0; return; }
     xdotool mousemove $((dx + $1)) $((dy + $2)) click 1
     wait_window menu shown || { echo 0; return; }
     read -r _ height _ _ < <(named_geometry menu)
@@ -110,11 +110,11 @@ INPUT_LIST="290 126"
 # Chooses the first device type of the open dialog's list (ALSA).
 choose_first_device_type() {
     local dx dy w h x y
-    read -r _ _ dx dy < <(named_geometry "Audio Settings")
+    read -r _ _ dx dy < <(named_geometry "Audio Settings") || { fail "no Audio Settings dialog to choose in"; return; }
     read -r x y <<<"$TYPE_LIST"
     xdotool mousemove $((dx + x)) $((dy + y)) click 1
     wait_window menu shown || { fail "the device type list did not open"; return; }
-    read -r w h x y < <(named_geometry menu)
+    read -r w h x y < <(named_geometry menu) || { fail "the device type list went"; return; }
     xdotool mousemove $((x + w / 2)) $((y + h / 4)) click 1
     wait_window menu gone || fail "the device type list did not close"
 }
