@@ -288,15 +288,16 @@ namespace
 
         GuardedJackDeviceTypeTest()
         {
-            auto fake = std::make_unique<FakeJackType> (library);
-            fakeType = fake.get();
-            type = std::make_unique<GuardedJackDeviceType> (std::move (fake), [lib = library] { return lib->ask(); },
+            auto standIn = std::make_unique<FakeJackType> (library);
+            fakeType = standIn.get();
+            type = std::make_unique<GuardedJackDeviceType> (std::move (standIn), [lib = library] { return lib->ask(); },
                                                             GuardedJackDeviceType::Limits { callTimeoutMs, silenceTimeoutMs });
         }
 
         ~GuardedJackDeviceTypeTest() override
         {
             library->server.goOn();
+            device = nullptr;
             type = nullptr;
         }
 
@@ -324,26 +325,38 @@ namespace
             return runUntil ([] { return ! AudioLibraryWorker::isAudioLibraryStuck(); });
         }
 
-        /** A device made, opened and started on the scanned "system". */
-        std::unique_ptr<juce::AudioIODevice> startDevice (CountingCallback& callback)
+        /** Makes, opens and starts a device on the scanned "system", into callback; fake is
+            the library's device in it. */
+        bool startDevice()
         {
             type->scanForDevices();
-            std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "system"));
+            device.reset (type->createDevice ("system", "system"));
+            fake = fakeType->lastDevice.load();
 
-            if (device == nullptr)
-                return nullptr;
+            if (device == nullptr || fake == nullptr)
+                return false;
 
             juce::BigInteger both;
             both.setRange (0, 2, true);
             EXPECT_EQ (device->open (both, both, 48000.0, 512), juce::String());
             device->start (&callback);
-            return device;
+            return device->isPlaying();
+        }
+
+        /** True once the callback has had some more audio. */
+        bool getsAudio()
+        {
+            const int before = callback.blocks;
+            return runUntil ([&] { return callback.blocks > before + 10; });
         }
 
         juce::ScopedJuceInitialiser_GUI juce;
         std::shared_ptr<FakeLibrary> library = std::make_shared<FakeLibrary>();
         FakeJackType* fakeType = nullptr;
         std::unique_ptr<GuardedJackDeviceType> type;
+        CountingCallback callback;
+        std::unique_ptr<juce::AudioIODevice> device;
+        FakeDevice* fake = nullptr;
     };
 
     TEST_F (GuardedJackDeviceTypeTest, aScanTheServerDoesNotAnswerReturnsAndKeepsTheLastLists)
@@ -372,20 +385,17 @@ namespace
         library->serverRuns = true;
         type->scanForDevices();
         EXPECT_EQ (type->getDeviceNames (false), juce::StringArray ("system"));
-        std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "system"));
+        device.reset (type->createDevice ("system", "system"));
         EXPECT_NE (device, nullptr);
     }
 
     TEST_F (GuardedJackDeviceTypeTest, aDeviceWhoseServerStopsWhilePlayingIsLostAndLetGoOfWithoutWaiting)
     {
-        CountingCallback callback;
-        auto device = startDevice (callback);
-        ASSERT_NE (device, nullptr);
-        auto* fake = fakeType->lastDevice.load();
+        ASSERT_TRUE (startDevice());
 
         {
             ProcessThread server (*fake);
-            ASSERT_TRUE (runUntil ([&] { return callback.blocks > 10; }));
+            ASSERT_TRUE (getsAudio());
 
             // Playing with callbacks coming, it stays playing.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * silenceTimeoutMs);
@@ -410,14 +420,11 @@ namespace
 
     TEST_F (GuardedJackDeviceTypeTest, aDeviceLetGoOfWhileTheLibraryIsStuckPassesOnNoMoreAudio)
     {
-        CountingCallback callback;
-        auto device = startDevice (callback);
-        ASSERT_NE (device, nullptr);
-        auto* fake = fakeType->lastDevice.load();
+        ASSERT_TRUE (startDevice());
 
         {
             ProcessThread server (*fake);
-            ASSERT_TRUE (runUntil ([&] { return callback.blocks > 10; }));
+            ASSERT_TRUE (getsAudio());
 
             // The worker is held by a scan, so the library's device, still playing, waits its turn.
             library->server.stop();
@@ -439,20 +446,18 @@ namespace
 
     TEST_F (GuardedJackDeviceTypeTest, aPlayingDeviceWithNoPortConnectedIsNotLost)
     {
-        CountingCallback callback;
-        auto device = startDevice (callback);
-        ASSERT_NE (device, nullptr);
+        ASSERT_TRUE (startDevice());
         library->connected = false;
 
         // JUCE's device calls back only while a port is connected: silence is no loss then.
-        ProcessThread server (*fakeType->lastDevice.load());
+        ProcessThread server (*fake);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * silenceTimeoutMs);
         EXPECT_TRUE (device->isPlaying());
         EXPECT_EQ (callback.stops, 0);
 
         // Connected again, it plays on.
         library->connected = true;
-        EXPECT_TRUE (runUntil ([&] { return callback.blocks > 10; }));
+        EXPECT_TRUE (getsAudio());
         EXPECT_TRUE (device->isPlaying());
     }
 
@@ -470,14 +475,13 @@ namespace
         EXPECT_EQ (library->devicesAlive, 0);
 
         // Opening one: an error, a closed device that does not play.
-        std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "system"));
+        device.reset (type->createDevice ("system", "system"));
         ASSERT_NE (device, nullptr);
         library->server.stop();
         juce::BigInteger both;
         both.setRange (0, 2, true);
         EXPECT_EQ (device->open (both, both, 48000.0, 512), GuardedJackDeviceType::noAnswerError);
         EXPECT_FALSE (device->isOpen());
-        CountingCallback callback;
         device->start (&callback);
         EXPECT_FALSE (device->isPlaying());
         EXPECT_EQ (callback.starts, 0);
@@ -489,9 +493,7 @@ namespace
 
     TEST_F (GuardedJackDeviceTypeTest, theTypeGoesWithoutWaitingForAStuckLibrary)
     {
-        CountingCallback callback;
-        auto device = startDevice (callback);
-        ASSERT_NE (device, nullptr);
+        ASSERT_TRUE (startDevice());
 
         library->server.stop();
         device = nullptr;
