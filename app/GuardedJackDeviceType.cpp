@@ -428,7 +428,7 @@ juce::AudioIODevice* GuardedJackDeviceType::createDevice (const juce::String& ou
 void GuardedJackDeviceType::audioDeviceListChanged()
 {
     // JUCE's device reports from the worker while it opens.
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
         callDeviceChangeListeners();
     else
         triggerAsyncUpdate();
