@@ -1,6 +1,7 @@
 #include "app/CustomStandaloneFilterApplication.h"
 
 #include "app/ApplicationSettings.h"
+#include "app/AudioLibraryWorker.h"
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
@@ -49,9 +50,9 @@ void CustomStandaloneFilterApplication::shutdown()
     mainWindow = nullptr;
     signalWatcher = nullptr;
 
-    // The audio library kept the device (a JACK server that stopped answering), and would
-    // hold JUCE's clean-up too: the process ends here, its settings written.
-    if (StandaloneFilterWindow::wasDeviceManagerLeftToAudioLibrary())
+    // The audio library is stuck (a JACK server that stopped answering), and would hold
+    // JUCE's clean-up too: the process ends here, its settings written.
+    if (AudioLibraryWorker::isAudioLibraryStuck())
     {
         ApplicationSettings::getInstance()->saveIfNeeded();
         std::_Exit (0);

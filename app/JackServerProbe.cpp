@@ -2,21 +2,10 @@
 
 #include <jack/jack.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <dlfcn.h>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-
-    // A late answer older than this says little about the server now: the caller probes
-    // again. Longer than the set-up keeper's retry interval, so a late answer is taken.
-    constexpr auto answerFreshness = std::chrono::seconds (5);
-
     /** The few JACK functions the probe needs, from the library JUCE loads at run time
         too: the program runs without JACK installed. */
     struct JackLibrary
@@ -34,7 +23,7 @@ namespace
 
         bool isLoaded() const noexcept    { return clientOpen != nullptr && clientClose != nullptr; }
 
-        /** Loaded on first use, on the caller's thread; the workers only read it. */
+        /** Loaded on first use. */
         static const JackLibrary& get()
         {
             static const JackLibrary library = load();
@@ -67,100 +56,33 @@ namespace
     };
 }
 
-struct JackServerProbe::Exchange
-{
-    std::mutex lock;
-    std::condition_variable answered;
-    bool isDone = false;
-    bool isTaken = false;       // the caller has had this answer
-    Answer answer;
-    Clock::time_point doneAt;
-};
-
-namespace
-{
-    JackServerProbe::Answer askServer (const JackLibrary& jack)
-    {
-        JackServerProbe::Answer answer;
-        jack_status_t status {};
-        auto* client = jack.clientOpen (JackServerProbe::probeClientName, JackNoStartServer, &status);
-
-        if (client == nullptr)
-            return answer;
-
-        answer.serverAnswers = true;
-
-        if (jack.uuidForClientName != nullptr)
-        {
-            if (auto* uuid = jack.uuidForClientName (client, JUCE_JACK_CLIENT_NAME))
-            {
-                answer.ownNameTaken = true;
-
-                if (jack.free != nullptr)
-                    jack.free (uuid);
-            }
-        }
-
-        jack.clientClose (client);
-        return answer;
-    }
-}
-
-JackServerProbe::JackServerProbe() = default;
-
-JackServerProbe::~JackServerProbe() = default;
-
-JackServerProbe::Answer JackServerProbe::probe (int timeoutMs)
+JackServerProbe::Answer JackServerProbe::ask()
 {
     const auto& jack = JackLibrary::get();
+    Answer answer;
 
     if (! jack.isLoaded())
-        return {};
+        return answer;
 
-    if (lastExchange != nullptr)
+    jack_status_t status {};
+    auto* client = jack.clientOpen (probeClientName, JackNoStartServer, &status);
+
+    if (client == nullptr)
+        return answer;
+
+    answer.serverAnswers = true;
+
+    if (jack.uuidForClientName != nullptr)
     {
-        std::unique_lock<std::mutex> hold (lastExchange->lock);
-
-        // Still inside the JACK library: the server does not answer.
-        if (! lastExchange->isDone)
-            return {};
-
-        // A late answer that came in since the last call.
-        if (! lastExchange->isTaken && Clock::now() - lastExchange->doneAt < answerFreshness)
+        if (auto* uuid = jack.uuidForClientName (client, JUCE_JACK_CLIENT_NAME))
         {
-            lastExchange->isTaken = true;
-            return lastExchange->answer;
+            answer.ownNameTaken = true;
+
+            if (jack.free != nullptr)
+                jack.free (uuid);
         }
     }
 
-    // The worker shares the exchange: it may outlive this probe, and the program.
-    auto exchange = std::make_shared<Exchange>();
-    lastExchange = exchange;
-
-    try
-    {
-        std::thread ([exchange, &jack]
-        {
-            const auto answer = askServer (jack);
-            const std::lock_guard<std::mutex> hold (exchange->lock);
-            exchange->answer = answer;
-            exchange->doneAt = Clock::now();
-            exchange->isDone = true;
-            exchange->answered.notify_all();
-        }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        // No thread to be had (a process limit): no answer either, and the next call tries again.
-        lastExchange = nullptr;
-        return {};
-    }
-
-    std::unique_lock<std::mutex> hold (exchange->lock);
-
-    if (! exchange->answered.wait_for (hold, std::chrono::milliseconds (timeoutMs), [&] { return exchange->isDone; }))
-        return {};
-
-    exchange->isTaken = true;
-    return exchange->answer;
+    jack.clientClose (client);
+    return answer;
 }

@@ -7,9 +7,6 @@
 #include "core/UserPrompts.h"
 #include "kelvjuce/XmlGuard.h"
 
-#include <system_error>
-#include <thread>
-
 namespace
 {
     // The play configuration the processor starts with, until a device is opened.
@@ -69,14 +66,6 @@ namespace
         const auto text = settings.getValue (key);
         return text.isNotEmpty() ? kelvjuce::xml::parseOutsideText (text) : nullptr;
     }
-
-    // Closing a device the audio library will not let go of (a JACK server that stopped
-    // answering) is given this long at shut-down, so a signal still ends the program in a
-    // few seconds.
-    constexpr int deviceCloseTimeoutMs = 2000;
-
-    // Set when the device manager was left to the audio library. Message thread only.
-    bool deviceManagerLeftToAudioLibrary = false;
 
     juce::Rectangle<int> centredOnMainDisplay (juce::Rectangle<int> windowBounds)
     {
@@ -216,39 +205,8 @@ void StandaloneFilterWindow::deleteDeviceManager()
     // No audio or MIDI callback reaches the processor from here on, whatever the device does.
     deviceManager->setFilter (nullptr);
 
-    // Closing a JACK device waits for its server. The message thread waits for the closing
-    // a bounded time; a device still held after that is left, with its manager, to the
-    // ending process (the worker still uses both).
-    auto closed = std::make_shared<juce::WaitableEvent>();
-
-    try
-    {
-        std::thread ([manager = deviceManager.get(), closed]
-        {
-            manager->closeAudioDevice();
-            closed->signal();
-        }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        deviceManager = nullptr;
-        return;
-    }
-
-    if (closed->wait (deviceCloseTimeoutMs))
-    {
-        deviceManager = nullptr;
-    }
-    else
-    {
-        [[maybe_unused]] auto* heldByAudioLibrary = deviceManager.release();
-        deviceManagerLeftToAudioLibrary = true;
-    }
-}
-
-bool StandaloneFilterWindow::wasDeviceManagerLeftToAudioLibrary() noexcept
-{
-    return deviceManagerLeftToAudioLibrary;
+    // A JACK device the server does not let go of is left to the audio library (GuardedJackDeviceType).
+    deviceManager = nullptr;
 }
 
 //==============================================================================

@@ -15,10 +15,9 @@
     position, the audio set-up and the processor state in the application settings:
     "windowX", "windowY", "audioSetup" and "filterState". A stored set-up whose device is
     missing at start, or goes away while running, is kept and opened when the device
-    appears; while no audio device is open, the title bar says "No audio device". Closing
-    the device at the end waits for the audio library a bounded time. Message thread only; the
-    device manager's callbacks run from the constructor's device set-up until the
-    destructor has deleted the device manager.
+    appears; while no audio device is open, the title bar says "No audio device". Message
+    thread only; the device manager's callbacks run from the constructor's device set-up
+    until the destructor has deleted the device manager.
 */
 class StandaloneFilterWindow : public juce::DocumentWindow,
                                public juce::Button::Listener
@@ -47,11 +46,6 @@ public:
 
     /** The Options button: a menu of the audio settings and the state file commands. */
     void buttonClicked (juce::Button* button) override;
-
-    /** True once a window's destructor has left its device manager to the audio library,
-        which would not close the device in time: the process should end without deleting
-        more of JUCE. */
-    static bool wasDeviceManagerLeftToAudioLibrary() noexcept;
 
     juce::AudioProcessor* getFilter() const noexcept                            { return filter.get(); }
     AudioFilterStreamingDeviceManager* getDeviceManager() const noexcept        { return deviceManager.get(); }

@@ -77,7 +77,7 @@ stop_named_client() {
 # the dialog): one row per entry; 0 when no list opened.
 list_height() {
     local dx dy height
-    read -r _ _ dx dy < <(named_geometry "Audio Settings")
+    read -r _ _ dx dy < <(named_geometry "Audio Settings") || { echo 0; return; }
     xdotool mousemove $((dx + $1)) $((dy + $2)) click 1
     wait_window menu shown || { echo 0; return; }
     read -r _ height _ _ < <(named_geometry menu)
@@ -103,14 +103,34 @@ close_audio_settings() {
     wait_window "Audio Settings" gone || fail "the Audio Settings dialog did not close"
 }
 
+# Where the dialog's device type and input lists are; the type list has ALSA and JACK.
+TYPE_LIST="321 54"
+INPUT_LIST="290 126"
+
+# Chooses the first device type of the open dialog's list (ALSA).
+choose_first_device_type() {
+    local dx dy w h x y
+    read -r _ _ dx dy < <(named_geometry "Audio Settings") || { fail "no Audio Settings dialog to choose in"; return; }
+    read -r x y <<<"$TYPE_LIST"
+    xdotool mousemove $((dx + x)) $((dy + y)) click 1
+    wait_window menu shown || { fail "the device type list did not open"; return; }
+    read -r w h x y < <(named_geometry menu) || { fail "the device type list went"; return; }
+    xdotool mousemove $((x + w / 2)) $((y + h / 4)) click 1
+    wait_window menu gone || fail "the device type list did not close"
+}
+
+# True when the program's client is on the server with its ports connected as stored,
+# and the title bar shows no notice: the device plays.
+playing_on_jack() { notice_is gone && connected_as "SORVANE 2"; }
+
 start_jackd
 
 start_xvfb
 
 # The device set-up the application restores: JACK, the dummy back-end's "system" ports.
 mkdir -p "$(dirname "$SETTINGS")"
-"$TOOL" set "$SETTINGS" audioSetup \
-    '<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
+JACK_SETUP='<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
+"$TOOL" set "$SETTINGS" audioSetup "$JACK_SETUP"
 
 start_app
 
@@ -180,9 +200,6 @@ start_named_client "SORVANE 2"
 start_app
 within 30 has_port "SORVANE 2-01:in_1" || fail "the program's ports under the unique name: $(jack_lsp 2>/dev/null | tr '\n' ';')"
 open_audio_settings
-# Where the dialog's device type and input lists are; the type list has ALSA and JACK.
-TYPE_LIST="321 54"
-INPUT_LIST="290 126"
 types="$(list_height $TYPE_LIST)"
 inputs="$(list_height $INPUT_LIST)"
 close_audio_settings
@@ -196,6 +213,34 @@ close_audio_settings
 if [ "$more" -gt "$inputs" ]; then pass "another client is offered as input ($more > $inputs pixels)"; else fail "another client's list: $more pixels, $inputs without it"; fi
 stop_named_client
 expect_clean_exit
+
+echo "== the server stops while the program plays: the notice shows, the dialog opens, and the program goes back on the server"
+start_app
+poll_until connected_as "SORVANE 2" || fail "the program's ports before the server stopped"
+kill -STOP "$JACKD_PID"
+if poll_until notice_is shown; then pass "\"No audio device\" while the server is stopped under the device"; else fail "no notice with the server stopped under the device"; fi
+open_audio_settings
+pass "the Audio Settings dialog opens with the server stopped"
+close_audio_settings
+kill -CONT "$JACKD_PID"
+# The old client played on once the server went on: the notice goes only with the new one.
+if poll_until playing_on_jack; then pass "back on the server with its ports once it went on"; else fail "after the server went on: $(jack_connections | tr '\n' ';')"; fi
+expect_audio "$WORK/recording-continued.raw" "once the server went on"
+expect_clean_exit
+
+echo "== the server stops while the program plays: choosing ALSA completes, SIGTERM ends the program"
+start_app
+poll_until connected_as "SORVANE 2" || fail "the program's ports before the server stopped"
+kill -STOP "$JACKD_PID"
+poll_until notice_is shown || fail "no notice with the server stopped under the device"
+open_audio_settings
+choose_first_device_type
+# The dialog answers again: its type list opens once more.
+if [ "$(list_height $TYPE_LIST)" -gt 0 ]; then pass "the dialog answers after ALSA was chosen"; else fail "the dialog does not answer after ALSA was chosen"; fi
+close_audio_settings
+expect_clean_exit 5 "after ALSA was chosen with the server stopped"
+kill -CONT "$JACKD_PID"
+"$TOOL" set "$SETTINGS" audioSetup "$JACK_SETUP"
 
 echo "== the server stops while the program plays: SIGTERM still ends it, its settings written"
 # No stored sound: the one written at the end shows that the settings were written.
