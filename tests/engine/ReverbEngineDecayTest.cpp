@@ -9,6 +9,7 @@
 #include "engine/EngineStatics.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InverseReverb.h"
 #include "engine/algorithms/SourceReverb.h"
 #include "ReverbTestHelpers.h"
 
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
@@ -145,29 +148,26 @@ TEST (ReverbEngineSelection, AnAlgorithmSelectedAgainStartsFromSilence)
 namespace
 {
     /** The wet path as its stages run one by one: the input plus the anti-denormal
-        noise, a Hall through a DecimationStage, the fixed tone shelf per side. */
+        noise, an algorithm through a DecimationStage, the fixed tone shelf per side. */
     struct WetPathReference
     {
-        HallReverb hall { 0 };
         DecimationStage decimation;
         FirstOrderFilter tone[2];
 
-        WetPathReference()
-        {
-            hall.setParameter (5, 100.0f, 0);       // wet only, as the engine runs it
-            hall.setParameter (17, 0.0f, 0);
-        }
-
-        void prepare (float hostRate)
+        /** Prepares the stages and each of the algorithms for the host rate. */
+        void prepare (float hostRate, std::initializer_list<DspModule*> algorithms)
         {
             decimation.setFactor (DecimationStage::factorForRate (hostRate));
-            hall.prepare (hostRate / (float) decimation.getFactor(), 2, 2);
+
+            for (auto* algorithm : algorithms)
+                algorithm->prepare (hostRate / (float) decimation.getFactor(), 2, 2);
+
             tone[0].sampleRate = hostRate;
             tone[0].designHighShelf (2800.0f, 0.74f);
             tone[1].copyCoefficients (tone[0]);
         }
 
-        void process (const float* left, const float* right, float* outLeft, float* outRight)
+        void process (DspModule& algorithm, const float* left, const float* right, float* outLeft, float* outRight)
         {
             AudioBlock in[2], wet[2];
             const auto& noise = getAntiDenormalNoise();
@@ -178,13 +178,22 @@ namespace
                 in[1][i] = right[i] + noise[i];
             }
 
-            decimation.process (hall, wet, in);
+            decimation.process (algorithm, wet, in);
             tone[0].process (wet[0].data());
             tone[1].process (wet[1].data());
             std::copy (wet[0].samples, wet[0].samples + kBlockSize, outLeft);
             std::copy (wet[1].samples, wet[1].samples + kBlockSize, outRight);
         }
     };
+
+    /** A classic algorithm as the engine builds it: wet only. */
+    template <typename Algorithm>
+    std::unique_ptr<Algorithm> wetOnlyAlgorithm()
+    {
+        auto algorithm = std::make_unique<Algorithm> (0);
+        reverbtest::setWetOnly (*algorithm);
+        return algorithm;
+    }
 }
 
 TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfterARateChange)
@@ -202,9 +211,10 @@ TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfte
     engine.selectAlgorithm (0);
 
     // The engine resets a newly selected algorithm after it was prepared.
+    auto hall = wetOnlyAlgorithm<HallReverb>();
     WetPathReference reference;
-    reference.prepare (rates[0]);
-    reference.hall.reset();
+    reference.prepare (rates[0], { hall.get() });
+    hall->reset();
     bool switched = false;
     AudioBlock in[2], out[2], expected[2];
 
@@ -215,7 +225,7 @@ TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfte
         if (rate != engine.getSampleRate())
         {
             engine.prepare (rate, 2, 2);
-            reference.prepare (rate);
+            reference.prepare (rate, { hall.get() });
         }
 
         double largestError = 0.0, peak = 0.0;
@@ -239,7 +249,7 @@ TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfte
             if (! switched)
                 continue;
 
-            reference.process (in[0].data(), in[1].data(), expected[0].data(), expected[1].data());
+            reference.process (*hall, in[0].data(), in[1].data(), expected[0].data(), expected[1].data());
 
             if (engine.getCrossfadeState() != 0)
                 continue;
@@ -337,7 +347,8 @@ namespace
         return x;
     }
 
-    /** Largest magnitude of the second difference over [start, end) of either channel. */
+    /** Largest magnitude of the second difference centred on the frames [start, end) of
+        either channel (the last one reads frame end). */
     float largestSecondDifference (const StereoSignal& s, size_t start, size_t end)
     {
         float result = 0.0f;
@@ -353,10 +364,12 @@ namespace
     /** A sine in both inputs, wet and (unless dryOff) dry at 0 dB, the dry pans hard
         left and right, Source's sources in the centre, and the engine's output as it
         plays in 32-frame calls, with `change` run at the block of each of the given
-        seconds (the number of the change as its argument). */
+        seconds (the number of the change as its argument); afterEachBlock, when
+        given, is called after each block with that block's input. */
     template <typename Change>
     StereoSignal playSineWith (ReverbEngine& engine, float rate, double seconds, const std::vector<double>& at,
-                               Change&& change, bool dryOff = false)
+                               Change&& change, bool dryOff = false,
+                               const std::function<void (const float* input)>& afterEachBlock = nullptr)
     {
         engine.prepare (rate, 2, 2);
         engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
@@ -387,6 +400,9 @@ namespace
             const float* inputs[2] = { input.data() + done, input.data() + done };
             float* outputs[2] = { out.left.data() + done, out.right.data() + done };
             engine.process (outputs, inputs, kBlockSize);
+
+            if (afterEachBlock)
+                afterEachBlock (input.data() + done);
         }
 
         return out;
@@ -398,9 +414,11 @@ TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
     // Source gives both inputs to both sides (radials 0) where the dry pans keep them
     // apart, so each switch to or from it doubles or halves the dry: a glide is
     // heard as part of the fade, a jump as a click. The output's second difference
-    // stays near that of the steady sine through Hall (the new algorithm's own
-    // onset leaves some more), and the dry alone (the output less that of an engine
-    // with the dry off) no more than doubles its steady one, as its level does.
+    // stays near that of the steady sine through Hall but for the new algorithm's
+    // own onset (each of its taps meets the sine already sounding): the largest,
+    // Hall's after the switch back from Source, is 11.5 times the steady figure. The
+    // dry alone (the output less that of an engine with the dry off) no more than
+    // doubles its steady one, as its level does.
     // Each switch comes a block later in the sine's cycle than the one before, so
     // that some midpoint falls near a crest.
     constexpr float rate = 48000.0f;
@@ -409,8 +427,41 @@ TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
     const int32_t order[] = { 0, 6, 0, 6, 3 };    // Hall, Source, Hall, Source, Inverse
     ReverbEngine engine, wetEngine;
     const auto out = playSineWith (engine, rate, 4.5, at, [&] (int change) { engine.selectAlgorithm (order[change]); });
+
+    // The wet path replayed without the fade: each algorithm heard from the block
+    // the engine first runs it, reset there as the engine resets it at selection.
+    auto hall = wetOnlyAlgorithm<HallReverb>();
+    auto inverse = wetOnlyAlgorithm<InverseReverb>();
+    SourceReverb source;
+    source.setParameter (SourceReverb::sourceLeftRadial, 0.0f, 0);
+    source.setParameter (SourceReverb::sourceRightRadial, 0.0f, 0);
+    DspModule* const byType[] = { hall.get(), nullptr, nullptr, inverse.get(), nullptr, nullptr, &source };
+    WetPathReference reference;
+    reference.prepare (rate, { hall.get(), inverse.get(), &source });
+    StereoSignal unfaded;
+    std::vector<int32_t> fadeStates;
+    int32_t heard = -1;
+
     const auto wet = playSineWith (wetEngine, rate, 4.5, at, [&] (int change) { wetEngine.selectAlgorithm (order[change]); },
-                                   true);
+                                   true, [&] (const float* input)
+    {
+        const size_t start = unfaded.left.size();
+        unfaded.left.resize (start + kBlockSize);
+        unfaded.right.resize (start + kBlockSize);
+        fadeStates.push_back (wetEngine.getCrossfadeState());
+
+        // (before the first switch the engine plays its input, not looked at here)
+        if (wetEngine.getCurrentAlgorithmType() < 0)
+            return;
+
+        if (wetEngine.getCurrentAlgorithmType() != heard)
+        {
+            heard = wetEngine.getCurrentAlgorithmType();
+            byType[heard]->reset();
+        }
+
+        reference.process (*byType[heard], input, input, unfaded.left.data() + start, unfaded.right.data() + start);
+    });
     StereoSignal dry = out;
 
     for (size_t i = 0; i < out.left.size(); ++i)
@@ -420,11 +471,54 @@ TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
     }
 
     const auto steadyStart = (size_t) (1.0f * rate), switchesStart = (size_t) (1.5f * rate);
-    const float steady = largestSecondDifference (out, steadyStart, switchesStart);
+    // (the steady window's differences end a frame early: none reads the first switched frame)
+    const float steady = largestSecondDifference (out, steadyStart, switchesStart - 1);
     EXPECT_GT (steady, 5.0e-4f);
-    EXPECT_LT (largestSecondDifference (out, switchesStart, out.left.size()), 15.0f * steady) << "steady " << steady;
+    EXPECT_LT (largestSecondDifference (out, switchesStart, out.left.size()), 12.0f * steady) << "steady " << steady;
 
-    const float steadyDry = largestSecondDifference (dry, steadyStart, switchesStart);
+    // The wet heard is the replayed path times the fade's gain: recovered block by
+    // block, the gain moves by one fade step a block (150 ms each way), and is 1 where
+    // no fade runs. A jump of a few per cent in the gain is a click even where the
+    // new algorithm's onset hides it in the second difference. (Blocks where the
+    // replayed path is nearly silent, around the midpoints, tell no gain: the gain
+    // may move by one step for each block since the last block that tells one.)
+    const double fadeStep = kBlockSize / (0.15 * (double) rate);
+    const double steadyBlockEnergy = reverbtest::energy (unfaded, steadyStart, switchesStart)
+                                   * kBlockSize / (double) (switchesStart - steadyStart);
+    double largestStepPerBlock = 0.0, largestIdleError = 0.0, previousGain = 0.0;
+    size_t previousBlock = 0, toldBlocks = 0;
+
+    for (size_t b = steadyStart / kBlockSize; (b + 1) * kBlockSize <= wet.left.size(); ++b)
+    {
+        double product = 0.0, replayed = 0.0;
+
+        for (size_t i = b * kBlockSize; i < (b + 1) * kBlockSize; ++i)
+        {
+            product += (double) wet.left[i] * (double) unfaded.left[i] + (double) wet.right[i] * (double) unfaded.right[i];
+            replayed += (double) unfaded.left[i] * (double) unfaded.left[i] + (double) unfaded.right[i] * (double) unfaded.right[i];
+        }
+
+        if (replayed < 1.0e-4 * steadyBlockEnergy)
+            continue;
+
+        const double gain = product / replayed;
+
+        if (toldBlocks > 0)
+            largestStepPerBlock = std::max (largestStepPerBlock, std::fabs (gain - previousGain) / (double) (b - previousBlock));
+
+        if (fadeStates[b] == 0)
+            largestIdleError = std::max (largestIdleError, std::fabs (gain - 1.0));
+
+        previousGain = gain;
+        previousBlock = b;
+        ++toldBlocks;
+    }
+
+    EXPECT_GT (toldBlocks, (wet.left.size() - steadyStart) / kBlockSize * 9 / 10);
+    EXPECT_LT (largestIdleError, 1.0e-5);
+    EXPECT_LT (largestStepPerBlock, 1.01 * fadeStep) << "fade step " << fadeStep;
+
+    const float steadyDry = largestSecondDifference (dry, steadyStart, switchesStart - 1);
     EXPECT_GT (steadyDry, 5.0e-4f);
     EXPECT_LT (largestSecondDifference (dry, switchesStart, dry.left.size()), 2.2f * steadyDry) << "steady " << steadyDry;
 }
