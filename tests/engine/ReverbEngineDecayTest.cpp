@@ -10,7 +10,10 @@
 #include "engine/FirstOrderFilter.h"
 #include "engine/algorithms/HallReverb.h"
 #include "engine/algorithms/InverseReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SourceReverb.h"
+#include "engine/algorithms/SpacesReverb.h"
 #include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -625,4 +628,236 @@ TEST (ReverbEngineSourceMix, AMovedSourceGlidesToItsNewDryGains)
     }
 
     EXPECT_LT (largestError, 1.0e-6);
+}
+
+//==============================================================================
+namespace
+{
+    /** 20 log10 of the gain of the analog one-pole low-pass w / (s + w) at hz. */
+    double onePoleLowPassDb (double cornerHz, double hz)
+    {
+        return -10.0 * std::log10 (1.0 + (hz / cornerHz) * (hz / cornerHz));
+    }
+
+    /** A recirculating loop: its plain delay in samples, its all-passes (length in
+        samples, coefficient) and what it loses per pass in dB. */
+    struct Loop
+    {
+        double plainSamples;
+        std::vector<std::pair<double, double>> allpasses;
+        double lossDb;
+    };
+
+    /** The T60 that the Schroeder fit (-5 to -25 dB) finds in [lowHz, highHz] on the
+        impulse response of equally fed loops. Each pass of a loop returns the energy
+        at each frequency times the same gain, the pass taking the loop's group delay
+        there: the plain delay plus each all-pass's M (1 - a^2) / (1 + a^2 - 2 a cos wM)
+        (on average M, but spread widely by a large coefficient). So every frequency
+        of every loop holds the same energy and loses 60 dB in its own time, and the
+        band's decay curve is the sum of those exponentials. */
+    double fittedBandDecay (const std::vector<Loop>& loops, double rate, double lowHz, double highHz)
+    {
+        constexpr int frequencies = 400;
+        std::vector<double> t60s;
+
+        for (const auto& loop : loops)
+        {
+            for (int i = 0; i < frequencies; ++i)
+            {
+                const double w = 6.283185307179586 * (lowHz + (highHz - lowHz) * (i + 0.5) / frequencies) / rate;
+                double delay = loop.plainSamples;
+
+                for (const auto& [m, a] : loop.allpasses)
+                    delay += m * (1.0 - a * a) / (1.0 + a * a - 2.0 * a * std::cos (w * m));
+
+                t60s.push_back (60.0 / loop.lossDb * delay / rate);
+            }
+        }
+
+        // equal shares of the spread of decay times, on a coarse time grid
+        std::sort (t60s.begin(), t60s.end());
+        constexpr int shares = 100;
+        constexpr double curveRate = 2000.0;
+        std::vector<double> decayRates;
+
+        for (int j = 0; j < shares; ++j)
+            decayRates.push_back (std::log (1.0e6) / t60s[(size_t) ((j + 0.5) * (double) t60s.size() / shares)]);
+
+        std::vector<float> response ((size_t) (t60s.back() * curveRate), 0.0f), none (response.size(), 0.0f);
+
+        for (size_t n = 0; n < response.size(); ++n)
+        {
+            double power = 0.0;
+
+            for (double k : decayRates)
+                power += k * std::exp (-k * (double) n / curveRate);
+
+            response[n] = (float) std::sqrt (power / curveRate);
+        }
+
+        return reverbtest::schroederDecaySeconds (response, none, curveRate);
+    }
+
+    /** The loop lengths (delay, all-pass) at 44100 Hz of the Spaces sets 0 (left
+        loops, then right), and their loop all-pass coefficient. */
+    struct LoopSet
+    {
+        float delays[14];
+        float allpasses[14];
+        double coefficient;
+    };
+
+    const LoopSet spacesSmallSet0 { { 539, 555, 626, 679, 737, 789, 812, 535, 553, 624, 680, 741, 793, 806 },
+                                    { 409, 427, 469, 528, 573, 673, 608, 413, 429, 471, 527, 569, 669, 614 }, 0.28 };
+    const LoopSet spacesLargeSet0 { { 1098, 1127, 1268, 1381, 1501, 1612, 1642, 1097, 1128, 1267, 1381, 1502, 1610, 1644 },
+                                    { 831, 871, 960, 1076, 1165, 1365, 1248, 831, 870, 961, 1076, 1475, 1280, 1022 }, 0.276 };
+
+    /** The loops of a set, lengths scaled by `scale`, each passing a block more than
+        its delay and all-pass, and losing per pass the gain of a nominal 1600-sample
+        loop at 44100 Hz that decays by 60 dB in bandSeconds, plus dampingDb. */
+    std::vector<Loop> setLoops (const LoopSet& set, double scale, double bandSeconds, double dampingDb, double rate)
+    {
+        const auto ratio = (float) scale * (float) rate / 44100.0f;
+        std::vector<Loop> loops;
+
+        for (int i = 0; i < 14; ++i)
+            loops.push_back ({ (double) (int) (set.delays[i] * ratio) + kBlockSize,
+                               { { (double) (int) (set.allpasses[i] * ratio), set.coefficient } },
+                               60.0 * 1600.0 / (bandSeconds * 44100.0) + dampingDb });
+
+        return loops;
+    }
+
+    /** An algorithm's decay law: settings that give every band the same loop gain
+        (user values, then normalised ones), the Times to try, and the mid-band T60
+        its loops give at a Time and internal rate. */
+    struct DecayLaw
+    {
+        const char* name;
+        int32_t type;
+        std::vector<std::pair<int32_t, float>> settings, normalisedSettings;
+        std::vector<float> times;
+        std::function<double (double time, double rate)> midBandT60;
+    };
+
+    /** The engine's impulse response (wet only) with one algorithm set up. */
+    StereoSignal engineImpulseResponse (int32_t type, float time, const std::vector<std::pair<int32_t, float>>& settings,
+                                        const std::vector<std::pair<int32_t, float>>& normalisedSettings,
+                                        double seconds, float rate)
+    {
+        ReverbEngine engine;
+        engine.prepare (rate, 2, 2);
+        wetOnly (engine);
+        engine.selectAlgorithm (type);
+        const auto moduleId = kFirstAlgorithmModuleId + type;
+        engine.setParameter (moduleId, timeRow (type), time, 0);
+
+        for (const auto& [index, value] : settings)
+            engine.setParameter (moduleId, index, value, 0);
+
+        for (const auto& [index, value] : normalisedSettings)
+            engine.setParameterNormalised (moduleId, index, value, 0);
+
+        runEngine (engine, silence (0.5, rate));
+        auto impulse = silence (seconds, rate);
+        impulse[0] = 1.0f;
+        return runEngine (engine, impulse);
+    }
+}
+
+TEST (ReverbEngineDecay, MidBandDecayFollowsEachAlgorithmsLoopGains)
+{
+    // Each algorithm's T60 at 1 kHz (its response band-passed to 700..1400 Hz, the
+    // Schroeder fit from -5 to -25 dB) against what its loop gains and loop lengths
+    // give, at 44100 Hz, where a loop gain off by a few percent moves the decay by
+    // more than the 2.5 % allowed. Taking each all-pass at its length M, the loops
+    // give:
+    //   Hall: one ring of four sections, each pair passing g1 x g2 (g1 = 1.8 + 7.9
+    //     n^0.4, g2 = 0.002 + 0.099 n^0.2, n the normalised Time), the ring's length
+    //     its 12 elements at b = 1 + 9 Size times their reference lengths, plus the
+    //     block the ring's closing carries: T60 = 60 x length / (-40 log10 (g1 g2)).
+    //   Plate: the two halves in a ring, each half's cross-feed q = 0.001^(0.3 / c)
+    //     with c = 0.8 Time / size factor, each cross-feed a block later than its
+    //     lines: T60 = c / 0.6 x the ring's length = 0.968 x Time at the factor 0.8.
+    //   Room: the two late lines in a ring of 2F + 32 samples, each line losing 40 dB
+    //     per Time seconds of its F: T60 = 1.5 x Time x (1 + 16 / F), 1.502 x Time at
+    //     Size 50 %, plus what the damping low-pass takes per pass.
+    //   Spaces and Source: seven loops a side, each losing the gain of a nominal
+    //     1600-sample loop per pass of its own length L (delay, all-pass and a
+    //     block), so each decays in Time x L / 1600 (Spaces Large: 0.6 Time; Source's
+    //     lengths scaled by 0.3 + 1.3 "Rev Size"), plus what the damping takes.
+    // Each all-pass spreads its loop's group delay around M, so the band holds a
+    // spread of decay times, and the fit finds a mixture of them: fittedBandDecay.
+    // Where the loop gain differs between the bands, the settings make it flat:
+    // Plate's Low and High at 1x, Room's damping at its top (always filtered),
+    // Spaces' and Source's softening at its top and their early reflections off.
+    constexpr float rate = 44100.0f;
+    constexpr double lowBandHz = 700.0, highBandHz = 1400.0, midHz = 1000.0;
+    const std::vector<DecayLaw> laws
+    {
+        { "Hall", 0, {}, {}, { 2.0f, 4.0f }, [=] (double time, double r)
+          {
+              const double n = std::log (time / 0.6) / std::log (20.0 / 0.6);
+              const double g1 = 1.8 + 7.9 * std::pow (n, 0.4), g2 = 0.002 + 0.099 * std::pow (n, 0.2);
+              const double b = r / 44100.0 * (1.0 + 9.0 * 0.5);
+              auto at = [b] (double length) { return (double) (int) (length * b); };
+              const Loop ring { at (423) + at (761) + at (581) + 2 + at (443) - 1 + at (837) + at (547) - 32 + kBlockSize,
+                                { { at (428), 0.56 }, { at (129), 0.56 }, { at (228), 0.56 },
+                                  { at (285), 0.56 }, { at (269), 0.56 }, { at (226), 0.56 } },
+                                -40.0 * std::log10 (g1 * g2) };
+              return fittedBandDecay ({ ring }, r, lowBandHz, highBandHz);
+          } },
+        { "Plate", 1, { { PlateReverb::lowParameter, 1.0f }, { PlateReverb::highParameter, 1.0f } }, {}, { 2.0f, 5.0f },
+          [=] (double time, double r)
+          {
+              const double factor = 0.8, c = 0.8 * time / factor;
+              auto at = [=] (double length) { return (double) (int) (length * factor * r / 29800.0); };
+              const Loop ring { at (4217) + at (3163) + at (4453) + at (3720) + 2 * kBlockSize,
+                                { { at (908), 0.7 }, { at (2656), 0.5 }, { at (670), 0.7 }, { at (1800), 0.5 } },
+                                2.0 * 60.0 * 0.3 / c };
+              return fittedBandDecay ({ ring }, r, lowBandHz, highBandHz);
+          } },
+        { "Room", 2, { { RoomReverb::dampingParameter, 18000.0f } }, {}, { 1.5f, 3.0f }, [=] (double time, double r)
+          {
+              const double x = r / 44100.0 * (4.0 + 36.0 * 0.5) / 20.0;
+              const double f = (double) (int) (12000.0 * x);
+              const Loop ring { 2.0 * f + kBlockSize, {}, 2.0 * 40.0 * (f / r) / time - 2.0 * onePoleLowPassDb (18000.0, midHz) };
+              return fittedBandDecay ({ ring }, r, lowBandHz, highBandHz);
+          } },
+        { "Spaces Small", 4, { { SpacesReverb::hiSoftenIndex, -50.0f } }, { { SpacesReverb::earlyLevelIndex, 0.0f } }, { 3.0f, 6.0f },
+          [=] (double time, double r)
+          {
+              return fittedBandDecay (setLoops (spacesSmallSet0, 1.0, time, -onePoleLowPassDb (24000.0, midHz), r), r, lowBandHz, highBandHz);
+          } },
+        { "Spaces Large", 5, { { SpacesReverb::hiSoftenIndex, -50.0f } }, { { SpacesReverb::earlyLevelIndex, 0.0f } }, { 1.0f, 3.0f, 6.0f },
+          [=] (double time, double r)
+          {
+              return fittedBandDecay (setLoops (spacesLargeSet0, 1.0, 0.6 * time, -onePoleLowPassDb (24000.0, midHz), r), r, lowBandHz, highBandHz);
+          } },
+        { "Source", 6, { { SourceReverb::highSoften, -50.0f } }, { { SourceReverb::earlyLevel, 0.0f } }, { 1.0f, 2.0f, 4.0f },
+          [=] (double time, double r)
+          {
+              return fittedBandDecay (setLoops (spacesLargeSet0, 0.3 + 1.3 * 0.5, time, -onePoleLowPassDb (24000.0, midHz), r), r, lowBandHz, highBandHz);
+          } },
+    };
+
+    auto midBand = [=] (const std::vector<float>& x)
+    {
+        return reverbtest::filtered (reverbtest::filtered (x, rate, [=] (Biquad& f) { f.designHighPass ((float) lowBandHz, 1.42f); }),
+                                     rate, [=] (Biquad& f) { f.designLowPass ((float) highBandHz, 1.42f); });
+    };
+
+    for (const auto& law : laws)
+    {
+        for (const float time : law.times)
+        {
+            SCOPED_TRACE (testing::Message() << law.name << ", Time " << time);
+            const double expected = law.midBandT60 ((double) time, (double) rate);
+            const auto response = engineImpulseResponse (law.type, time, law.settings, law.normalisedSettings,
+                                                         0.9 * expected + 0.4, rate);
+            const double measured = reverbtest::schroederDecaySeconds (midBand (response.left), midBand (response.right), (double) rate);
+            std::printf ("%s Time %g: mid-band T60 %.4f s, from the loops %.4f s\n", law.name, (double) time, measured, expected);
+            EXPECT_NEAR (measured / expected, 1.0, 0.025);
+        }
+    }
 }
