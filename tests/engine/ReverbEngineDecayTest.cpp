@@ -861,3 +861,63 @@ TEST (ReverbEngineDecay, MidBandDecayFollowsEachAlgorithmsLoopGains)
         }
     }
 }
+
+TEST (ReverbEngineDecay, InverseSwellsToItsLongestTapAndStops)
+{
+    // Inverse does not recirculate: an impulse reaches the output through the
+    // predelay, the two all-passes, an early tap and an output tap, so the response
+    // ends where the longest of those paths does, and its output taps' gains rise
+    // with their delay (to 2 at the last, read twice), so it swells to the end and
+    // stops. Time scales every length by x = (4 + 36 n) / 20, n the normalised
+    // Time. Diffusion 0 makes the all-passes plain delays, Spin 100 % keeps the
+    // sweep of the swept early taps at one sample, and the band filter is opened
+    // to 720..18000 Hz so that it rings for well under a millisecond.
+    constexpr float rate = 44100.0f;
+    const std::vector<std::pair<int32_t, float>> settings { { InverseReverb::diffusionParameter, 0.0f },
+                                                             { InverseReverb::spinParameter, 100.0f },
+                                                             { InverseReverb::lowParameter, 720.0f },
+                                                             { InverseReverb::highParameter, 18000.0f } };
+
+    for (const float time : { 0.2f, 0.6f, 1.4f })
+    {
+        SCOPED_TRACE (testing::Message() << "Time " << time);
+        const auto response = engineImpulseResponse (3, time, settings, {}, 1.2, rate);
+        const auto& left = response.left;
+
+        // Into the left output, after the 50 ms predelay: the longest path takes the
+        // left input's all-passes (224, 369), its early line's tap 9 (5449) and the
+        // left long line's last tap (15382); the shortest the right input's
+        // all-passes (194, 304), its early line's tap 0 into the left sum (121) and
+        // the right long line's first tap into the left output (2612).
+        const float x = (4.0f + 36.0f * std::log (time / 0.1f) / std::log (15.0f)) / 20.0f;
+        auto at = [x] (float length) { return (size_t) (int) (length * x); };
+        const size_t startLeft = 2205 + at (224) + at (369), startRight = 2205 + at (194) + at (304);
+        const size_t first = startRight + at (121) + at (2612), last = startLeft + at (5449) + at (15382);
+        const size_t beforeLastTap = startLeft + at (5449) + at (13137);
+
+        size_t loudest = 0, lastHeard = 0;
+
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::fabs (left[i]) > std::fabs (left[loudest]))
+                loudest = i;
+
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::fabs (left[i]) > 1.0e-3f * std::fabs (left[loudest]))
+                lastHeard = i;
+
+        const auto millisecond = (size_t) (0.001f * rate);
+        const StereoSignal leftOnly { left, std::vector<float> (left.size(), 0.0f) };
+        const double total = reverbtest::energy (leftOnly, 0, left.size());
+        const size_t middle = (first + last) / 2;
+        std::printf ("Inverse Time %g: swell %zu..%zu expected, loudest at %zu, last heard at %zu\n",
+                     (double) time, first, last, loudest, lastHeard);
+        // (the band filter rings on for about a millisecond and a half above 1e-3)
+        EXPECT_GE (lastHeard, last);
+        EXPECT_LE (lastHeard, last + 2 * millisecond);
+        EXPECT_GT (loudest, beforeLastTap);
+        EXPECT_LE (loudest, last);
+        EXPECT_LT (reverbtest::energy (leftOnly, 0, first), 1.0e-9 * total);
+        EXPECT_LT (reverbtest::energy (leftOnly, last + 3 * millisecond, left.size()), 1.0e-9 * total);
+        EXPECT_GT (reverbtest::energy (leftOnly, middle, last + millisecond), 10.0 * reverbtest::energy (leftOnly, first, middle));
+    }
+}
