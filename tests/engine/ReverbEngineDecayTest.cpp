@@ -1,6 +1,7 @@
 // Measured decay times of every algorithm through the whole engine, a newly
 // selected algorithm starting from silence, the engine's decimated wet path against
-// the stages it fuses, and the Source algorithm's own mix and the glide of the dry to and from it.
+// the stages it fuses, the Source algorithm's own mix and the glide of the dry to and
+// from it, and each algorithm's decay against what its loop gains give.
 
 #include "engine/ReverbEngine.h"
 
@@ -9,7 +10,11 @@
 #include "engine/EngineStatics.h"
 #include "engine/FirstOrderFilter.h"
 #include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InverseReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SourceReverb.h"
+#include "engine/algorithms/SpacesReverb.h"
 #include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
@@ -74,6 +81,7 @@ TEST (ReverbEngineDecay, MeasuredDecayTimesPerAlgorithmAndTime)
     // Spaces and Source take their band gains per nominal 1600-sample loop pass while
     // their loops are shorter, and Inverse does not recirculate at all (its "Time" is
     // the length of the swell, so the figure is the fit of its cut-off envelope).
+    // What each decay owes to its loop gains is tested further below.
     struct Row { int32_t type; float seconds[3]; double t60[3]; };
     const Row table[] =
     {
@@ -145,29 +153,26 @@ TEST (ReverbEngineSelection, AnAlgorithmSelectedAgainStartsFromSilence)
 namespace
 {
     /** The wet path as its stages run one by one: the input plus the anti-denormal
-        noise, a Hall through a DecimationStage, the fixed tone shelf per side. */
+        noise, an algorithm through a DecimationStage, the fixed tone shelf per side. */
     struct WetPathReference
     {
-        HallReverb hall { 0 };
         DecimationStage decimation;
         FirstOrderFilter tone[2];
 
-        WetPathReference()
-        {
-            hall.setParameter (5, 100.0f, 0);       // wet only, as the engine runs it
-            hall.setParameter (17, 0.0f, 0);
-        }
-
-        void prepare (float hostRate)
+        /** Prepares the stages and each of the algorithms for the host rate. */
+        void prepare (float hostRate, std::initializer_list<DspModule*> algorithms)
         {
             decimation.setFactor (DecimationStage::factorForRate (hostRate));
-            hall.prepare (hostRate / (float) decimation.getFactor(), 2, 2);
+
+            for (auto* algorithm : algorithms)
+                algorithm->prepare (hostRate / (float) decimation.getFactor(), 2, 2);
+
             tone[0].sampleRate = hostRate;
             tone[0].designHighShelf (2800.0f, 0.74f);
             tone[1].copyCoefficients (tone[0]);
         }
 
-        void process (const float* left, const float* right, float* outLeft, float* outRight)
+        void process (DspModule& algorithm, const float* left, const float* right, float* outLeft, float* outRight)
         {
             AudioBlock in[2], wet[2];
             const auto& noise = getAntiDenormalNoise();
@@ -178,13 +183,22 @@ namespace
                 in[1][i] = right[i] + noise[i];
             }
 
-            decimation.process (hall, wet, in);
+            decimation.process (algorithm, wet, in);
             tone[0].process (wet[0].data());
             tone[1].process (wet[1].data());
             std::copy (wet[0].samples, wet[0].samples + kBlockSize, outLeft);
             std::copy (wet[1].samples, wet[1].samples + kBlockSize, outRight);
         }
     };
+
+    /** A classic algorithm as the engine builds it: wet only. */
+    template <typename Algorithm>
+    std::unique_ptr<Algorithm> wetOnlyAlgorithm()
+    {
+        auto algorithm = std::make_unique<Algorithm> (0);
+        reverbtest::setWetOnly (*algorithm);
+        return algorithm;
+    }
 }
 
 TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfterARateChange)
@@ -202,9 +216,10 @@ TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfte
     engine.selectAlgorithm (0);
 
     // The engine resets a newly selected algorithm after it was prepared.
+    auto hall = wetOnlyAlgorithm<HallReverb>();
     WetPathReference reference;
-    reference.prepare (rates[0]);
-    reference.hall.reset();
+    reference.prepare (rates[0], { hall.get() });
+    hall->reset();
     bool switched = false;
     AudioBlock in[2], out[2], expected[2];
 
@@ -215,7 +230,7 @@ TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfte
         if (rate != engine.getSampleRate())
         {
             engine.prepare (rate, 2, 2);
-            reference.prepare (rate);
+            reference.prepare (rate, { hall.get() });
         }
 
         double largestError = 0.0, peak = 0.0;
@@ -239,7 +254,7 @@ TEST (ReverbEngineDecimation, TheFusedWetPathEqualsItsStagesAtEveryFactorAndAfte
             if (! switched)
                 continue;
 
-            reference.process (in[0].data(), in[1].data(), expected[0].data(), expected[1].data());
+            reference.process (*hall, in[0].data(), in[1].data(), expected[0].data(), expected[1].data());
 
             if (engine.getCrossfadeState() != 0)
                 continue;
@@ -337,7 +352,8 @@ namespace
         return x;
     }
 
-    /** Largest magnitude of the second difference over [start, end) of either channel. */
+    /** Largest magnitude of the second difference centred on the frames [start, end) of
+        either channel (the last one reads frame end). */
     float largestSecondDifference (const StereoSignal& s, size_t start, size_t end)
     {
         float result = 0.0f;
@@ -353,10 +369,12 @@ namespace
     /** A sine in both inputs, wet and (unless dryOff) dry at 0 dB, the dry pans hard
         left and right, Source's sources in the centre, and the engine's output as it
         plays in 32-frame calls, with `change` run at the block of each of the given
-        seconds (the number of the change as its argument). */
+        seconds (the number of the change as its argument); afterEachBlock, when
+        given, is called after each block with that block's input. */
     template <typename Change>
     StereoSignal playSineWith (ReverbEngine& engine, float rate, double seconds, const std::vector<double>& at,
-                               Change&& change, bool dryOff = false)
+                               Change&& change, bool dryOff = false,
+                               const std::function<void (const float* input)>& afterEachBlock = nullptr)
     {
         engine.prepare (rate, 2, 2);
         engine.setParameter (moduleIdMaster, ReverbEngine::masterInLevel, 0.0f, 0);
@@ -387,6 +405,9 @@ namespace
             const float* inputs[2] = { input.data() + done, input.data() + done };
             float* outputs[2] = { out.left.data() + done, out.right.data() + done };
             engine.process (outputs, inputs, kBlockSize);
+
+            if (afterEachBlock)
+                afterEachBlock (input.data() + done);
         }
 
         return out;
@@ -398,9 +419,11 @@ TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
     // Source gives both inputs to both sides (radials 0) where the dry pans keep them
     // apart, so each switch to or from it doubles or halves the dry: a glide is
     // heard as part of the fade, a jump as a click. The output's second difference
-    // stays near that of the steady sine through Hall (the new algorithm's own
-    // onset leaves some more), and the dry alone (the output less that of an engine
-    // with the dry off) no more than doubles its steady one, as its level does.
+    // stays near that of the steady sine through Hall but for the new algorithm's
+    // own onset (each of its taps meets the sine already sounding): the largest,
+    // Hall's after the switch back from Source, is 11.5 times the steady figure. The
+    // dry alone (the output less that of an engine with the dry off) no more than
+    // doubles its steady one, as its level does.
     // Each switch comes a block later in the sine's cycle than the one before, so
     // that some midpoint falls near a crest.
     constexpr float rate = 48000.0f;
@@ -409,8 +432,41 @@ TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
     const int32_t order[] = { 0, 6, 0, 6, 3 };    // Hall, Source, Hall, Source, Inverse
     ReverbEngine engine, wetEngine;
     const auto out = playSineWith (engine, rate, 4.5, at, [&] (int change) { engine.selectAlgorithm (order[change]); });
+
+    // The wet path replayed without the fade: each algorithm heard from the block
+    // the engine first runs it, reset there as the engine resets it at selection.
+    auto hall = wetOnlyAlgorithm<HallReverb>();
+    auto inverse = wetOnlyAlgorithm<InverseReverb>();
+    SourceReverb source;
+    source.setParameter (SourceReverb::sourceLeftRadial, 0.0f, 0);
+    source.setParameter (SourceReverb::sourceRightRadial, 0.0f, 0);
+    DspModule* const byType[] = { hall.get(), nullptr, nullptr, inverse.get(), nullptr, nullptr, &source };
+    WetPathReference reference;
+    reference.prepare (rate, { hall.get(), inverse.get(), &source });
+    StereoSignal unfaded;
+    std::vector<int32_t> fadeStates;
+    int32_t heard = -1;
+
     const auto wet = playSineWith (wetEngine, rate, 4.5, at, [&] (int change) { wetEngine.selectAlgorithm (order[change]); },
-                                   true);
+                                   true, [&] (const float* input)
+    {
+        const size_t start = unfaded.left.size();
+        unfaded.left.resize (start + kBlockSize);
+        unfaded.right.resize (start + kBlockSize);
+        fadeStates.push_back (wetEngine.getCrossfadeState());
+
+        // (before the first switch the engine plays its input, not looked at here)
+        if (wetEngine.getCurrentAlgorithmType() < 0)
+            return;
+
+        if (wetEngine.getCurrentAlgorithmType() != heard)
+        {
+            heard = wetEngine.getCurrentAlgorithmType();
+            byType[heard]->reset();
+        }
+
+        reference.process (*byType[heard], input, input, unfaded.left.data() + start, unfaded.right.data() + start);
+    });
     StereoSignal dry = out;
 
     for (size_t i = 0; i < out.left.size(); ++i)
@@ -420,11 +476,54 @@ TEST (ReverbEngineSourceMix, SwitchingToAndFromSourceMovesTheDryWithoutAStep)
     }
 
     const auto steadyStart = (size_t) (1.0f * rate), switchesStart = (size_t) (1.5f * rate);
-    const float steady = largestSecondDifference (out, steadyStart, switchesStart);
+    // (the steady window's differences end a frame early: none reads the first switched frame)
+    const float steady = largestSecondDifference (out, steadyStart, switchesStart - 1);
     EXPECT_GT (steady, 5.0e-4f);
-    EXPECT_LT (largestSecondDifference (out, switchesStart, out.left.size()), 15.0f * steady) << "steady " << steady;
+    EXPECT_LT (largestSecondDifference (out, switchesStart, out.left.size()), 12.0f * steady) << "steady " << steady;
 
-    const float steadyDry = largestSecondDifference (dry, steadyStart, switchesStart);
+    // The wet heard is the replayed path times the fade's gain: recovered block by
+    // block, the gain moves by one fade step a block (150 ms each way), and is 1 where
+    // no fade runs. A jump of a few per cent in the gain is a click even where the
+    // new algorithm's onset hides it in the second difference. (Blocks where the
+    // replayed path is nearly silent, around the midpoints, tell no gain: the gain
+    // may move by one step for each block since the last block that tells one.)
+    const double fadeStep = kBlockSize / (0.15 * (double) rate);
+    const double steadyBlockEnergy = reverbtest::energy (unfaded, steadyStart, switchesStart)
+                                   * kBlockSize / (double) (switchesStart - steadyStart);
+    double largestStepPerBlock = 0.0, largestIdleError = 0.0, previousGain = 0.0;
+    size_t previousBlock = 0, toldBlocks = 0;
+
+    for (size_t b = steadyStart / kBlockSize; (b + 1) * kBlockSize <= wet.left.size(); ++b)
+    {
+        double product = 0.0, replayed = 0.0;
+
+        for (size_t i = b * kBlockSize; i < (b + 1) * kBlockSize; ++i)
+        {
+            product += (double) wet.left[i] * (double) unfaded.left[i] + (double) wet.right[i] * (double) unfaded.right[i];
+            replayed += (double) unfaded.left[i] * (double) unfaded.left[i] + (double) unfaded.right[i] * (double) unfaded.right[i];
+        }
+
+        if (replayed < 1.0e-4 * steadyBlockEnergy)
+            continue;
+
+        const double gain = product / replayed;
+
+        if (toldBlocks > 0)
+            largestStepPerBlock = std::max (largestStepPerBlock, std::fabs (gain - previousGain) / (double) (b - previousBlock));
+
+        if (fadeStates[b] == 0)
+            largestIdleError = std::max (largestIdleError, std::fabs (gain - 1.0));
+
+        previousGain = gain;
+        previousBlock = b;
+        ++toldBlocks;
+    }
+
+    EXPECT_GT (toldBlocks, (wet.left.size() - steadyStart) / kBlockSize * 9 / 10);
+    EXPECT_LT (largestIdleError, 1.0e-4);
+    EXPECT_LT (largestStepPerBlock, 1.01 * fadeStep) << "fade step " << fadeStep;
+
+    const float steadyDry = largestSecondDifference (dry, steadyStart, switchesStart - 1);
     EXPECT_GT (steadyDry, 5.0e-4f);
     EXPECT_LT (largestSecondDifference (dry, switchesStart, dry.left.size()), 2.2f * steadyDry) << "steady " << steadyDry;
 }
@@ -531,4 +630,296 @@ TEST (ReverbEngineSourceMix, AMovedSourceGlidesToItsNewDryGains)
     }
 
     EXPECT_LT (largestError, 1.0e-6);
+}
+
+//==============================================================================
+namespace
+{
+    /** 20 log10 of the gain of the analog one-pole low-pass w / (s + w) at hz. */
+    double onePoleLowPassDb (double cornerHz, double hz)
+    {
+        return -10.0 * std::log10 (1.0 + (hz / cornerHz) * (hz / cornerHz));
+    }
+
+    /** A recirculating loop: its plain delay in samples, its all-passes (length in
+        samples, coefficient) and what it loses per pass in dB. */
+    struct Loop
+    {
+        double plainSamples;
+        std::vector<std::pair<double, double>> allpasses;
+        double lossDb;
+    };
+
+    /** The T60 that the Schroeder fit (-5 to -25 dB) finds in [lowHz, highHz] on the
+        impulse response of equally fed loops. Each pass of a loop returns the energy
+        at each frequency times the same gain, the pass taking the loop's group delay
+        there: the plain delay plus each all-pass's M (1 - a^2) / (1 + a^2 - 2 a cos wM)
+        (on average M, but spread widely by a large coefficient). So every frequency
+        of every loop holds the same energy and loses 60 dB in its own time, and the
+        band's decay curve is the sum of those exponentials. */
+    double fittedBandDecay (const std::vector<Loop>& loops, double rate, double lowHz, double highHz)
+    {
+        constexpr int frequencies = 400;
+        std::vector<double> t60s;
+
+        for (const auto& loop : loops)
+        {
+            for (int i = 0; i < frequencies; ++i)
+            {
+                const double w = 6.283185307179586 * (lowHz + (highHz - lowHz) * (i + 0.5) / frequencies) / rate;
+                double delay = loop.plainSamples;
+
+                for (const auto& [m, a] : loop.allpasses)
+                    delay += m * (1.0 - a * a) / (1.0 + a * a - 2.0 * a * std::cos (w * m));
+
+                t60s.push_back (60.0 / loop.lossDb * delay / rate);
+            }
+        }
+
+        // equal shares of the spread of decay times, on a coarse time grid
+        std::sort (t60s.begin(), t60s.end());
+        constexpr int shares = 100;
+        constexpr double curveRate = 2000.0;
+        std::vector<double> decayRates;
+
+        for (int j = 0; j < shares; ++j)
+            decayRates.push_back (std::log (1.0e6) / t60s[(size_t) ((j + 0.5) * (double) t60s.size() / shares)]);
+
+        std::vector<float> response ((size_t) (t60s.back() * curveRate), 0.0f), none (response.size(), 0.0f);
+
+        for (size_t n = 0; n < response.size(); ++n)
+        {
+            double power = 0.0;
+
+            for (double k : decayRates)
+                power += k * std::exp (-k * (double) n / curveRate);
+
+            response[n] = (float) std::sqrt (power / curveRate);
+        }
+
+        return reverbtest::schroederDecaySeconds (response, none, curveRate);
+    }
+
+    /** The loop lengths (delay, all-pass) at 44100 Hz of the Spaces sets 0 (left
+        loops, then right), and their loop all-pass coefficient. */
+    struct LoopSet
+    {
+        float delays[14];
+        float allpasses[14];
+        double coefficient;
+    };
+
+    const LoopSet spacesSmallSet0 { { 539, 555, 626, 679, 737, 789, 812, 535, 553, 624, 680, 741, 793, 806 },
+                                    { 409, 427, 469, 528, 573, 673, 608, 413, 429, 471, 527, 569, 669, 614 }, 0.28 };
+    const LoopSet spacesLargeSet0 { { 1098, 1127, 1268, 1381, 1501, 1612, 1642, 1097, 1128, 1267, 1381, 1502, 1610, 1644 },
+                                    { 831, 871, 960, 1076, 1165, 1365, 1248, 831, 870, 961, 1076, 1475, 1280, 1022 }, 0.276 };
+
+    /** The loops of a set, lengths scaled by `scale`, each passing a block more than
+        its delay and all-pass, and losing per pass the gain of a nominal 1600-sample
+        loop at 44100 Hz that decays by 60 dB in bandSeconds, plus dampingDb. */
+    std::vector<Loop> setLoops (const LoopSet& set, double scale, double bandSeconds, double dampingDb, double rate)
+    {
+        const auto ratio = (float) scale * (float) rate / 44100.0f;
+        std::vector<Loop> loops;
+
+        for (int i = 0; i < 14; ++i)
+            loops.push_back ({ (double) (int) (set.delays[i] * ratio) + kBlockSize,
+                               { { (double) (int) (set.allpasses[i] * ratio), set.coefficient } },
+                               60.0 * 1600.0 / (bandSeconds * 44100.0) + dampingDb });
+
+        return loops;
+    }
+
+    /** An algorithm's decay law: settings that give every band the same loop gain
+        (user values, then normalised ones), the Times to try, and the mid-band T60
+        its loops give at a Time and internal rate. */
+    struct DecayLaw
+    {
+        const char* name;
+        int32_t type;
+        std::vector<std::pair<int32_t, float>> settings, normalisedSettings;
+        std::vector<float> times;
+        std::function<double (double time, double rate)> midBandT60;
+    };
+
+    /** The engine's impulse response (wet only) with one algorithm set up. */
+    StereoSignal engineImpulseResponse (int32_t type, float time, const std::vector<std::pair<int32_t, float>>& settings,
+                                        const std::vector<std::pair<int32_t, float>>& normalisedSettings,
+                                        double seconds, float rate)
+    {
+        ReverbEngine engine;
+        engine.prepare (rate, 2, 2);
+        wetOnly (engine);
+        engine.selectAlgorithm (type);
+        const auto moduleId = kFirstAlgorithmModuleId + type;
+        engine.setParameter (moduleId, timeRow (type), time, 0);
+
+        for (const auto& [index, value] : settings)
+            engine.setParameter (moduleId, index, value, 0);
+
+        for (const auto& [index, value] : normalisedSettings)
+            engine.setParameterNormalised (moduleId, index, value, 0);
+
+        runEngine (engine, silence (0.5, rate));
+        auto impulse = silence (seconds, rate);
+        impulse[0] = 1.0f;
+        return runEngine (engine, impulse);
+    }
+}
+
+TEST (ReverbEngineDecay, MidBandDecayFollowsEachAlgorithmsLoopGains)
+{
+    // Each algorithm's T60 at 1 kHz (its response band-passed to 700..1400 Hz, the
+    // Schroeder fit from -5 to -25 dB) against what its loop gains and loop lengths
+    // give, at 44100 Hz, where a loop gain off by a few percent moves the decay by
+    // more than the 2.5 % allowed. Taking each all-pass at its length M, the loops
+    // give:
+    //   Hall: one ring of four sections, each pair passing g1 x g2 (g1 = 1.8 + 7.9
+    //     n^0.4, g2 = 0.002 + 0.099 n^0.2, n the normalised Time), the ring's length
+    //     its 12 elements at b = 1 + 9 Size times their reference lengths, plus the
+    //     block the ring's closing carries: T60 = 60 x length / (-40 log10 (g1 g2)).
+    //   Plate: the two halves in a ring, each half's cross-feed q = 0.001^(0.3 / c)
+    //     with c = 0.8 Time / size factor, each cross-feed a block later than its
+    //     lines: T60 = c / 0.6 x the ring's length = 0.968 x Time at the factor 0.8.
+    //   Room: the two late lines in a ring of 2F + 32 samples, each line losing 40 dB
+    //     per Time seconds of its F: T60 = 1.5 x Time x (1 + 16 / F), 1.502 x Time at
+    //     Size 50 %, plus what the damping low-pass takes per pass.
+    //   Spaces and Source: seven loops a side, each losing the gain of a nominal
+    //     1600-sample loop per pass of its own length L (delay, all-pass and a
+    //     block), so each decays in Time x L / 1600 (Spaces Large: 0.6 Time; Source's
+    //     lengths scaled by 0.3 + 1.3 "Rev Size"), plus what the damping takes.
+    // Each all-pass spreads its loop's group delay around M, so the band holds a
+    // spread of decay times, and the fit finds a mixture of them: fittedBandDecay.
+    // Where the loop gain differs between the bands, the settings make it flat:
+    // Plate's Low and High at 1x, Room's damping at its top (always filtered),
+    // Spaces' and Source's softening at its top and their early reflections off.
+    constexpr float rate = 44100.0f;
+    constexpr double lowBandHz = 700.0, highBandHz = 1400.0, midHz = 1000.0;
+    const std::vector<DecayLaw> laws
+    {
+        { "Hall", 0, {}, {}, { 2.0f, 4.0f }, [=] (double time, double r)
+          {
+              const double n = std::log (time / 0.6) / std::log (20.0 / 0.6);
+              const double g1 = 1.8 + 7.9 * std::pow (n, 0.4), g2 = 0.002 + 0.099 * std::pow (n, 0.2);
+              const double b = r / 44100.0 * (1.0 + 9.0 * 0.5);
+              auto at = [b] (double length) { return (double) (int) (length * b); };
+              const Loop ring { at (423) + at (761) + at (581) + 2 + at (443) - 1 + at (837) + at (547) - 32 + kBlockSize,
+                                { { at (428), 0.56 }, { at (129), 0.56 }, { at (228), 0.56 },
+                                  { at (285), 0.56 }, { at (269), 0.56 }, { at (226), 0.56 } },
+                                -40.0 * std::log10 (g1 * g2) };
+              return fittedBandDecay ({ ring }, r, lowBandHz, highBandHz);
+          } },
+        { "Plate", 1, { { PlateReverb::lowParameter, 1.0f }, { PlateReverb::highParameter, 1.0f } }, {}, { 2.0f, 5.0f },
+          [=] (double time, double r)
+          {
+              const double factor = 0.8, c = 0.8 * time / factor;
+              auto at = [=] (double length) { return (double) (int) (length * factor * r / 29800.0); };
+              const Loop ring { at (4217) + at (3163) + at (4453) + at (3720) + 2 * kBlockSize,
+                                { { at (908), 0.7 }, { at (2656), 0.5 }, { at (670), 0.7 }, { at (1800), 0.5 } },
+                                2.0 * 60.0 * 0.3 / c };
+              return fittedBandDecay ({ ring }, r, lowBandHz, highBandHz);
+          } },
+        { "Room", 2, { { RoomReverb::dampingParameter, 18000.0f } }, {}, { 1.5f, 3.0f }, [=] (double time, double r)
+          {
+              const double x = r / 44100.0 * (4.0 + 36.0 * 0.5) / 20.0;
+              const double f = (double) (int) (12000.0 * x);
+              const Loop ring { 2.0 * f + kBlockSize, {}, 2.0 * 40.0 * (f / r) / time - 2.0 * onePoleLowPassDb (18000.0, midHz) };
+              return fittedBandDecay ({ ring }, r, lowBandHz, highBandHz);
+          } },
+        { "Spaces Small", 4, { { SpacesReverb::hiSoftenIndex, -50.0f } }, { { SpacesReverb::earlyLevelIndex, 0.0f } }, { 3.0f, 6.0f },
+          [=] (double time, double r)
+          {
+              return fittedBandDecay (setLoops (spacesSmallSet0, 1.0, time, -onePoleLowPassDb (24000.0, midHz), r), r, lowBandHz, highBandHz);
+          } },
+        { "Spaces Large", 5, { { SpacesReverb::hiSoftenIndex, -50.0f } }, { { SpacesReverb::earlyLevelIndex, 0.0f } }, { 1.0f, 3.0f, 6.0f },
+          [=] (double time, double r)
+          {
+              return fittedBandDecay (setLoops (spacesLargeSet0, 1.0, 0.6 * time, -onePoleLowPassDb (24000.0, midHz), r), r, lowBandHz, highBandHz);
+          } },
+        { "Source", 6, { { SourceReverb::highSoften, -50.0f } }, { { SourceReverb::earlyLevel, 0.0f } }, { 1.0f, 2.0f, 4.0f },
+          [=] (double time, double r)
+          {
+              return fittedBandDecay (setLoops (spacesLargeSet0, 0.3 + 1.3 * 0.5, time, -onePoleLowPassDb (24000.0, midHz), r), r, lowBandHz, highBandHz);
+          } },
+    };
+
+    auto midBand = [=] (const std::vector<float>& x)
+    {
+        return reverbtest::filtered (reverbtest::filtered (x, rate, [=] (Biquad& f) { f.designHighPass ((float) lowBandHz, 1.42f); }),
+                                     rate, [=] (Biquad& f) { f.designLowPass ((float) highBandHz, 1.42f); });
+    };
+
+    for (const auto& law : laws)
+    {
+        for (const float time : law.times)
+        {
+            SCOPED_TRACE (testing::Message() << law.name << ", Time " << time);
+            const double expected = law.midBandT60 ((double) time, (double) rate);
+            const auto response = engineImpulseResponse (law.type, time, law.settings, law.normalisedSettings,
+                                                         0.9 * expected + 0.4, rate);
+            const double measured = reverbtest::schroederDecaySeconds (midBand (response.left), midBand (response.right), (double) rate);
+            std::printf ("%s Time %g: mid-band T60 %.4f s, from the loops %.4f s\n", law.name, (double) time, measured, expected);
+            EXPECT_NEAR (measured / expected, 1.0, 0.025);
+        }
+    }
+}
+
+TEST (ReverbEngineDecay, InverseSwellsToItsLongestTapAndStops)
+{
+    // Inverse does not recirculate: an impulse reaches the output through the
+    // predelay, the two all-passes, an early tap and an output tap, so the response
+    // ends where the longest of those paths does, and its output taps' gains rise
+    // with their delay (to 2 at the last, read twice), so it swells to the end and
+    // stops. Time scales every length by x = (4 + 36 n) / 20, n the normalised
+    // Time. Diffusion 0 makes the all-passes plain delays, Spin 100 % keeps the
+    // sweep of the swept early taps at one sample, and the band filter is opened
+    // to 720..18000 Hz so that it rings for well under a millisecond.
+    constexpr float rate = 44100.0f;
+    const std::vector<std::pair<int32_t, float>> settings { { InverseReverb::diffusionParameter, 0.0f },
+                                                             { InverseReverb::spinParameter, 100.0f },
+                                                             { InverseReverb::lowParameter, 720.0f },
+                                                             { InverseReverb::highParameter, 18000.0f } };
+
+    for (const float time : { 0.2f, 0.6f, 1.4f })
+    {
+        SCOPED_TRACE (testing::Message() << "Time " << time);
+        const auto response = engineImpulseResponse (3, time, settings, {}, 1.2, rate);
+        const auto& left = response.left;
+
+        // Into the left output, after the 50 ms predelay: the longest path takes the
+        // left input's all-passes (224, 369), its early line's tap 9 (5449) and the
+        // left long line's last tap (15382); the shortest the right input's
+        // all-passes (194, 304), its early line's tap 0 into the left sum (121) and
+        // the right long line's first tap into the left output (2612).
+        const float x = (4.0f + 36.0f * std::log (time / 0.1f) / std::log (15.0f)) / 20.0f;
+        auto at = [x] (float length) { return (size_t) (int) (length * x); };
+        const size_t startLeft = 2205 + at (224) + at (369), startRight = 2205 + at (194) + at (304);
+        const size_t first = startRight + at (121) + at (2612), last = startLeft + at (5449) + at (15382);
+        const size_t beforeLastTap = startLeft + at (5449) + at (13137);
+
+        size_t loudest = 0, lastHeard = 0;
+
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::fabs (left[i]) > std::fabs (left[loudest]))
+                loudest = i;
+
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::fabs (left[i]) > 1.0e-3f * std::fabs (left[loudest]))
+                lastHeard = i;
+
+        const auto millisecond = (size_t) (0.001f * rate);
+        const StereoSignal leftOnly { left, std::vector<float> (left.size(), 0.0f) };
+        const double total = reverbtest::energy (leftOnly, 0, left.size());
+        const size_t middle = (first + last) / 2;
+        std::printf ("Inverse Time %g: swell %zu..%zu expected, loudest at %zu, last heard at %zu\n",
+                     (double) time, first, last, loudest, lastHeard);
+        // (the band filter rings on for about a millisecond and a half above 1e-3)
+        EXPECT_GE (lastHeard, last);
+        EXPECT_LE (lastHeard, last + 2 * millisecond);
+        EXPECT_GT (loudest, beforeLastTap);
+        EXPECT_LE (loudest, last);
+        EXPECT_LT (reverbtest::energy (leftOnly, 0, first), 1.0e-9 * total);
+        EXPECT_LT (reverbtest::energy (leftOnly, last + 3 * millisecond, left.size()), 1.0e-9 * total);
+        EXPECT_GT (reverbtest::energy (leftOnly, middle, last + millisecond), 10.0 * reverbtest::energy (leftOnly, first, middle));
+    }
 }
