@@ -53,7 +53,7 @@ void CustomStandaloneFilterApplication::shutdown()
     // hold JUCE's clean-up too: the process ends here, its settings written.
     if (StandaloneFilterWindow::wasDeviceManagerLeftToAudioLibrary())
     {
-        ApplicationSettings::getInstance()->saveIfNeeded();
+        ApplicationSettings::getInstance()->saveAtExit();
         std::_Exit (0);
     }
 }

@@ -48,11 +48,21 @@ void initialiseFirstInstance()
         preferences->setPropertiesFile (&file);
 
         // Said once, here: the broken file is kept for the user, the defaults go on.
-        if (const auto& broken = preferences->getSetAsideFile(); broken != juce::File())
+        if (const auto& unreadable = preferences->getUnreadableFile(); unreadable != juce::File())
+        {
+            const auto& copy = preferences->getSetAsideFile();
             UserPrompts::notify ("Preferences error",
-                                 "The preferences file could not be read:\n" + file.getFullPathName()
-                                     + "\nIt is kept as " + broken.getFullPathName()
-                                     + "\nThe preferences start again from their defaults.");
+                                 "The preferences file could not be read:\n" + unreadable.getFullPathName()
+                                     + (copy != juce::File() ? "\nIt is kept as " + copy.getFullPathName()
+                                                                   + "\nThe preferences start again from their defaults."
+                                                             : "\nIt cannot be moved aside and is left as it is."
+                                                               "\nThe preferences start from their defaults and are not saved in this session."));
+        }
+
+        preferences->setWriteFailureHandler ([] (const juce::Result& failure)
+        {
+            UserPrompts::notify ("Storage error", failure.getErrorMessage() + "\nThe preferences are not saved.");
+        });
     }
 
     shared->setTooltipsEnabled (true);

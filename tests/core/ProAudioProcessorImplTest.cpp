@@ -396,7 +396,9 @@ TEST_F (ProcessorFixture, ACorruptPreferencesFileIsKeptBesideAndSaidOnce)
     core().addActionListener (&log);
 
     EXPECT_EQ (prompts, juce::StringArray ({ "Preferences error" }));
-    EXPECT_EQ (file.getSiblingFile ("preferences.xml.broken").loadFileAsString(), truncated);
+    const auto copy = SharedRes::getInstance()->getPreferences()->getSetAsideFile();
+    EXPECT_TRUE (copy.getFileName().startsWith ("preferences.xml.broken-")) << copy.getFullPathName();
+    EXPECT_EQ (copy.loadFileAsString(), truncated);
     EXPECT_TRUE (SharedRes::getInstance()->getPreferences()->getShowTooltips());
     EXPECT_TRUE (file.loadFileAsString().contains ("showTooltips"));
 
