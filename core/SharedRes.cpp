@@ -9,6 +9,7 @@
 #include "core/Sorvane1PresetImporter.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
+#include "kelvjuce/CheckedFileWriter.h"
 #include "kelvjuce/gui/FilmStripLookAndFeels.h"
 
 #include <atomic>
@@ -225,8 +226,10 @@ void SharedRes::seedUserPresets()
 
     // Copy beside the target, check the copy, then rename it: "presets.db" appears complete or not at all.
     juce::TemporaryFile copy (target);
+    juce::MemoryBlock factoryBytes;
 
-    if (! factoryFile.copyFileTo (copy.getFile()))
+    if (! factoryFile.loadFileAsData (factoryBytes)
+        || kelvjuce::writeFileChecked (copy.getFile(), factoryBytes.getData(), factoryBytes.getSize()).failed())
         return;
 
     if (! isUsableFactoryDatabase (copy.getFile()))

@@ -6,6 +6,7 @@
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
 #include "engine/AlignedMemory.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProductFolders.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -380,6 +381,27 @@ TEST_F (ProcessorFixture, AnEngineShortOfMemoryIsSaidOnceWhenPrepared)
     starved->prepareToPlay (96000.0, 256);
     takeMessages();
     EXPECT_EQ (prompts, juce::StringArray ({ "Audio engine error" }));
+}
+
+// As on a full disk: the preferences file keeps what it had, and the user is told once,
+// not at every change.
+TEST_F (ProcessorFixture, APreferencesWriteThatFailsKeepsTheFileAndIsToldOnce)
+{
+    const auto file = SharedRes::getInstance()->getPreferencesFile();
+    auto* preferences = SharedRes::getInstance()->getPreferences();
+    const auto before = file.loadFileAsString();
+    ASSERT_GT (before.length(), 1024);
+    prompts.clear();
+
+    const auto told = testsupport::runWithFileSizeLimit (1024, [&]
+    {
+        preferences->setShowTooltips (! preferences->getShowTooltips());
+        preferences->setConfirmLosingChanges (! preferences->getConfirmLosingChanges());
+        return prompts.joinIntoString ("|");
+    });
+
+    EXPECT_EQ (told, "Storage error");
+    EXPECT_EQ (file.loadFileAsString(), before);
 }
 
 TEST_F (ProcessorFixture, ACorruptPreferencesFileIsKeptBesideAndSaidOnce)

@@ -1,14 +1,10 @@
 #include "kelvjuce/CheckedFileWriter.h"
 #include "kelvjuce/CheckedPropertiesFile.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -22,45 +18,6 @@ juce::MemoryBlock makeBytes (size_t size, int seed)
         bytes[i] = (char) random.nextInt (256);
 
     return bytes;
-}
-
-/** Runs the action in a child process whose files may not grow past limitBytes (writes
-    past it fail with EFBIG, SIGXFSZ ignored), and returns the text the action returned. */
-template <typename Action>
-juce::String runWithFileSizeLimit (rlim_t limitBytes, Action action)
-{
-    int channel[2];
-
-    if (::pipe (channel) != 0)
-        return "<no pipe>";
-
-    const pid_t child = ::fork();
-
-    if (child == 0)
-    {
-        ::close (channel[0]);
-        std::signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit { limitBytes, limitBytes };
-        const juce::String text = ::setrlimit (RLIMIT_FSIZE, &limit) == 0 ? action() : juce::String ("<no limit>");
-        const auto written = ::write (channel[1], text.toRawUTF8(), text.getNumBytesAsUTF8());
-        ::_exit (written == (ssize_t) text.getNumBytesAsUTF8() ? 0 : 1);
-    }
-
-    ::close (channel[1]);
-    juce::MemoryOutputStream text;
-    char buffer[512];
-
-    for (ssize_t n; (n = ::read (channel[0], buffer, sizeof (buffer))) > 0;)
-        text.write (buffer, (size_t) n);
-
-    ::close (channel[0]);
-    int status = 0;
-    ::waitpid (child, &status, 0);
-
-    if (child < 0 || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-        return "<child failed>";
-
-    return text.toString();
 }
 
 class CheckedFileWriterTest : public ::testing::Test
@@ -139,7 +96,7 @@ TEST_F (CheckedFileWriterTest, WriteBeyondTheFileSizeLimitKeepsTheOldFile)
 
     for (const auto& c : cases)
     {
-        const auto message = runWithFileSizeLimit (c.limitBytes, [&]
+        const auto message = testsupport::runWithFileSizeLimit (c.limitBytes, [&]
         {
             const auto bytes = makeBytes (c.size, 2);
             const auto result = kelvjuce::writeFileChecked (target, bytes.getData(), bytes.getSize());
@@ -282,7 +239,7 @@ TEST_F (CheckedFileWriterTest, PropertiesFileTellsTheFirstFailedWriteOnce)
     ASSERT_TRUE (target.loadFileAsData (old));
     ASSERT_GT (old.getSize(), 2000u);
 
-    const auto told = runWithFileSizeLimit (1024, [&]
+    const auto told = testsupport::runWithFileSizeLimit (1024, [&]
     {
         juce::String text;
         kelvjuce::CheckedPropertiesFile file (target, options);
