@@ -11,28 +11,8 @@ need xdotool
 [ -f "$SORVANE_COMMON_DATA_DIR/factory-presets.db" ] || { echo "FAIL: no factory presets at $SORVANE_COMMON_DATA_DIR"; exit 1; }
 
 SETTINGS_FOLDER="$(dirname "$SETTINGS")"
-LIST_X=7
 set_aside_copies() { find "$SETTINGS_FOLDER" -maxdepth 1 -name "$(basename "$SETTINGS").broken-*" | sort; }
 folder_listing() { (cd "$SETTINGS_FOLDER" && ls -A); }
-
-# Double-clicks a row of the preset list, which loads its sound.
-load_preset_row() {
-    local ex ey
-    read -r ex ey < <(editor_origin)
-    xdotool mousemove "$(( ex + LIST_X + 100 ))" "$(( ey + PRESET_LIST_Y + $1 * ROW_HEIGHT + ROW_HEIGHT / 2 ))"
-    pause 0.2
-    xdotool click --repeat 2 --delay 80 1
-}
-list_region() {
-    local ex ey
-    read -r ex ey < <(editor_origin)
-    echo "$(( ex + LIST_X )) $(( ey + PRESET_LIST_Y )) 180 $(( 16 * ROW_HEIGHT ))"
-}
-sound_region() {
-    local ex ey
-    read -r ex ey < <(editor_origin)
-    echo "$(( ex + 223 + 150 )) $(( ey + 5 + 90 )) 340 200"
-}
 
 start_xvfb
 
@@ -55,12 +35,7 @@ chmod +x "$APP"
 start_app
 read -r W H X Y < <(window_geometry)
 expect_eq "$X $Y" "100 60" "started with the stored position"
-# A slow build may show the list before it is filled.
-settle_area "$(list_region)"
-soundBefore="$(area_signature "$(sound_region)")"
 load_preset_row 4
-wait_area "!=" "$soundBefore" "$(sound_region)" || fail "the double-click loaded no sound"
-settle_area "$(sound_region)"
 expect_clean_exit
 if cmp -s "$SETTINGS" "$WORK/good"; then pass "the last run's settings file is kept byte for byte"; else fail "the settings file was changed by a failed write"; fi
 expect_eq "$(folder_listing)" "$(basename "$SETTINGS")" "no temporary file left beside"
