@@ -55,7 +55,7 @@ juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
 
 bool ApplicationSettings::isReadableFile (const juce::File& file)
 {
-    return ! file.exists() || kelvjuce::CheckedPropertiesFile::isCompleteBinaryFile (file, maxFileBytes);
+    return ! file.existsAsFile() || kelvjuce::CheckedPropertiesFile::isCompleteBinaryFile (file, maxFileBytes);
 }
 
 void ApplicationSettings::openStorage()

@@ -42,7 +42,7 @@ public:
     /** Most the settings file may hold: the stored sound is at most a few megabytes of text. */
     static constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
 
-    /** True for a missing file, and for one in the plain binary form this program writes
+    /** True when no file is there, and for one in the plain binary form this program writes
         (JUCE's "PROP"), whole and within maxFileBytes. An empty or cut-short file is not:
         it would read as no settings at all. JUCE would also read its compressed form,
         which unpacks to any size whatever the file's, and its XML form, without the guard
