@@ -44,6 +44,14 @@ void initialiseFirstInstance()
 
     if (auto* preferences = shared->getPreferences())
     {
+        // A disk that stops taking writes is told once, at the first write that fails (the
+        // attach itself writes missing keys); a folder already told unwritable needs no more.
+        if (shared->isUserDataFolderWritable())
+            preferences->setWriteFailureHandler ([] (const juce::Result& failure)
+            {
+                UserPrompts::notify ("Storage error", failure.getErrorMessage() + "\nThe preferences are not saved.");
+            });
+
         const auto file = shared->getPreferencesFile();
         preferences->setPropertiesFile (&file);
 
@@ -58,11 +66,6 @@ void initialiseFirstInstance()
                                                              : "\nIt cannot be moved aside and is left as it is."
                                                                "\nThe preferences start from their defaults and are not saved in this session."));
         }
-
-        preferences->setWriteFailureHandler ([] (const juce::Result& failure)
-        {
-            UserPrompts::notify ("Storage error", failure.getErrorMessage() + "\nThe preferences are not saved.");
-        });
     }
 
     shared->setTooltipsEnabled (true);

@@ -186,9 +186,9 @@ void SharedRes::prepareUserDataFolder()
 
     // A folder that cannot be written (a read-only ~/.config) keeps nothing of this session: said
     // once, unless the user has just chosen to keep a file in its place.
-    const bool writable = userDataFolder.isDirectory() && userDataFolder.hasWriteAccess();
+    userDataFolderWritable = userDataFolder.isDirectory() && userDataFolder.hasWriteAccess();
 
-    if (! writable && ! keptFileInTheWay)
+    if (! userDataFolderWritable && ! keptFileInTheWay)
         UserPrompts::notify (storageErrorTitle,
                              "The folder for presets and preferences cannot be written:\n" + userDataFolder.getFullPathName()
                                  + "\nPresets, preferences and settings of this session are not saved.");
