@@ -79,9 +79,9 @@ private:
     template <typename ValueType, typename Reader>
     bool syncValue (ValueType& value, const juce::String& key, Reader read);
 
+    std::function<void (const juce::Result&)> writeFailureHandler;   // before the file, which may call it as it goes
     std::unique_ptr<CheckedPropertiesFile> properties;
     juce::File unreadableFile, setAsideFile;
-    std::function<void (const juce::Result&)> writeFailureHandler;
 
     JUCE_DECLARE_NON_COPYABLE (PreferencesManagerBase)
 };
