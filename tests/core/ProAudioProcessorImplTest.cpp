@@ -393,14 +393,14 @@ TEST_F (ProcessorFixture, APreferencesWriteThatFailsKeepsTheFileAndIsToldOnce)
     ASSERT_GT (before.length(), 1024);
     prompts.clear();
 
-    const auto told = testsupport::runWithFileSizeLimit (1024, [&]
     {
+        const testsupport::ScopedFileSizeLimit limit (1024);
+        ASSERT_TRUE (limit.isActive());
         preferences->setShowTooltips (! preferences->getShowTooltips());
         preferences->setConfirmLosingChanges (! preferences->getConfirmLosingChanges());
-        return prompts.joinIntoString ("|");
-    });
+    }
 
-    EXPECT_EQ (told, "Storage error");
+    EXPECT_EQ (prompts, juce::StringArray ({ "Storage error" }));
     EXPECT_EQ (file.loadFileAsString(), before);
 }
 

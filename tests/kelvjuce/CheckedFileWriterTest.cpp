@@ -96,12 +96,16 @@ TEST_F (CheckedFileWriterTest, WriteBeyondTheFileSizeLimitKeepsTheOldFile)
 
     for (const auto& c : cases)
     {
-        const auto message = testsupport::runWithFileSizeLimit (c.limitBytes, [&]
+        const auto bytes = makeBytes (c.size, 2);
+        juce::String message ("<written>");
+
         {
-            const auto bytes = makeBytes (c.size, 2);
-            const auto result = kelvjuce::writeFileChecked (target, bytes.getData(), bytes.getSize());
-            return result.failed() ? result.getErrorMessage() : juce::String ("<written>");
-        });
+            const testsupport::ScopedFileSizeLimit limit (c.limitBytes);
+            ASSERT_TRUE (limit.isActive());
+
+            if (const auto result = kelvjuce::writeFileChecked (target, bytes.getData(), bytes.getSize()); result.failed())
+                message = result.getErrorMessage();
+        }
 
         SCOPED_TRACE (c.size);
         EXPECT_TRUE (message.startsWith (target.getFullPathName() + " could not be written: ")) << message;
@@ -239,15 +243,16 @@ TEST_F (CheckedFileWriterTest, PropertiesFileTellsTheFirstFailedWriteOnce)
     ASSERT_TRUE (target.loadFileAsData (old));
     ASSERT_GT (old.getSize(), 2000u);
 
-    const auto told = testsupport::runWithFileSizeLimit (1024, [&]
+    juce::String told;
+
     {
-        juce::String text;
+        const testsupport::ScopedFileSizeLimit limit (1024);
+        ASSERT_TRUE (limit.isActive());
         kelvjuce::CheckedPropertiesFile file (target, options);
-        file.onWriteFailed = [&text] (const juce::Result& failure) { text << failure.getErrorMessage() << "|"; };
+        file.onWriteFailed = [&told] (const juce::Result& failure) { told << failure.getErrorMessage() << "|"; };
         file.setValue ("key", juce::String::repeatedString ("w", 2000));
         file.setValue ("other", "1");
-        return text;
-    });
+    }
 
     EXPECT_EQ (juce::StringArray::fromTokens (told, "|", "").size(), 2) << told;   // one message, then the empty end
     EXPECT_TRUE (told.startsWith (target.getFullPathName() + " could not be written")) << told;

@@ -1,52 +1,47 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace testsupport
 {
 
-/** Runs the action in a child process whose files may not grow past limitBytes, as on a
-    full disk: writes past it fail with EFBIG (SIGXFSZ is ignored). Returns the text the
-    action returned, or a text in <angle brackets> when the child could not run it. */
-template <typename Action>
-juce::String runWithFileSizeLimit (rlim_t limitBytes, Action action)
+/** While it lives, no file of the process may grow past limitBytes, as on a full disk:
+    writes past it fail with EFBIG (SIGXFSZ is ignored meanwhile). Only the soft limit is
+    lowered, so the old one comes back whoever runs the test. isActive() tells whether
+    the limit could be set. */
+class ScopedFileSizeLimit
 {
-    int channel[2];
-
-    if (::pipe (channel) != 0)
-        return "<no pipe>";
-
-    const pid_t child = ::fork();
-
-    if (child == 0)
+public:
+    explicit ScopedFileSizeLimit (rlim_t limitBytes)
     {
-        ::close (channel[0]);
-        std::signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit { limitBytes, limitBytes };
-        const juce::String text = ::setrlimit (RLIMIT_FSIZE, &limit) == 0 ? action() : juce::String ("<no limit>");
-        const auto written = ::write (channel[1], text.toRawUTF8(), text.getNumBytesAsUTF8());
-        ::_exit (written == (ssize_t) text.getNumBytesAsUTF8() ? 0 : 1);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+        if (::getrlimit (RLIMIT_FSIZE, &previous) == 0)
+        {
+            rlimit lowered = previous;
+            lowered.rlim_cur = limitBytes;
+            active = ::setrlimit (RLIMIT_FSIZE, &lowered) == 0;
+        }
     }
 
-    ::close (channel[1]);
-    juce::MemoryOutputStream text;
-    char buffer[512];
+    ~ScopedFileSizeLimit()
+    {
+        if (active)
+            ::setrlimit (RLIMIT_FSIZE, &previous);
 
-    for (ssize_t n; (n = ::read (channel[0], buffer, sizeof (buffer))) > 0;)
-        text.write (buffer, (size_t) n);
+        std::signal (SIGXFSZ, previousHandler);
+    }
 
-    ::close (channel[0]);
-    int status = 0;
+    bool isActive() const noexcept      { return active; }
 
-    if (child < 0 || ::waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-        return "<child failed>";
+    ScopedFileSizeLimit (const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator= (const ScopedFileSizeLimit&) = delete;
 
-    return text.toString();
-}
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = SIG_DFL;
+    bool active = false;
+};
 
 } // namespace testsupport
