@@ -2,13 +2,38 @@
 
 #include "core/DataFolders.h"
 #include "core/ProductConstants.h"
+#include "core/UserPrompts.h"
+#include "kelvjuce/CheckedFileWriter.h"
+#include "kelvjuce/CheckedPropertiesFile.h"
+
+#include <iostream>
 
 JUCE_IMPLEMENT_SINGLETON (ApplicationSettings)
+
+namespace
+{
+    constexpr const char* notSavedText = "The window position, audio set-up and sound of this session are not saved.";
+
+    /** Tells the user once the main window is up, and on standard error at once. */
+    void tellLater (const juce::String& title, const juce::String& message)
+    {
+        std::cerr << title << ": " << message << std::endl;
+        juce::MessageManager::callAsync ([title, message] { UserPrompts::notify (title, message); });
+    }
+}
 
 ApplicationSettings::ApplicationSettings() = default;
 
 ApplicationSettings::~ApplicationSettings()
 {
+    stopTimer();
+
+    if (opened)
+    {
+        saveAtExit();
+        getUserSettings()->removeChangeListener (this);
+    }
+
     clearSingletonInstance();
 }
 
@@ -30,28 +55,69 @@ juce::PropertiesFile::Options ApplicationSettings::getStorageOptions()
 
 bool ApplicationSettings::isReadableFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() == 0)
-        return true;
-
-    if (file.getSize() > maxFileBytes)
-        return false;
-
-    juce::FileInputStream stream (file);
-    return stream.openedOk() && stream.readInt() == (int) juce::ByteOrder::makeInt ('P', 'R', 'O', 'P');
+    return ! file.existsAsFile() || kelvjuce::CheckedPropertiesFile::isCompleteBinaryFile (file, maxFileBytes);
 }
 
 void ApplicationSettings::openStorage()
 {
     auto storage = getStorageOptions();
-    const auto file = storage.getDefaultFile();
+    settingsFile = storage.getDefaultFile();
+    millisecondsBeforeSaving = storage.millisecondsBeforeSaving;
 
-    // A file that cannot be moved aside either is neither read nor replaced: this run keeps
-    // its settings in memory only, in a folder that does not exist.
-    if (! isReadableFile (file) && ! file.moveFileTo (file.getSiblingFile (file.getFileName() + ".broken")))
+    if (! isReadableFile (settingsFile))
     {
-        storage.folderName = file.getSiblingFile ("unreadable-settings-not-used").getFullPathName();
-        storage.doNotSave = true;
+        const auto copy = kelvjuce::setAsideUnreadableFile (settingsFile);
+        const auto found = "The settings file could not be read:\n" + settingsFile.getFullPathName() + "\n";
+
+        if (copy != juce::File())
+        {
+            tellLater ("Settings error", found + "It is kept as " + copy.getFullPathName()
+                                             + "\nThe window position, audio set-up and sound start again from their defaults.");
+        }
+        else
+        {
+            // Neither read nor replaced: this run keeps its settings in memory only, in a
+            // folder that does not exist.
+            tellLater ("Settings error", found + "It cannot be moved aside and is left as it is.\n" + notSavedText);
+            storage.folderName = settingsFile.getSiblingFile ("unreadable-settings-not-used").getFullPathName();
+            settingsFile = juce::File();
+        }
     }
 
+    // JUCE's own save would put a file cut short by a full disk in place of the good one.
+    storage.doNotSave = true;
     setStorageParameters (storage);
+    getUserSettings()->addChangeListener (this);
+    opened = true;
+}
+
+juce::Result ApplicationSettings::saveIfChanged()
+{
+    if (! opened || settingsFile == juce::File() || ! getUserSettings()->needsToBeSaved())
+        return juce::Result::ok();
+
+    return kelvjuce::CheckedPropertiesFile::writeChecked (*getUserSettings(), juce::PropertiesFile::storeAsBinary);
+}
+
+void ApplicationSettings::saveAtExit()
+{
+    if (const auto result = saveIfChanged(); result.failed())
+        std::cerr << "Storage error: " << result.getErrorMessage() << "\n" << notSavedText << std::endl;
+}
+
+void ApplicationSettings::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    startTimer (millisecondsBeforeSaving);
+}
+
+void ApplicationSettings::timerCallback()
+{
+    stopTimer();
+    const auto result = saveIfChanged();
+
+    // Told once while the disk stays full; the next change tries again.
+    if (result.failed() && ! lastWriteFailed)
+        UserPrompts::notify ("Storage error", result.getErrorMessage() + "\n" + notSavedText);
+
+    lastWriteFailed = result.failed();
 }

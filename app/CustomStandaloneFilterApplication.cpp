@@ -54,7 +54,7 @@ void CustomStandaloneFilterApplication::shutdown()
     // JUCE's clean-up too: the process ends here, its settings written.
     if (AudioLibraryWorker::isAudioLibraryStuck())
     {
-        ApplicationSettings::getInstance()->saveIfNeeded();
+        ApplicationSettings::getInstance()->saveAtExit();
         std::_Exit (0);
     }
 }

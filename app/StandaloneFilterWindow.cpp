@@ -5,6 +5,7 @@
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
+#include "kelvjuce/CheckedFileWriter.h"
 #include "kelvjuce/XmlGuard.h"
 
 namespace
@@ -349,7 +350,7 @@ void StandaloneFilterWindow::saveState()
     juce::MemoryBlock state;
     filter->getStateInformation (state);
 
-    if (! chooser.getResult().replaceWithData (state.getData(), state.getSize()))
+    if (kelvjuce::writeFileChecked (chooser.getResult(), state.getData(), state.getSize()).failed())
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
                                            TRANS ("Couldn't write to the specified file!"));
 }

@@ -44,15 +44,28 @@ void initialiseFirstInstance()
 
     if (auto* preferences = shared->getPreferences())
     {
+        // A disk that stops taking writes is told once, at the first write that fails (the
+        // attach itself writes missing keys); a folder already told unwritable needs no more.
+        if (shared->isUserDataFolderWritable())
+            preferences->setWriteFailureHandler ([] (const juce::Result& failure)
+            {
+                UserPrompts::notify ("Storage error", failure.getErrorMessage() + "\nThe preferences are not saved.");
+            });
+
         const auto file = shared->getPreferencesFile();
         preferences->setPropertiesFile (&file);
 
         // Said once, here: the broken file is kept for the user, the defaults go on.
-        if (const auto& broken = preferences->getSetAsideFile(); broken != juce::File())
+        if (const auto& unreadable = preferences->getUnreadableFile(); unreadable != juce::File())
+        {
+            const auto& copy = preferences->getSetAsideFile();
             UserPrompts::notify ("Preferences error",
-                                 "The preferences file could not be read:\n" + file.getFullPathName()
-                                     + "\nIt is kept as " + broken.getFullPathName()
-                                     + "\nThe preferences start again from their defaults.");
+                                 "The preferences file could not be read:\n" + unreadable.getFullPathName()
+                                     + (copy != juce::File() ? "\nIt is kept as " + copy.getFullPathName()
+                                                                   + "\nThe preferences start again from their defaults."
+                                                             : "\nIt cannot be moved aside and is left as it is."
+                                                               "\nThe preferences start from their defaults and are not saved in this session."));
+        }
     }
 
     shared->setTooltipsEnabled (true);

@@ -10,6 +10,7 @@
 #include "core/Sorvane1PresetImporter.h"
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
+#include "kelvjuce/CheckedFileWriter.h"
 #include "kelvjuce/gui/FilmStripLookAndFeels.h"
 
 #include <atomic>
@@ -186,9 +187,9 @@ void SharedRes::prepareUserDataFolder()
 
     // A folder that cannot be written (a read-only ~/.config) keeps nothing of this session: said
     // once, unless the user has just chosen to keep a file in its place.
-    const bool writable = userDataFolder.isDirectory() && userDataFolder.hasWriteAccess();
+    userDataFolderWritable = userDataFolder.isDirectory() && userDataFolder.hasWriteAccess();
 
-    if (! writable && ! keptFileInTheWay)
+    if (! userDataFolderWritable && ! keptFileInTheWay)
         UserPrompts::notify (storageErrorTitle,
                              "The folder for presets and preferences cannot be written:\n" + userDataFolder.getFullPathName()
                                  + "\nPresets, preferences and settings of this session are not saved.");
@@ -226,8 +227,10 @@ void SharedRes::seedUserPresets()
 
     // Copy beside the target, check the copy, then rename it: "presets.db" appears complete or not at all.
     juce::TemporaryFile copy (target);
+    juce::MemoryBlock factoryBytes;
 
-    if (! factoryFile.copyFileTo (copy.getFile()))
+    if (! factoryFile.loadFileAsData (factoryBytes)
+        || kelvjuce::writeFileChecked (copy.getFile(), factoryBytes.getData(), factoryBytes.getSize()).failed())
         return;
 
     if (! isUsableFactoryDatabase (copy.getFile()))

@@ -42,6 +42,11 @@ public:
     /** Per-user data folder: holds "presets.db" and "preferences.xml". */
     const juce::File& getUserDataFolder() const noexcept            { return userDataFolder; }
 
+    /** False when the user data folder could not be made or written at start: the user has
+        then been told (or chose to keep a file in its place), and a failed write of a file
+        in it needs no second notice. */
+    bool isUserDataFolderWritable() const noexcept                  { return userDataFolderWritable; }
+
     /** Read-only install data folder: holds "factory-presets.db" and the manual. */
     const juce::File& getCommonDataFolder() const noexcept          { return commonDataFolder; }
 
@@ -99,6 +104,7 @@ private:
     std::unique_ptr<kelvjuce::PresetManager> presetManager;
     std::unique_ptr<PreferencesManager> preferences;
     juce::File userDataFolder;
+    bool userDataFolderWritable = false;
     juce::File commonDataFolder;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     kelvjuce::WindowEventDrain windowEventDrain;

@@ -1,5 +1,6 @@
 #include "kelvjuce/PreferencesManagerBase.h"
 
+#include "kelvjuce/CheckedFileWriter.h"
 #include "kelvjuce/XmlGuard.h"
 
 namespace kelvjuce
@@ -27,23 +28,37 @@ bool PreferencesManagerBase::isReadableFile (const juce::File& file)
 void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
 {
     properties.reset();
+    unreadableFile = juce::File();
     setAsideFile = juce::File();
 
     if (file == nullptr)
         return;
 
     // JUCE's reader would take an unreadable file for an empty one, and the first write
-    // would replace it: keep it beside instead. An empty file holds nothing to keep.
+    // would replace it: keep it beside instead. An empty file holds nothing to keep. One
+    // that cannot be moved is neither read nor written: the preferences of this run stay
+    // in memory.
     if (file->existsAsFile() && file->getSize() > 0 && ! isReadableFile (*file))
     {
-        const auto broken = file->getSiblingFile (file->getFileName() + ".broken");
+        unreadableFile = *file;
+        setAsideFile = setAsideUnreadableFile (*file);
 
-        if (file->moveFileTo (broken))
-            setAsideFile = broken;
+        if (setAsideFile == juce::File())
+            return;
     }
 
-    properties = std::make_unique<juce::PropertiesFile> (*file, getFileOptions());
+    properties = std::make_unique<CheckedPropertiesFile> (*file, getFileOptions());
+    properties->onWriteFailed = [this] (const juce::Result& failure)
+    {
+        if (writeFailureHandler != nullptr)
+            writeFailureHandler (failure);
+    };
     reloadPreferences (false);
+}
+
+void PreferencesManagerBase::setWriteFailureHandler (std::function<void (const juce::Result&)> handler)
+{
+    writeFailureHandler = std::move (handler);
 }
 
 template <typename ValueType, typename Reader>

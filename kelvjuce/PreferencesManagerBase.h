@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "kelvjuce/CheckedPropertiesFile.h"
+
+#include <functional>
 
 namespace kelvjuce
 {
@@ -38,12 +40,22 @@ public:
 
     /** Attaches a new properties file (or none for null) and reloads without announcements.
         A file that is not a readable properties file (corrupt, truncated, refused by the
-        guard for outside XML) is first moved aside to its name + ".broken", replacing an
-        older one, so the defaults written next never overwrite what the user had. */
+        guard for outside XML) is first moved aside (setAsideUnreadableFile), so the
+        defaults written next never overwrite what the user had; when it cannot be moved,
+        no file is attached and it is neither read nor written. Every write goes through
+        writeFileChecked: a failed one leaves the old file. */
     void setPropertiesFile (const juce::File* file);
 
-    /** Where the last attach moved an unreadable file; empty when it found none. */
+    /** The file the last attach found unreadable; empty when it found none. */
+    const juce::File& getUnreadableFile() const noexcept       { return unreadableFile; }
+
+    /** Where the last attach moved an unreadable file; empty when it found none, or when
+        it could not be moved. */
     const juce::File& getSetAsideFile() const noexcept         { return setAsideFile; }
+
+    /** Called with the failure when writing the file fails after the last write
+        succeeded (once for a disk that stays full). */
+    void setWriteFailureHandler (std::function<void (const juce::Result&)> handler);
 
     /** The attached properties file, or null. */
     juce::PropertiesFile* getPropertiesFile() const noexcept   { return properties.get(); }
@@ -67,8 +79,9 @@ private:
     template <typename ValueType, typename Reader>
     bool syncValue (ValueType& value, const juce::String& key, Reader read);
 
-    std::unique_ptr<juce::PropertiesFile> properties;
-    juce::File setAsideFile;
+    std::function<void (const juce::Result&)> writeFailureHandler;   // before the file, which may call it as it goes
+    std::unique_ptr<CheckedPropertiesFile> properties;
+    juce::File unreadableFile, setAsideFile;
 
     JUCE_DECLARE_NON_COPYABLE (PreferencesManagerBase)
 };

@@ -3,6 +3,7 @@
 #include "core/PreferencesManager.h"
 #include "core/SharedRes.h"
 #include "core/UserPrompts.h"
+#include "kelvjuce/CheckedFileWriter.h"
 #include "kelvjuce/XmlGuard.h"
 
 namespace
@@ -166,7 +167,7 @@ void PresetFileCommands::exportPreset (int bank, int slot)
 
     const auto record = store.createPresetXml (bank, slot);
 
-    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
+    if (record == nullptr || kelvjuce::writeXmlFileChecked (file, *record).failed())
         UserPrompts::notify ("Export error", "The file could not be written");
 }
 
@@ -193,7 +194,7 @@ void PresetFileCommands::exportBank (int bank)
 
     const auto record = store.createBankXml (bank);
 
-    if (record == nullptr || ! record->writeTo (file, juce::XmlElement::TextFormat()))
+    if (record == nullptr || kelvjuce::writeXmlFileChecked (file, *record).failed())
         UserPrompts::notify ("Export error", "The file could not be written");
 }
 

@@ -175,6 +175,45 @@ EOF
 # How many times the stand-in opener was called.
 opener_calls() { find "$WORK/opened" -name 'call.*' | wc -l; }
 
+# The preset list's left edge in the editor.
+LIST_X=7
+
+# Moves to the middle of a row of the preset list and sends the given clicks.
+preset_row() {
+    local row="$1"; shift
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    xdotool mousemove "$(( ex + LIST_X + 100 ))" "$(( ey + PRESET_LIST_Y + row * ROW_HEIGHT + ROW_HEIGHT / 2 ))"
+    pause 0.2
+    xdotool "$@"
+    pause 0.6
+}
+
+# Screen regions (X Y WIDTH HEIGHT): the preset list, and the reverb panel's algorithm list
+# and knobs, which show the sound a load brings.
+list_region() {
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    echo "$(( ex + LIST_X )) $(( ey + PRESET_LIST_Y )) 180 $(( 16 * ROW_HEIGHT ))"
+}
+sound_region() {
+    local ex ey
+    read -r ex ey < <(editor_origin)
+    echo "$(( ex + 223 + 150 )) $(( ey + 5 + 90 )) 340 200"
+}
+
+# Double-clicks a row of the preset list and waits until the reverb panel shows the sound
+# it loads. A slow build may show the list before it is filled, and take the load late:
+# the clicks wait for the list to settle, the return for the panel to show the sound.
+load_preset_row() {
+    local soundBefore
+    settle_area "$(list_region)"
+    soundBefore="$(area_signature "$(sound_region)")"
+    preset_row "$1" click --repeat 2 --delay 80 1
+    wait_area "!=" "$soundBefore" "$(sound_region)" || fail "the double-click loaded no sound"
+    settle_area "$(sound_region)"
+}
+
 # The X window id of the main window.
 window_id() {
     xwininfo -root -tree 2>/dev/null | awk '/"SORVANE 2": \(/ { print $1; exit }'

@@ -12,20 +12,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 need xdotool sqlite3
 
 DATABASE="$XDG_CONFIG_HOME/Kelvane/SORVANE 2/presets.db"
-LIST_X=7
 
 [ -f "$SORVANE_COMMON_DATA_DIR/factory-presets.db" ] || { echo "FAIL: no factory presets at $SORVANE_COMMON_DATA_DIR"; exit 1; }
-
-# Moves to the middle of a row of the preset list and sends the given clicks.
-preset_row() {
-    local row="$1"; shift
-    local ex ey
-    read -r ex ey < <(editor_origin)
-    xdotool mousemove "$(( ex + LIST_X + 100 ))" "$(( ey + PRESET_LIST_Y + row * ROW_HEIGHT + ROW_HEIGHT / 2 ))"
-    pause 0.2
-    xdotool "$@"
-    pause 0.6
-}
 
 # Moves to a point of the editor and clicks it: X Y in the editor.
 click_editor() {
@@ -60,19 +48,6 @@ restore_question() {
     if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then mkdir -p "$SORVANE_TEST_SHOTS"; cp "$WORK/$1.png" "$SORVANE_TEST_SHOTS/"; fi
     xdotool key Escape
     wait_window "Restore factory presets" gone || fail "the restore question stayed open after Escape"
-}
-
-# Screen regions (X Y WIDTH HEIGHT): the preset list, and the reverb panel's algorithm list
-# and knobs, which show the sound a load brings.
-list_region() {
-    local ex ey
-    read -r ex ey < <(editor_origin)
-    echo "$(( ex + LIST_X )) $(( ey + PRESET_LIST_Y )) 180 $(( 16 * ROW_HEIGHT ))"
-}
-sound_region() {
-    local ex ey
-    read -r ex ey < <(editor_origin)
-    echo "$(( ex + 223 + 150 )) $(( ey + 5 + 90 )) 340 200"
 }
 
 # Opens a row's menu with the right button and waits for it to show.
@@ -146,13 +121,7 @@ start_xvfb
 echo "== first start: the factory bank is shown; a double-click loads its fifth sound"
 start_app
 expect_eq "$(slot_query 4 | cut -d'|' -f1)" "Vocal Plate" "the factory bank in the user store"
-# A slow build may show the list before it is filled, and take the load late: the clicks
-# wait for the list to settle, the quit for the panel to show the loaded sound.
-settle_area "$(list_region)"
-soundBefore="$(area_signature "$(sound_region)")"
-preset_row 4 click --repeat 2 --delay 80 1
-wait_area "!=" "$soundBefore" "$(sound_region)" || fail "the double-click loaded no sound"
-settle_area "$(sound_region)"
+load_preset_row 4
 expect_clean_exit
 expect_eq "$("$TOOL" state-get "$SETTINGS" preset reverb)" "TA_PLATE" "restored sound: the preset's reverb"
 expect_eq "$(awk '{ printf "%.2f", $1 }' <<<"$("$TOOL" state-get "$SETTINGS" TA_PLATE time)")" "1.80" "restored sound: the preset's decay"

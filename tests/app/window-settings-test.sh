@@ -200,30 +200,41 @@ UNLIMITED_APP="$APP"
 APP="$WORK/limited-app"
 printf '#!/usr/bin/env bash\nulimit -v %s\nexec "%s" "$@"\n' "$MEMORY_LIMIT_KB" "$UNLIMITED_APP" >"$APP"
 chmod +x "$APP"
+set_aside_copies() { find "$(dirname "$SETTINGS")" -maxdepth 1 -name "$(basename "$SETTINGS").broken-*"; }
 for form in write_compressed_bomb write_deep_xml; do
-    rm -f "$SETTINGS.broken"
+    set_aside_copies | xargs -r -d '\n' rm -f
     "$form" "$SETTINGS"
     cp "$SETTINGS" "$WORK/crafted"
     start_app
     read -r W H X Y < <(window_geometry)
     expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "$form: started with default settings, centred"
-    if cmp -s "$SETTINGS.broken" "$WORK/crafted"; then pass "$form: the file is kept beside"; else fail "$form: no unchanged $SETTINGS.broken"; fi
+    copy="$(set_aside_copies)"
+    if [ -n "$copy" ] && cmp -s "$copy" "$WORK/crafted"; then pass "$form: the file is kept beside"; else fail "$form: no unchanged copy beside $SETTINGS"; fi
     stop_app TERM || fail "$form: exit status"
     expect_eq "$(setting windowX) $(setting windowY)" "$X $Y" "$form: a fresh settings file written"
 done
 
 echo "== a compressed settings file that cannot be moved aside is neither read nor replaced"
-rm -f "$SETTINGS.broken"
-mkdir -p "$SETTINGS.broken"
-touch "$SETTINGS.broken/in-the-way"
+# An immutable file cannot be renamed, even by root. A file system without the attribute
+# cannot make one: the check is then left out, and says so.
+set_aside_copies | xargs -r -d '\n' rm -f
 write_compressed_bomb "$SETTINGS"
 cp "$SETTINGS" "$WORK/crafted"
-start_app
-read -r W H X Y < <(window_geometry)
-expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "started with default settings, centred"
-stop_app TERM || fail "exit status with a settings file that cannot be moved"
-if cmp -s "$SETTINGS" "$WORK/crafted"; then pass "the file is left as it was"; else fail "the unreadable settings file was changed"; fi
-rm -rf "$SETTINGS.broken" "$SETTINGS"
+if chattr +i "$SETTINGS" 2>/dev/null; then
+    cleanup_extra() { chattr -i "$SETTINGS" 2>/dev/null || true; }
+    start_app
+    read -r W H X Y < <(window_geometry)
+    expect_eq "$X $Y" "$(((SCREEN_WIDTH - W) / 2)) $(((SCREEN_HEIGHT - H) / 2))" "started with default settings, centred"
+    grep -q "It cannot be moved aside and is left as it is" "$WORK/app-$APP_RUN.log" \
+        && pass "told that the file is left as it is" || fail "not told that the file cannot be moved"
+    stop_app TERM || fail "exit status with a settings file that cannot be moved"
+    chattr -i "$SETTINGS"
+    if cmp -s "$SETTINGS" "$WORK/crafted"; then pass "the file is left as it was"; else fail "the unreadable settings file was changed"; fi
+    expect_eq "$(set_aside_copies)" "" "no copy made"
+else
+    echo "skipped: this file system cannot make $SETTINGS immutable"
+fi
+rm -f "$SETTINGS"
 APP="$UNLIMITED_APP"
 
 finish

@@ -6,6 +6,7 @@
 #include "core/StateBlock.h"
 #include "core/UserPrompts.h"
 #include "engine/AlignedMemory.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProductFolders.h"
 #include "tests/support/UniqueTempFolder.h"
 
@@ -382,6 +383,27 @@ TEST_F (ProcessorFixture, AnEngineShortOfMemoryIsSaidOnceWhenPrepared)
     EXPECT_EQ (prompts, juce::StringArray ({ "Audio engine error" }));
 }
 
+// As on a full disk: the preferences file keeps what it had, and the user is told once,
+// not at every change.
+TEST_F (ProcessorFixture, APreferencesWriteThatFailsKeepsTheFileAndIsToldOnce)
+{
+    const auto file = SharedRes::getInstance()->getPreferencesFile();
+    auto* preferences = SharedRes::getInstance()->getPreferences();
+    const auto before = file.loadFileAsString();
+    ASSERT_GT (before.length(), 1024);
+    prompts.clear();
+
+    {
+        const testsupport::ScopedFileSizeLimit limit (1024);
+        ASSERT_TRUE (limit.isActive());
+        preferences->setShowTooltips (! preferences->getShowTooltips());
+        preferences->setConfirmLosingChanges (! preferences->getConfirmLosingChanges());
+    }
+
+    EXPECT_EQ (prompts, juce::StringArray ({ "Storage error" }));
+    EXPECT_EQ (file.loadFileAsString(), before);
+}
+
 TEST_F (ProcessorFixture, ACorruptPreferencesFileIsKeptBesideAndSaidOnce)
 {
     const auto file = SharedRes::getInstance()->getUserDataFolder().getChildFile ("preferences.xml");
@@ -396,7 +418,9 @@ TEST_F (ProcessorFixture, ACorruptPreferencesFileIsKeptBesideAndSaidOnce)
     core().addActionListener (&log);
 
     EXPECT_EQ (prompts, juce::StringArray ({ "Preferences error" }));
-    EXPECT_EQ (file.getSiblingFile ("preferences.xml.broken").loadFileAsString(), truncated);
+    const auto copy = SharedRes::getInstance()->getPreferences()->getSetAsideFile();
+    EXPECT_TRUE (copy.getFileName().startsWith ("preferences.xml.broken-")) << copy.getFullPathName();
+    EXPECT_EQ (copy.loadFileAsString(), truncated);
     EXPECT_TRUE (SharedRes::getInstance()->getPreferences()->getShowTooltips());
     EXPECT_TRUE (file.loadFileAsString().contains ("showTooltips"));
 

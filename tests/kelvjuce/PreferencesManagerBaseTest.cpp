@@ -188,7 +188,6 @@ TEST_F (PreferencesManagerBaseTest, DetachedBaseChangesNothing)
 
 TEST_F (PreferencesManagerBaseTest, UnreadableFileIsKeptBesideAndDefaultsAreWritten)
 {
-    const auto broken = file.getSiblingFile (file.getFileName() + ".broken");
     const char* const unreadable[] = {
         "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"showTooltips\" val=\"0\"/>\n  <VALUE na",   // truncated
         "\x01\x02 not xml at all",
@@ -197,6 +196,9 @@ TEST_F (PreferencesManagerBaseTest, UnreadableFileIsKeptBesideAndDefaultsAreWrit
         "<SETTINGS><VALUE name=\"showTooltips\" val=\"0\"/></SETTINGS>",                          // another file's root
     };
 
+    // Each bad file in turn keeps a copy of its own: a later one never replaces an earlier.
+    juce::Array<juce::File> copies;
+
     for (const auto* text : unreadable)
     {
         ASSERT_TRUE (file.replaceWithData (text, std::strlen (text)));
@@ -204,14 +206,21 @@ TEST_F (PreferencesManagerBaseTest, UnreadableFileIsKeptBesideAndDefaultsAreWrit
         TestPreferences preferences;
         preferences.setPropertiesFile (&file);
 
-        EXPECT_EQ (preferences.getSetAsideFile(), broken) << text;
-        EXPECT_EQ (broken.loadFileAsString(), text);
+        const auto& copy = preferences.getSetAsideFile();
+        EXPECT_EQ (preferences.getUnreadableFile(), file);
+        EXPECT_TRUE (copy.getFileName().startsWith ("preferences.xml.broken-")) << copy.getFullPathName();
+        EXPECT_FALSE (copies.contains (copy)) << text;
+        copies.add (copy);
         EXPECT_TRUE (preferences.showTooltips);
         EXPECT_EQ (storedValue ("showTooltips"), "1") << text;
     }
 
+    for (int i = 0; i < copies.size(); ++i)
+        EXPECT_EQ (copies[i].loadFileAsString(), unreadable[i]);
+
     // A readable file is attached as it is, and an empty one holds nothing to keep.
-    broken.deleteFile();
+    for (const auto& copy : copies)
+        copy.deleteFile();
 
     for (const auto* text : { "", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"showTooltips\" val=\"0\"/></PROPERTIES>" })
     {
@@ -219,12 +228,49 @@ TEST_F (PreferencesManagerBaseTest, UnreadableFileIsKeptBesideAndDefaultsAreWrit
         TestPreferences preferences;
         preferences.setPropertiesFile (&file);
         EXPECT_EQ (preferences.getSetAsideFile(), juce::File()) << text;
-        EXPECT_FALSE (broken.exists());
+        EXPECT_EQ (preferences.getUnreadableFile(), juce::File()) << text;
+        EXPECT_EQ (temporary.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     }
 
     TestPreferences reader;
     reader.setPropertiesFile (&file);
     EXPECT_FALSE (reader.showTooltips);
+}
+
+// So long a name that no longer sibling can exist: the file could be written in place,
+// but never moved aside. It is then neither read nor written, and the run goes on with
+// the built-in values in memory.
+TEST_F (PreferencesManagerBaseTest, UnreadableFileThatCannotBeMovedIsNeverWritten)
+{
+    const auto unmovable = temporary.getChildFile (juce::String::repeatedString ("p", 236) + ".xml");
+    const auto writable = unmovable.getSiblingFile (juce::String::repeatedString ("q", 236) + ".xml");
+
+    // The same name length takes writes: only the move is impossible.
+    {
+        TestPreferences preferences;
+        preferences.setPropertiesFile (&writable);
+        preferences.setLastDialogDirectory (preferences.lastDirectory, temporary.getFolder());
+        ASSERT_TRUE (writable.loadFileAsString().contains ("lastDialogDirectory"));
+    }
+
+    const juce::String text ("<PROPERTIES><VALUE name=\"showTooltips\" val=\"0\"/><VALUE na");
+    ASSERT_TRUE (unmovable.replaceWithText (text));
+
+    {
+        TestPreferences preferences;
+        preferences.setPropertiesFile (&unmovable);
+
+        EXPECT_EQ (preferences.getUnreadableFile(), unmovable);
+        EXPECT_EQ (preferences.getSetAsideFile(), juce::File());
+        EXPECT_EQ (preferences.getPropertiesFile(), nullptr);
+        EXPECT_TRUE (preferences.showTooltips);
+
+        preferences.setLastDialogDirectory (preferences.lastDirectory, temporary.getFolder());
+        EXPECT_EQ (preferences.lastDirectory, temporary.getFolder());
+    }
+
+    EXPECT_EQ (unmovable.loadFileAsString(), text);
+    EXPECT_EQ (temporary.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
 }
 
 } // namespace
