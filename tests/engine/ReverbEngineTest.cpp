@@ -10,13 +10,13 @@
 #include "engine/algorithms/SourceReverb.h"
 #include "engine/algorithms/SpacesReverb.h"
 #include "ReverbTestHelpers.h"
+#include "tests/support/OutputWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -1138,38 +1138,7 @@ TEST (ReverbEngineMemory, AnyBufferRefusedIsReportedAndOnlyTheDryIsHeard)
 //==============================================================================
 namespace
 {
-    /** What a reader of the host's output channels (an audio server collecting a late
-        period) could find at any moment of a call: looked at before every block the
-        engine runs and once the call has returned. Counts output samples that are the
-        input of their frame bit for bit (silence aside), the marker the outputs held
-        before the call, and non-finite samples. */
-    struct OutputWatch
-    {
-        static constexpr uint32_t markerBits = 0x7fc5a5a5u;     // a quiet NaN no sum gives
-
-        float* outputs[2] {};
-        const float* inputs[2] {};      // the call's input as it was before the call
-        size_t numFrames = 0;
-        int64_t inputSamples = 0, markers = 0, nonFinite = 0, looks = 0;
-
-        static uint32_t bitsOf (float x)    { uint32_t b; std::memcpy (&b, &x, sizeof (b)); return b; }
-
-        void look()
-        {
-            ++looks;
-
-            for (int c = 0; c < 2; ++c)
-                for (size_t i = 0; i < numFrames; ++i)
-                {
-                    const uint32_t out = bitsOf (outputs[c][i]);
-                    markers += out == markerBits;
-                    nonFinite += out != markerBits && ! std::isfinite (outputs[c][i]);
-                    inputSamples += inputs[c][i] != 0.0f && out == bitsOf (inputs[c][i]);
-                }
-        }
-
-        static void probe (void* watch)     { static_cast<OutputWatch*> (watch)->look(); }
-    };
+    using testsupport::OutputWatch;
 
     /** Runs the input through the engine in calls of callFrames, each call's output
         channels either the input channels themselves (as a player that copies the
@@ -1180,9 +1149,6 @@ namespace
                        OutputWatch& watch, BeforeCall&& beforeCall)
     {
         Stereo out (in.size());
-        float marker;
-        std::memcpy (&marker, &OutputWatch::markerBits, sizeof (marker));
-        setEngineBlockProbe (&OutputWatch::probe, &watch);
         size_t call = 0;
 
         for (size_t offset = 0; offset < in.size(); offset += callFrames, ++call)
@@ -1194,7 +1160,7 @@ namespace
             for (int c = 0; c < 2; ++c)
             {
                 host[c].assign (source[c], source[c] + frames);
-                own[c].assign (frames, marker);
+                own[c].assign (frames, OutputWatch::marker());
                 watch.outputs[c] = inPlace ? host[c].data() : own[c].data();
                 watch.inputs[c] = source[c];
             }
@@ -1209,7 +1175,6 @@ namespace
             std::copy (watch.outputs[1], watch.outputs[1] + frames, out.right.begin() + (long) offset);
         }
 
-        setEngineBlockProbe (nullptr, nullptr);
         return out;
     }
 
