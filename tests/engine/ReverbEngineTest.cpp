@@ -1292,3 +1292,39 @@ TEST (ReverbEngineOutput, NonFiniteAndHugeInputsNeverGiveANonFiniteOutputSample)
             EXPECT_GT (energyOf (out.left, out.size() - 8000), 1.0e-4);
         }
 }
+
+TEST (ReverbEngineOutput, WhateverMemoryIsRefusedTheOutputChannelsNeverHoldTheInput)
+{
+    // Dry off: an engine without some of its memory gives silence, in place or not, and
+    // without its queues too.
+    const int64_t requests = memoryRequestsOfAnEngine();
+    constexpr float rate = 48000.0f;
+    const Stereo in = sine ((size_t) (0.05f * rate), dbfsMinus12, 440.0, rate);
+
+    // the first requests are the decimation's and the FIFO's queues, the last one a line's
+    std::vector<int64_t> refusals { requests - 1 };
+
+    for (int64_t refused = 0; refused < 8; ++refused)
+        refusals.push_back (refused);
+
+    for (const int64_t refused : refusals)
+        for (const bool inPlace : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "request " << refused << " of " << requests << " refused"
+                                             << (inPlace ? ", in place" : ", own output channels"));
+            std::unique_ptr<ReverbEngine> engine;
+            {
+                ScopedAlignedAllocationRefusal refusal (refused);
+                engine = std::make_unique<ReverbEngine>();
+            }
+
+            ASSERT_FALSE (engine->hasAllMemory());
+            playHall (*engine, -40.0f, 0.0f);
+            OutputWatch watch;
+            runWatched (*engine, in, 256, inPlace, watch, [] (ReverbEngine&, size_t) {});
+
+            EXPECT_EQ (watch.inputSamples, 0);
+            EXPECT_EQ (watch.markers, 0);
+            EXPECT_EQ (watch.nonFinite, 0);
+        }
+}
