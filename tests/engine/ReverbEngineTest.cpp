@@ -1178,14 +1178,14 @@ namespace
         return out;
     }
 
-    Stereo sine (size_t frames, float amplitude, double frequencyHz, double rate)
+    Stereo sine (size_t frames, float amplitude, double frequencyHz, float rate)
     {
         Stereo s (frames);
 
         for (size_t i = 0; i < frames; ++i)
         {
-            s.left[i] = amplitude * (float) std::sin (2.0 * pi * frequencyHz * (double) i / rate);
-            s.right[i] = amplitude * (float) std::cos (2.0 * pi * frequencyHz * (double) i / rate);
+            s.left[i] = amplitude * (float) std::sin (2.0 * pi * frequencyHz * (double) i / (double) rate);
+            s.right[i] = amplitude * (float) std::cos (2.0 * pi * frequencyHz * (double) i / (double) rate);
         }
 
         return s;
