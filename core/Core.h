@@ -125,7 +125,8 @@ public:
     /** Audio thread: processes the buffer in place, in one engine call, and follows the play
         head's tempo of the processor, when one is given. While the call runs the buffer's
         channels hold finished output or silence, never the input (the engine takes the
-        input in first). Allocates nothing, takes no lock, posts nothing. */
+        input in first, up to BlockFifo::maxSliceFrames frames at a time). Allocates
+        nothing, takes no lock, posts nothing. */
     void process (juce::AudioBuffer<float>& buffer, juce::AudioProcessor* processor) noexcept;
 
     /** The sound, for inspection. */

@@ -176,7 +176,7 @@ private:
     void applyPendingChanges() noexcept;
     /** Resets a newly selected algorithm and starts the fade to it. */
     __attribute__ ((noinline)) void selectTarget (int32_t selected) noexcept;
-    /** One block from host channels (null is silence) into ioBlocks->outputs. */
+    /** One block of the input the FIFO holds (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
     void processWet() noexcept;
     void switchToTarget() noexcept;
