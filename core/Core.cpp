@@ -18,10 +18,6 @@ namespace
     // The channels the engine processes; more are silenced.
     constexpr int maxEngineChannels = 2;
 
-    // Frames handed to the sound per call: a multiple of the engine's 32-frame block,
-    // so whole-block calls stay whole-block calls.
-    constexpr int sliceFrames = 1024;
-
     // How often a new host tempo seen on the audio thread is announced.
     constexpr int tempoNotifyIntervalMs = 50;
 
@@ -52,9 +48,7 @@ void Core::TempoNotifier::timerCallback()
 Core::Core (const kelvjuce::Catalog& catalog, const PreferencesManager* preferencesToUse)
     : preferences (preferencesToUse),
       preset (catalog),
-      undoManager (maxUndoUnits, minUndoTransactions),
-      silence ((size_t) sliceFrames, 0.0f),
-      discard ((size_t) sliceFrames, 0.0f)
+      undoManager (maxUndoUnits, minUndoTransactions)
 {
     {
         auto& registry = getRegistry();
@@ -342,31 +336,30 @@ void Core::process (juce::AudioBuffer<float>& buffer, juce::AudioProcessor* proc
 {
     const int numFrames = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    const int ins = juce::jmin (maxEngineChannels, numInputs.load (std::memory_order_relaxed));
-    const int outs = juce::jmin (maxEngineChannels, numOutputs.load (std::memory_order_relaxed));
+    const int ins = juce::jmin (maxEngineChannels, numInputs.load (std::memory_order_relaxed), numChannels);
+    const int outs = juce::jmin (maxEngineChannels, numOutputs.load (std::memory_order_relaxed), numChannels);
 
-    // In place: inputs and outputs are the same channels. The engine always gets two
-    // valid pointers each way: silence for an input the buffer lacks, a scratch area
-    // for an output it lacks.
-    for (int offset = 0; offset < numFrames; offset += sliceFrames)
-    {
-        const int frames = juce::jmin (sliceFrames, numFrames - offset);
-        const float* inputs[maxEngineChannels];
-        float* outputs[maxEngineChannels];
+    // In place and in one call: the engine takes the whole input in before it touches the
+    // channels and silences them before its first block, so that whatever reads the buffer
+    // while the call runs (an audio server collecting a late period) never finds the input
+    // there. A channel the buffer lacks is null: silence in, not written out.
+    const float* inputs[maxEngineChannels] {};
+    float* outputs[maxEngineChannels] {};
 
-        for (int c = 0; c < maxEngineChannels; ++c)
-        {
-            const bool hasInput = c < ins && c < numChannels;
-            const bool hasOutput = c < outs && c < numChannels;
-            inputs[c] = hasInput ? buffer.getReadPointer (c, offset) : silence.data();
-            outputs[c] = hasOutput ? buffer.getWritePointer (c, offset) : discard.data();
-        }
+    for (int c = 0; c < ins; ++c)
+        inputs[c] = buffer.getReadPointer (c);
 
-        preset.process (outputs, inputs, frames);
-    }
+    for (int c = 0; c < outs; ++c)
+        outputs[c] = buffer.getWritePointer (c);
 
-    // channels the engine does not write carry no input through
-    for (int c = juce::jmax (0, outs); c < numChannels; ++c)
+    // channels the engine does not write carry no input through: silenced at once where
+    // the engine does not read them either, after it where it does
+    for (int c = juce::jmax (outs, ins); c < numChannels; ++c)
+        buffer.clear (c, 0, numFrames);
+
+    preset.process (outputs, inputs, numFrames);
+
+    for (int c = outs; c < ins; ++c)
         buffer.clear (c, 0, numFrames);
 
     if (processor != nullptr)

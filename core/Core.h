@@ -5,7 +5,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <vector>
 
 class PreferencesManager;
 
@@ -123,8 +122,11 @@ public:
         (its wet output is silence), changed or not. Not while process runs. */
     bool prepare (double sampleRate, int blockSize, int numInputs, int numOutputs);
 
-    /** Audio thread: processes the buffer in place and follows the play head's tempo of the
-        processor, when one is given. Allocates nothing, takes no lock, posts nothing. */
+    /** Audio thread: processes the buffer in place, in one engine call, and follows the play
+        head's tempo of the processor, when one is given. While the call runs the buffer's
+        channels hold finished output or silence, never the input (the engine takes the
+        input in first, up to BlockFifo::maxSliceFrames frames at a time). Allocates
+        nothing, takes no lock, posts nothing. */
     void process (juce::AudioBuffer<float>& buffer, juce::AudioProcessor* processor) noexcept;
 
     /** The sound, for inspection. */
@@ -167,7 +169,6 @@ private:
     juce::UndoManager undoManager;
 
     std::atomic<bool> tempoChangePending { false };
-    std::vector<float> silence, discard;
     TempoNotifier tempoNotifier { *this };
 
     JUCE_DECLARE_NON_COPYABLE (Core)

@@ -63,6 +63,11 @@ namespace
         return algorithm;
     }
 
+   #ifdef SORVANE_ENGINE_BLOCK_PROBE
+    void (*blockProbe) (void*) = nullptr;
+    void* blockProbeContext = nullptr;
+   #endif
+
     /** Builds the algorithm of a module id as the engine runs it and hands it to
         adopt (std::unique_ptr<Algorithm>). Every id has its case, so an algorithm
         added to ModuleId.h without one here fails to compile. Allocates. */
@@ -86,6 +91,14 @@ namespace
         }
     }
 }
+
+#ifdef SORVANE_ENGINE_BLOCK_PROBE
+void setEngineBlockProbe (void (*probe) (void* context), void* context) noexcept
+{
+    blockProbe = probe;
+    blockProbeContext = context;
+}
+#endif
 
 //==============================================================================
 ReverbEngine::ReverbEngine()
@@ -193,41 +206,33 @@ void ReverbEngine::reset() noexcept
 //==============================================================================
 void ReverbEngine::process (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept
 {
-    if (numFrames <= 0 || ! fifo.isAllocated())
+    if (numFrames <= 0)
         return;
+
+    // Without its queues the engine has nowhere to take the input: silence rather
+    // than whatever the output channels hold.
+    if (! fifo.isAllocated())
+    {
+        BlockFifo::clearOutputs (outputs, numOutputs, numFrames);
+        return;
+    }
 
     ScopedFlushToZero flushToZero;
 
     // Whole blocks run directly until the first call of another size; from then on
     // the FIFO takes every call.
-    if (directMode && fifo.isDrained() && numFrames % kBlockSize == 0)
-    {
-        processDirect (outputs, inputs, numFrames);
-        return;
-    }
-
-    directMode = false;
-    fifo.process (outputs, inputs, numFrames, numInputs, numOutputs, ioBlocks->outputs,
+    directMode = directMode && fifo.isDrained() && numFrames % kBlockSize == 0;
+    fifo.process (outputs, inputs, numFrames, numInputs, numOutputs, ioBlocks->outputs, directMode,
                   [this] (const float* left, const float* right) { processAudioBlock (left, right); });
-}
-
-void ReverbEngine::processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept
-{
-    const float* host[2];
-
-    for (int c = 0; c < 2; ++c)
-        host[c] = (inputs != nullptr && c < numInputs) ? inputs[c] : nullptr;
-
-    for (int32_t offset = 0; offset < numFrames; offset += kBlockSize)
-    {
-        processAudioBlock (host[0] != nullptr ? host[0] + offset : nullptr,
-                           host[1] != nullptr ? host[1] + offset : nullptr);
-        BlockFifo::writeOutputs (outputs, numOutputs, ioBlocks->outputs, offset, 0, kBlockSize);
-    }
 }
 
 void ReverbEngine::processAudioBlock (const float* hostLeft, const float* hostRight) noexcept
 {
+   #ifdef SORVANE_ENGINE_BLOCK_PROBE
+    if (blockProbe != nullptr)
+        blockProbe (blockProbeContext);
+   #endif
+
     applyPendingChanges();
 
     // input level and the anti-denormal noise; one input channel feeds both sides

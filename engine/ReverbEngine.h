@@ -63,7 +63,8 @@ public:
 
     /** False when the heap refused some of the memory the constructor asked for (a delay
         line, the FIFO or the decimation buffers): the wet output is then silence, as a
-        line without its memory would sound wrong, and the dry signal passes as set. */
+        line without its memory would sound wrong, and the dry signal passes as set (without
+        the FIFO's queues, which every call's input passes through, the output is silence). */
     bool hasAllMemory() const noexcept              { return allMemory; }
 
     /** Silences every state and queues 32 frames of silence for the FIFO; back to
@@ -71,8 +72,12 @@ public:
     void reset() noexcept;
 
     /** Reads numFrames frames from each input channel and writes as many to each output
-        channel; inputs and outputs may be the same buffers. A missing or null input is
-        silence, a missing output is not written. Any call length. Audio thread. */
+        channel; inputs and outputs may be the same buffers. The input of a call (of up to
+        BlockFifo::maxSliceFrames frames; longer calls go slice by slice) is taken in before
+        the outputs are touched, and they are silenced before the first block runs, so that
+        while the call runs they hold finished output or silence, never the input. Every
+        sample written is finite. A missing or null input is silence, a missing output is
+        not written. Any call length. Audio thread. */
     void process (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
 
     /** Peak of meter 0 input left, 1 input right, 2 output left, 3 output right since the
@@ -171,8 +176,7 @@ private:
     void applyPendingChanges() noexcept;
     /** Resets a newly selected algorithm and starts the fade to it. */
     __attribute__ ((noinline)) void selectTarget (int32_t selected) noexcept;
-    void processDirect (float* const* outputs, const float* const* inputs, int32_t numFrames) noexcept;
-    /** One block from host channels (null is silence) into ioBlocks->outputs. */
+    /** One block of the input the FIFO holds (null is silence) into ioBlocks->outputs. */
     void processAudioBlock (const float* hostLeft, const float* hostRight) noexcept;
     void processWet() noexcept;
     void switchToTarget() noexcept;
@@ -216,3 +220,10 @@ private:
     NoiseGenerator noiseGenerator;      // this engine's own sequence
     AudioBlock noise;                   // its first 32 values at -200 dB, added to every input block
 };
+
+#ifdef SORVANE_ENGINE_BLOCK_PROBE
+/** Test builds only: probe (context) runs before every block a process call runs, while
+    the call is under way, so that a test can look at the host's channels as a reader
+    outside the call could at that moment. A null probe removes it. */
+void setEngineBlockProbe (void (*probe) (void* context), void* context) noexcept;
+#endif

@@ -7,12 +7,15 @@
 #include "core/UserPrompts.h"
 #include "engine/AlignedMemory.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OutputWatch.h"
 #include "tests/support/ProductFolders.h"
 #include "tests/support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <string>
 #include <thread>
 
 namespace
@@ -352,6 +355,64 @@ TEST_F (ProcessorFixture, ProcessBlockRunsTheSelectedReverb)
     // from 100 ms after the impulse on, the Hall's tail carries well over a tenth of the
     // impulse's energy (wet at +12 dB)
     EXPECT_GT (tailEnergy * 512.0, 0.2);
+}
+
+TEST_F (ProcessorFixture, WhileABlockIsProcessedTheBufferHoldsNeitherTheInputNorAnythingNonFinite)
+{
+    // The buffer as a player hands it over: the input copied into the channels the output
+    // leaves by. Dry off, a -12 dBFS sine with runs of NaN, infinity and 1e30, the Hall's
+    // "Size" moved with every call; calls the engine takes whole (one of a long period),
+    // then calls it queues. Before every block and after the call, the buffer holds
+    // finished output or silence.
+    processor->prepareToPlay (48000.0, 8192);
+    processor->setParameter (0, 0.0f);                // dry off
+    constexpr int numFrames = 72000;
+    juce::AudioBuffer<float> input (2, numFrames);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0;
+        input.setSample (0, i, 0.25118864f * (float) std::sin (phase));
+        input.setSample (1, i, 0.25118864f * (float) std::cos (phase));
+    }
+
+    for (const auto& [from, value] : { std::pair (20000, std::numeric_limits<float>::quiet_NaN()),
+                                       std::pair (30000, std::numeric_limits<float>::infinity()),
+                                       std::pair (40000, 1.0e30f), std::pair (50000, -1.0e30f) })
+        for (int i = from; i < from + 700; ++i)
+            input.setSample (i % 3 == 0 ? 1 : 0, i, value);
+
+    juce::MidiBuffer midi;
+    int call = 0;
+
+    for (const int callFrames : { 256, 8192, 37 })
+    {
+        SCOPED_TRACE ("calls of " + std::to_string (callFrames));
+        testsupport::OutputWatch watch;
+        juce::AudioBuffer<float> buffer (2, callFrames);
+
+        for (int offset = 0; offset < numFrames; offset += callFrames, ++call)
+        {
+            const int frames = juce::jmin (callFrames, numFrames - offset);
+            buffer.setSize (2, frames, false, false, true);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                buffer.copyFrom (c, 0, input, c, offset, frames);
+                watch.outputs[c] = buffer.getWritePointer (c);
+                watch.inputs[c] = input.getReadPointer (c, offset);
+            }
+
+            watch.numFrames = (size_t) frames;
+            core().performSetParameterUserValue (slotHall, "size", (float) (call % 100));
+            processor->processBlock (buffer, midi);
+            watch.look();
+        }
+
+        EXPECT_GT (watch.looks, numFrames / 32);
+        EXPECT_EQ (watch.inputSamples, 0);
+        EXPECT_EQ (watch.nonFinite, 0);
+    }
 }
 
 TEST_F (ProcessorFixture, AnEngineShortOfMemoryIsSaidOnceWhenPrepared)

@@ -10,6 +10,7 @@
 #include "engine/algorithms/SourceReverb.h"
 #include "engine/algorithms/SpacesReverb.h"
 #include "ReverbTestHelpers.h"
+#include "tests/support/OutputWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -1132,4 +1133,198 @@ TEST (ReverbEngineMemory, AnyBufferRefusedIsReportedAndOnlyTheDryIsHeard)
                 }
         }
     }
+}
+
+//==============================================================================
+namespace
+{
+    using testsupport::OutputWatch;
+
+    /** Runs the input through the engine in calls of callFrames, each call's output
+        channels either the input channels themselves (as a player that copies the
+        input into them hands them over) or channels of their own holding the marker;
+        beforeCall (engine, call index) runs before each call. Returns the output. */
+    template <typename BeforeCall>
+    Stereo runWatched (ReverbEngine& engine, const Stereo& in, size_t callFrames, bool inPlace,
+                       OutputWatch& watch, BeforeCall&& beforeCall)
+    {
+        Stereo out (in.size());
+        size_t call = 0;
+
+        for (size_t offset = 0; offset < in.size(); offset += callFrames, ++call)
+        {
+            const size_t frames = std::min (callFrames, in.size() - offset);
+            const float* source[2] = { in.left.data() + offset, in.right.data() + offset };
+            std::vector<float> host[2], own[2];
+
+            for (int c = 0; c < 2; ++c)
+            {
+                host[c].assign (source[c], source[c] + frames);
+                own[c].assign (frames, OutputWatch::marker());
+                watch.outputs[c] = inPlace ? host[c].data() : own[c].data();
+                watch.inputs[c] = source[c];
+            }
+
+            const float* inputs[2] = { host[0].data(), host[1].data() };
+            watch.numFrames = frames;
+            beforeCall (engine, call);
+            engine.process (watch.outputs, inputs, (int32_t) frames);
+            watch.look();
+
+            std::copy (watch.outputs[0], watch.outputs[0] + frames, out.left.begin() + (long) offset);
+            std::copy (watch.outputs[1], watch.outputs[1] + frames, out.right.begin() + (long) offset);
+        }
+
+        return out;
+    }
+
+    Stereo sine (size_t frames, float amplitude, double frequencyHz, float rate)
+    {
+        Stereo s (frames);
+
+        for (size_t i = 0; i < frames; ++i)
+        {
+            s.left[i] = amplitude * (float) std::sin (2.0 * pi * frequencyHz * (double) i / (double) rate);
+            s.right[i] = amplitude * (float) std::cos (2.0 * pi * frequencyHz * (double) i / (double) rate);
+        }
+
+        return s;
+    }
+
+    /** The Hall's "Size" a little further on with every call, back and forth. */
+    void moveHallSize (ReverbEngine& engine, size_t call)
+    {
+        const auto step = (float) (call % 200);
+        engine.setParameter (moduleIdHall, HallReverb::sizeParameter, step < 100.0f ? step : 200.0f - step, 0);
+    }
+
+    constexpr float dbfsMinus12 = 0.25118864f;
+}
+
+TEST (ReverbEngineOutput, TheOutputChannelsHoldOnlyFinishedOutputThroughoutACall)
+{
+    // Dry off and a -12 dBFS sine while "Size" moves with every call, through the direct
+    // path, the FIFO (odd call sizes) and the decimated rates, then a switch to the Plate:
+    // the output channels never show the input of their frame or what they held before.
+    struct Case { float rate; size_t callFrames; };
+    const Case cases[] = { { 48000.0f, 256 }, { 48000.0f, 37 }, { 48000.0f, 1024 }, { 96000.0f, 100 },
+                           { 192000.0f, 512 }, { 44100.0f, 4096 } };
+
+    for (const auto& c : cases)
+        for (const bool inPlace : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz, calls of " << c.callFrames
+                                             << (inPlace ? ", in place" : ", own output channels"));
+            ReverbEngine engine;
+            engine.prepare (c.rate, 2, 2);
+            setMaster (engine, 0.0f, -40.0f, 0.0f);
+            engine.selectReverb (moduleIdHall);
+            const Stereo in = sine ((size_t) (0.8f * c.rate), dbfsMinus12, 997.0, c.rate);
+            const size_t switchCall = in.size() / c.callFrames / 2;
+            OutputWatch watch;
+
+            runWatched (engine, in, c.callFrames, inPlace, watch, [switchCall] (ReverbEngine& e, size_t call)
+            {
+                moveHallSize (e, call);
+
+                if (call == switchCall)
+                    e.selectReverb (moduleIdPlate);
+            });
+
+            EXPECT_GT (watch.looks, (int64_t) (in.size() / kBlockSize));
+            EXPECT_EQ (watch.inputSamples, 0);
+            EXPECT_EQ (watch.markers, 0);
+            EXPECT_EQ (watch.nonFinite, 0);
+        }
+}
+
+TEST (ReverbEngineOutput, SizeMovedEveryBlockForTenSecondsWithTheDryOffNeverPassesTheInput)
+{
+    // One block per call, handed over in place, "Size" written before every one.
+    constexpr float rate = 48000.0f;
+    ReverbEngine engine;
+    engine.prepare (rate, 2, 2);
+    setMaster (engine, 0.0f, -40.0f, 0.0f);
+    engine.selectReverb (moduleIdHall);
+    const Stereo in = sine ((size_t) (10.0f * rate), dbfsMinus12, 440.0, rate);
+    OutputWatch watch;
+
+    runWatched (engine, in, kBlockSize, true, watch, moveHallSize);
+
+    EXPECT_EQ (watch.looks, (int64_t) (2 * in.size() / kBlockSize));
+    EXPECT_EQ (watch.inputSamples, 0);
+    EXPECT_EQ (watch.markers, 0);
+    EXPECT_EQ (watch.nonFinite, 0);
+}
+
+TEST (ReverbEngineOutput, NonFiniteAndHugeInputsNeverGiveANonFiniteOutputSample)
+{
+    // Runs of a bad value in both inputs and single ones in either, dry and wet at +12 dB:
+    // at 0 dB input the largest finite values overflow the dry sum, at +12 dB already the
+    // input level. Afterwards the Hall still reverberates.
+    const float values[] = { NAN, INFINITY, -INFINITY, 1.0e30f, -1.0e30f, FLT_MAX, -FLT_MAX };
+    struct Way { size_t callFrames; bool inPlace; float inDb; };
+    const Way ways[] = { { 256, true, 0.0f }, { 37, false, 12.0f }, { 256, false, 12.0f }, { 37, true, 0.0f } };
+    constexpr float rate = 48000.0f;
+
+    for (const float value : values)
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (testing::Message() << "input " << value << " at " << way.inDb << " dB, calls of "
+                                             << way.callFrames << (way.inPlace ? ", in place" : ", own output channels"));
+            ReverbEngine engine;
+            engine.prepare (rate, 2, 2);
+            setMaster (engine, way.inDb, 12.0f, 12.0f);
+            engine.selectReverb (moduleIdHall);
+            Stereo in = sine ((size_t) (0.8f * rate), dbfsMinus12, 440.0, rate);
+
+            for (size_t i = 16000; i < 16000 + 600; ++i)
+                in.left[i] = in.right[i] = value;
+
+            for (size_t i = 20000; i < 24000; i += 97)
+                (i % 2 == 0 ? in.left : in.right)[i] = value;
+
+            OutputWatch watch;
+            const Stereo out = runWatched (engine, in, way.callFrames, way.inPlace, watch, [] (ReverbEngine&, size_t) {});
+
+            EXPECT_EQ (watch.nonFinite, 0);
+            EXPECT_EQ (watch.markers, 0);
+            EXPECT_GT (energyOf (out.left, out.size() - 8000), 1.0e-4);
+        }
+}
+
+TEST (ReverbEngineOutput, WhateverMemoryIsRefusedTheOutputChannelsNeverHoldTheInput)
+{
+    // Dry off: an engine without some of its memory gives silence, in place or not, and
+    // without its queues too.
+    const int64_t requests = memoryRequestsOfAnEngine();
+    constexpr float rate = 48000.0f;
+    const Stereo in = sine ((size_t) (0.05f * rate), dbfsMinus12, 440.0, rate);
+
+    // the first requests are the decimation's and the FIFO's queues, the last one a line's
+    std::vector<int64_t> refusals { requests - 1 };
+
+    for (int64_t refused = 0; refused < 8; ++refused)
+        refusals.push_back (refused);
+
+    for (const int64_t refused : refusals)
+        for (const bool inPlace : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "request " << refused << " of " << requests << " refused"
+                                             << (inPlace ? ", in place" : ", own output channels"));
+            std::unique_ptr<ReverbEngine> engine;
+            {
+                ScopedAlignedAllocationRefusal refusal (refused);
+                engine = std::make_unique<ReverbEngine>();
+            }
+
+            ASSERT_FALSE (engine->hasAllMemory());
+            playHall (*engine, -40.0f, 0.0f);
+            OutputWatch watch;
+            runWatched (*engine, in, 256, inPlace, watch, [] (ReverbEngine&, size_t) {});
+
+            EXPECT_EQ (watch.inputSamples, 0);
+            EXPECT_EQ (watch.markers, 0);
+            EXPECT_EQ (watch.nonFinite, 0);
+        }
 }
