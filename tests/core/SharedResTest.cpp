@@ -47,7 +47,7 @@ void makeStoreFile (const juce::File& file, int numBanks, const juce::String& pr
 }
 
 /** One bank's name and every filled slot (index, name, flag, content hash), as text. */
-juce::String describeBank (const kelvjuce::PresetManager& store, int bank)
+juce::String describeBank (kelvjuce::PresetManager& store, int bank)
 {
     juce::String text = store.getBankName (bank) + "\n";
 
@@ -65,7 +65,7 @@ juce::String describeBank (const kelvjuce::PresetManager& store, int bank)
     return text;
 }
 
-juce::String describeStore (const kelvjuce::PresetManager& store)
+juce::String describeStore (kelvjuce::PresetManager& store)
 {
     juce::String text;
 
@@ -503,8 +503,10 @@ TEST_F (SharedResFixture, RestoreIntoUnusableUserStoreReportsFailureAndEnds)
 
     shared.restoreFactoryPresets();
 
+    // The factory file is sound: it is the user store that cannot be written.
     ASSERT_EQ (prompts.size(), 1u);
-    EXPECT_EQ (prompts[0].title, "Restore error");
+    EXPECT_EQ (prompts[0].title, "Save error");
+    EXPECT_TRUE (prompts[0].message.endsWith ("nothing was restored"));
     EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
 }
 

@@ -12,6 +12,7 @@ namespace
 {
 
 using kelvjuce::PresetManager;
+using kelvjuce::StoreResult;
 
 class PresetManagerTest : public PresetStoreTest
 {
@@ -153,32 +154,33 @@ TEST_F (PresetManagerTest, SlotOperationsTable)
     struct Case
     {
         const char* what;
-        std::function<bool (PresetManager&)> operation;
-        bool result;
+        std::function<StoreResult (PresetManager&)> operation;
+        StoreResult result;
         juce::StringArray messages;
     };
 
     const auto content = makeContent (42);
+    const auto done = StoreResult::done(), invalid = StoreResult::invalidInput();
     const Case cases[] = {
-        { "rename empty slot",       [] (PresetManager& s) { return s.renamePreset (0, 2, "x"); },       false, {} },
-        { "flag of empty slot",      [] (PresetManager& s) { return s.setPresetFlag (0, 2, 5); },        false, {} },
-        { "clear empty slot",        [] (PresetManager& s) { return s.clearPreset (0, 2); },             true,  {} },
-        { "rename to same name",     [] (PresetManager& s) { return s.renamePreset (0, 1, "P0"); },      true,  {} },
-        { "same flag",               [] (PresetManager& s) { return s.setPresetFlag (0, 1, 0); },        true,  {} },
-        { "rename case differs",     [] (PresetManager& s) { return s.renamePreset (0, 1, "p0"); },      true,  { "ph;0;1" } },
-        { "new flag",                [] (PresetManager& s) { return s.setPresetFlag (0, 1, 7); },        true,  { "ph;0;1" } },
-        { "clear filled slot",       [] (PresetManager& s) { return s.clearPreset (0, 1); },             true,  { "ph;0;1" } },
-        { "store nothing in empty",  [] (PresetManager& s) { return s.storePreset (0, 2, "n", 1, nullptr); }, true, { "ph;0;2" } },
-        { "rename bank to same",     [] (PresetManager& s) { return s.renameBank (0, "A"); },            true,  {} },
-        { "rename bank",             [] (PresetManager& s) { return s.renameBank (2, "Z"); },            true,  { "bh;2" } },
-        { "content of empty content",[] (PresetManager& s) { return s.setPresetContent (0, 2, {}); },    false, {} },
-        { "store empty content",     [] (PresetManager& s) { juce::MemoryBlock none; return s.storePreset (0, 2, "n", 0, &none); }, false, {} },
-        { "name of 256 characters",  [] (PresetManager& s) { return s.renamePreset (0, 1, juce::String::repeatedString ("x", 256)); }, false, {} },
-        { "bank name of 255",        [] (PresetManager& s) { return s.renameBank (0, juce::String::repeatedString ("y", 255)); }, true, { "bh;0" } },
-        { "slot 128",                [] (PresetManager& s) { return s.clearPreset (0, 128); },           false, {} },
-        { "bank -1",                 [] (PresetManager& s) { return s.renameBank (-1, "q"); },           false, {} },
-        { "delete missing bank",     [] (PresetManager& s) { return s.deleteBank (3); },                 false, {} },
-        { "insert preset",           [&] (PresetManager& s) { return s.insertPreset (0, 0, "i", 0, &content); }, false, {} },
+        { "rename empty slot",       [] (PresetManager& s) { return s.renamePreset (0, 2, "x"); },       invalid, {} },
+        { "flag of empty slot",      [] (PresetManager& s) { return s.setPresetFlag (0, 2, 5); },        invalid, {} },
+        { "clear empty slot",        [] (PresetManager& s) { return s.clearPreset (0, 2); },             done,  {} },
+        { "rename to same name",     [] (PresetManager& s) { return s.renamePreset (0, 1, "P0"); },      done,  {} },
+        { "same flag",               [] (PresetManager& s) { return s.setPresetFlag (0, 1, 0); },        done,  {} },
+        { "rename case differs",     [] (PresetManager& s) { return s.renamePreset (0, 1, "p0"); },      done,  { "ph;0;1" } },
+        { "new flag",                [] (PresetManager& s) { return s.setPresetFlag (0, 1, 7); },        done,  { "ph;0;1" } },
+        { "clear filled slot",       [] (PresetManager& s) { return s.clearPreset (0, 1); },             done,  { "ph;0;1" } },
+        { "store nothing in empty",  [] (PresetManager& s) { return s.storePreset (0, 2, "n", 1, nullptr); }, done, { "ph;0;2" } },
+        { "rename bank to same",     [] (PresetManager& s) { return s.renameBank (0, "A"); },            done,  {} },
+        { "rename bank",             [] (PresetManager& s) { return s.renameBank (2, "Z"); },            done,  { "bh;2" } },
+        { "content of empty content",[] (PresetManager& s) { return s.setPresetContent (0, 2, {}); },    invalid, {} },
+        { "store empty content",     [] (PresetManager& s) { juce::MemoryBlock none; return s.storePreset (0, 2, "n", 0, &none); }, invalid, {} },
+        { "name of 256 characters",  [] (PresetManager& s) { return s.renamePreset (0, 1, juce::String::repeatedString ("x", 256)); }, invalid, {} },
+        { "bank name of 255",        [] (PresetManager& s) { return s.renameBank (0, juce::String::repeatedString ("y", 255)); }, done, { "bh;0" } },
+        { "slot 128",                [] (PresetManager& s) { return s.clearPreset (0, 128); },           invalid, {} },
+        { "bank -1",                 [] (PresetManager& s) { return s.renameBank (-1, "q"); },           invalid, {} },
+        { "delete missing bank",     [] (PresetManager& s) { return s.deleteBank (3); },                 invalid, {} },
+        { "insert preset",           [&] (PresetManager& s) { return s.insertPreset (0, 0, "i", 0, &content); }, invalid, {} },
     };
 
     for (const auto& c : cases)
@@ -641,7 +643,7 @@ TEST_F (PresetManagerTest, LockAllowsReadersOnOtherThreads)
         while (! stop)
         {
             juce::MemoryBlock content;
-            const bool filled = store.getPresetContent (0, 1, content);
+            const bool filled = store.getPresetContent (0, 1, content).wasDone();
 
             if (filled && content.getSize() != 300)
                 ++badReads;
@@ -712,7 +714,12 @@ TEST_F (PresetManagerTest, AStoreLockedByAnotherProgramIsInUseNotCorrupt)
         const testsupport::ScopedStoreBusyTimeout shortWait;
         auto& store = makeStore();
         EXPECT_FALSE (store.isOpen());
-        EXPECT_TRUE (store.lastFailureWasBusy());
+        EXPECT_EQ (store.getOpenResult(), StoreResult::busy());
+
+        // A closed store whose file is in use says so for every change, and tried without
+        // waiting it is still busy.
+        EXPECT_EQ (store.insertBank (-1, "D"), StoreResult::busy());
+        EXPECT_EQ (store.openIfFree (databaseFile), StoreResult::busy());
     }
 
     EXPECT_EQ (dumpDatabase (databaseFile), before);
@@ -723,13 +730,19 @@ TEST_F (PresetManagerTest, AStoreLockedByAnotherProgramIsInUseNotCorrupt)
     auto& store = makeStore();
     releaser.join();
     EXPECT_TRUE (store.isOpen());
-    EXPECT_FALSE (store.lastFailureWasBusy());
+    EXPECT_EQ (store.getOpenResult(), StoreResult::done());
     EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
 
-    // A damaged file is not "in use".
+    // Once free, the store opens without waiting.
     stores.clear();
+    PresetManager again (productName);
+    EXPECT_EQ (again.openIfFree (databaseFile), StoreResult::done());
+    EXPECT_EQ (bankNames (again), juce::StringArray ({ "A", "B", "C" }));
+    again.close();
+
+    // A damaged file is not "in use".
     ASSERT_TRUE (databaseFile.replaceWithText (juce::String::repeatedString ("not a database ", 200)));
-    EXPECT_FALSE (makeStore().lastFailureWasBusy());
+    EXPECT_EQ (makeStore().getOpenResult(), StoreResult::invalidInput());
 }
 
 TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTheCache)
@@ -742,8 +755,7 @@ TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTh
         ASSERT_TRUE (foreign.isLocked());
 
         const testsupport::ScopedStoreBusyTimeout shortWait;
-        EXPECT_FALSE (store.renamePreset (0, 1, "renamed"));
-        EXPECT_TRUE (store.lastFailureWasBusy());
+        EXPECT_EQ (store.renamePreset (0, 1, "renamed"), StoreResult::busy());
 
         // Nothing changed, and the store still shows what it holds.
         EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
@@ -755,9 +767,8 @@ TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTh
 
     ForeignLock brief (databaseFile);
     auto releaser = brief.releaseSoon();
-    EXPECT_TRUE (store.renamePreset (0, 1, "renamed"));
+    EXPECT_EQ (store.renamePreset (0, 1, "renamed"), StoreResult::done());
     releaser.join();
-    EXPECT_FALSE (store.lastFailureWasBusy());
     EXPECT_EQ (store.getPresetName (0, 1), "renamed");
 }
 
@@ -863,7 +874,7 @@ TEST_F (PresetManagerTest, ChangesAfterAnotherProgramRewroteTheStoreAreRefusedAn
 
     const auto content = makeContent (8);
 
-    struct Case { const char* what; std::function<bool (PresetManager&)> change; };
+    struct Case { const char* what; std::function<StoreResult (PresetManager&)> change; };
     const Case cases[] = {
         { "save into a filled slot", [&] (PresetManager& s) { return s.setPresetContent (0, 1, content); } },
         { "save into an empty slot", [&] (PresetManager& s) { return s.storePreset (0, 5, "Mine", 0, &content); } },
@@ -883,21 +894,18 @@ TEST_F (PresetManagerTest, ChangesAfterAnotherProgramRewroteTheStoreAreRefusedAn
         ASSERT_TRUE (execSql (databaseFile, rewrite)) << c.what;
         const auto theirs = dumpDatabase (databaseFile);
 
-        EXPECT_FALSE (c.change (store)) << c.what;
-        EXPECT_TRUE (store.lastFailureWasOutsideChange()) << c.what;
-        EXPECT_FALSE (store.lastFailureWasBusy()) << c.what;
+        EXPECT_EQ (c.change (store), StoreResult::changedElsewhere()) << c.what;
 
         // Nothing half-written, and the store shows what the file holds.
         EXPECT_EQ (dumpDatabase (databaseFile), theirs) << c.what;
         EXPECT_EQ (takeMessages().joinIntoString (" "), "dr") << c.what;
         EXPECT_EQ (store.getPresetName (0, 1), "Theirs") << c.what;
         juce::MemoryBlock loaded;
-        EXPECT_TRUE (store.getPresetContent (0, 1, loaded)) << c.what;
+        EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::done()) << c.what;
         EXPECT_EQ (loaded, juce::MemoryBlock ("\x0a\x0b\x0c", 3)) << c.what;
 
         // Tried again on what the store now shows, the change is made.
-        EXPECT_TRUE (c.change (store)) << c.what;
-        EXPECT_FALSE (store.lastFailureWasOutsideChange()) << c.what;
+        EXPECT_EQ (c.change (store), StoreResult::done()) << c.what;
         EXPECT_NE (dumpDatabase (databaseFile), theirs) << c.what;
     }
 
@@ -942,11 +950,10 @@ TEST_F (PresetManagerTest, AWriteThatChangesNoRowIsAFailure)
     const auto before = dumpDatabase (databaseFile);
     const auto content = makeContent (5);
 
-    EXPECT_FALSE (store.renamePreset (0, 1, "lost"));
-    EXPECT_FALSE (store.setPresetContent (1, 1, content));
-    EXPECT_FALSE (store.storePreset (2, 1, "lost", 0, &content));
-    EXPECT_FALSE (store.deleteBank (0));
-    EXPECT_FALSE (store.lastFailureWasOutsideChange());
+    EXPECT_EQ (store.renamePreset (0, 1, "lost"), StoreResult::writeFailed());
+    EXPECT_EQ (store.setPresetContent (1, 1, content), StoreResult::writeFailed());
+    EXPECT_EQ (store.storePreset (2, 1, "lost", 0, &content), StoreResult::writeFailed());
+    EXPECT_EQ (store.deleteBank (0), StoreResult::writeFailed());
 
     EXPECT_TRUE (takeMessages().isEmpty());
     EXPECT_EQ (dumpDatabase (databaseFile), before);

@@ -9,6 +9,16 @@
 
 #include <juce_events/juce_events.h>
 
+namespace kelvjuce
+{
+/** Names a store result's cause in test failures. */
+inline void PrintTo (StoreResult result, std::ostream* out)
+{
+    static const char* const names[] = { "done", "invalid input", "busy", "changed elsewhere", "write failed" };
+    *out << names[(int) result.getCause()];
+}
+}
+
 namespace presetstoretest
 {
 

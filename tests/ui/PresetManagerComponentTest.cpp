@@ -220,8 +220,9 @@ protected:
 
         const auto notices = promptsOf (Kind::notice);
         ASSERT_EQ (notices.size(), 1u);
-        EXPECT_EQ (notices[0].title, "Save error");
-        EXPECT_EQ (notices[0].message, "The preset could not be saved");
+        EXPECT_EQ (notices[0].title, "Preset database busy");
+        EXPECT_EQ (notices[0].message, "Another program is using the preset database, so nothing was saved."
+                                       " Try again once the other program has finished with it");
         EXPECT_EQ (notices[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_TRUE (processor->isModified());
         EXPECT_NE (processor->getPresetName(), "Locked out");
@@ -307,6 +308,9 @@ TEST_F (PresetPanelTest, ContentCorruptedInTheDatabaseIsRefusedAndKeepsMarkAndNa
     selectBank (0);
     selectSlot (0);
     ASSERT_TRUE (presetstoretest::execSql (databaseFile(), "UPDATE presetcontents SET content = x'00010203'"));
+
+    // The store has read the file as it now is: what is refused is the content itself.
+    ASSERT_TRUE (store().reloadIfChangedElsewhere());
 
     processor->setPresetName ("Mine");
     editSound (0.9f);
