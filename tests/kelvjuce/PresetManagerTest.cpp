@@ -3,8 +3,16 @@
 #include "tests/support/StoreBusyTimeout.h"
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace presetstoretest
 {
@@ -959,6 +967,281 @@ TEST_F (PresetManagerTest, AWriteThatChangesNoRowIsAFailure)
     EXPECT_EQ (dumpDatabase (databaseFile), before);
     EXPECT_EQ (store.getPresetName (0, 1), "P0");
     EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+}
+
+//==============================================================================
+/** Makes a file read-only for its lifetime, so that even root cannot write it: mode 0444,
+    and the immutable attribute where the file system and the user allow it. */
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile (const juce::File& fileToUse) : file (fileToUse), path (file.getFullPathName().toStdString())
+    {
+        ::chmod (path.c_str(), 0444);
+        setImmutable (true);
+    }
+
+    ~ReadOnlyFile()
+    {
+        setImmutable (false);
+        ::chmod (path.c_str(), 0644);
+    }
+
+    /** True when the file really cannot be opened for writing. */
+    bool isReadOnly() const
+    {
+        const int fd = ::open (path.c_str(), O_WRONLY);
+
+        if (fd < 0)
+            return true;
+
+        ::close (fd);
+        return false;
+    }
+
+private:
+    void setImmutable (bool immutable)
+    {
+        const int fd = ::open (path.c_str(), O_RDONLY);
+
+        if (fd < 0)
+            return;
+
+        int flags = 0;
+
+        if (::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl (fd, FS_IOC_SETFLAGS, &flags);
+        }
+
+        ::close (fd);
+    }
+
+    juce::File file;
+    std::string path;
+};
+
+/** A full disk for its lifetime: no file of the process may grow past a few bytes, and a
+    write beyond fails with an error instead of a signal. */
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        auto limited = previous;
+        limited.rlim_cur = 512;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FullDisk()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
+{
+    std::unique_ptr<juce::XmlElement> bankRecord, presetRecord;
+    const auto content = makeContent (21);
+
+    struct Operation { const char* what; std::function<StoreResult (PresetManager&)> change; };
+    const Operation operations[] = {
+        { "save into a filled slot",  [&] (PresetManager& s) { return s.setPresetContent (0, 1, content); } },
+        { "save into an empty slot",  [&] (PresetManager& s) { return s.storePreset (0, 5, "Mine", 0, &content); } },
+        { "rename a preset",          [&] (PresetManager& s) { return s.renamePreset (0, 1, "Mine"); } },
+        { "set a flag",               [&] (PresetManager& s) { return s.setPresetFlag (0, 1, 3); } },
+        { "clear a preset",           [&] (PresetManager& s) { return s.clearPreset (0, 1); } },
+        { "rename a bank",            [&] (PresetManager& s) { return s.renameBank (1, "Mine"); } },
+        { "delete a bank",            [&] (PresetManager& s) { return s.deleteBank (1); } },
+        { "create a bank",            [&] (PresetManager& s) { return s.insertBank (-1, "Mine"); } },
+        { "import a bank",            [&] (PresetManager& s) { return s.insertBankFromXml (0, *bankRecord); } },
+        { "import a preset",          [&] (PresetManager& s) { return s.storePresetFromXml (2, 7, *presetRecord, {}); } },
+    };
+
+    enum class Condition { locked, readOnly, fullDisk, rewritten };
+
+    struct Case { const char* what; Condition condition; StoreResult expected; const char* messages; };
+    const Case cases[] = {
+        { "another program holds the lock", Condition::locked,    StoreResult::busy(),             "" },
+        { "the file is read-only",          Condition::readOnly,  StoreResult::writeFailed(),      "" },
+        { "the disk is full",               Condition::fullDisk,  StoreResult::writeFailed(),      "" },
+        { "another program rewrote it",     Condition::rewritten, StoreResult::changedElsewhere(), "dr" },
+    };
+
+    const auto fileBytes = [this]
+    {
+        juce::MemoryBlock bytes;
+        databaseFile.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    // Every case starts from a copy of one store of three banks.
+    const auto original = folder.getChildFile ("original.db");
+    {
+        auto& maker = makeThreeBanks();
+        bankRecord = maker.createBankXml (0);
+        presetRecord = maker.createPresetXml (1, 1);
+        ASSERT_NE (bankRecord, nullptr);
+        ASSERT_NE (presetRecord, nullptr);
+        stores.clear();
+        ASSERT_TRUE (databaseFile.moveFileTo (original));
+    }
+
+    const testsupport::ScopedStoreBusyTimeout shortWait;
+
+    for (const auto& c : cases)
+    {
+        for (const auto& operation : operations)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ": " + operation.what);
+            ASSERT_TRUE (original.copyFileTo (databaseFile));
+            std::unique_ptr<ReadOnlyFile> readOnly;
+
+            if (c.condition == Condition::readOnly)
+            {
+                readOnly = std::make_unique<ReadOnlyFile> (databaseFile);
+
+                if (! readOnly->isReadOnly())
+                    GTEST_SKIP() << "this file system lets the file be written";
+            }
+
+            auto& store = makeStore();
+            ASSERT_TRUE (store.isOpen());
+            takeMessages();
+
+            if (c.condition == Condition::rewritten)
+            {
+                ASSERT_TRUE (execSql (databaseFile, "UPDATE banks SET name = 'Theirs' WHERE name = 'C'"));
+            }
+
+            const auto before = fileBytes();
+            std::unique_ptr<ForeignLock> lock;
+            std::unique_ptr<FullDisk> fullDisk;
+            StoreResult result;
+
+            if (c.condition == Condition::locked)
+            {
+                lock = std::make_unique<ForeignLock> (databaseFile);
+                ASSERT_TRUE (lock->isLocked());
+            }
+
+            {
+                if (c.condition == Condition::fullDisk)
+                    fullDisk = std::make_unique<FullDisk>();
+
+                result = operation.change (store);
+                fullDisk.reset();
+            }
+
+            lock.reset();
+            EXPECT_EQ (result, c.expected);
+            EXPECT_EQ (takeMessages().joinIntoString (" "), c.messages);
+            EXPECT_TRUE (fileBytes() == before);
+
+            // The store still shows what the file holds.
+            EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", c.condition == Condition::rewritten ? "Theirs" : "C" }));
+            EXPECT_EQ (store.getPresetName (0, 1), "P0");
+            stores.clear();
+            readOnly.reset();
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, ALoadAfterAnotherProgramReusedAContentIdNeverReadsAnotherPresetsSound)
+{
+    // Slot 0 holds "First", slot 1 "Second"; the store's cache knows slot 1 by its contentid.
+    auto& store = makeStore();
+    const auto first = makeContent (1), second = makeContent (2), theirs = makeContent (3);
+    ASSERT_TRUE (store.insertBank (-1, "A"));
+    ASSERT_TRUE (store.storePreset (0, 0, "First", 0, &first));
+    ASSERT_TRUE (store.storePreset (0, 1, "Second", 0, &second));
+    takeMessages();
+    const auto secondId = queryText (databaseFile, "SELECT contentid FROM presets WHERE name = 'Second'").trim();
+
+    // Another program clears slot 1 and saves into slot 0: SQLite gives the new content row
+    // slot 1's old contentid, which is free again.
+    sqlite3* other = nullptr;
+    ASSERT_EQ (sqlite3_open_v2 (databaseFile.getFullPathName().toRawUTF8(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const juce::String theirChanges =
+        "BEGIN;"
+        "DELETE FROM presetcontents WHERE contentid = (SELECT contentid FROM presets WHERE name = 'Second');"
+        "UPDATE presets SET name = '', flag = 0, contentid = NULL WHERE name = 'Second';"
+        "CREATE TEMP TABLE old AS SELECT contentid FROM presets WHERE name = 'First';"
+        "INSERT INTO presetcontents(content) VALUES (x'" + juce::String::toHexString (theirs.getData(), (int) theirs.getSize(), 0) + "');"
+        "UPDATE presets SET name = 'Theirs', contentid = last_insert_rowid() WHERE name = 'First';"
+        "DELETE FROM presetcontents WHERE contentid IN (SELECT contentid FROM old);"
+        "COMMIT";
+    ASSERT_EQ (sqlite3_exec (other, theirChanges.toRawUTF8(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close (other);
+    ASSERT_EQ (queryText (databaseFile, "SELECT contentid FROM presets WHERE name = 'Theirs'").trim(), secondId);
+
+    // Loading slot 1 as the cache knew it takes nothing, says why, and shows the file.
+    juce::MemoryBlock loaded ("untouched", 9);
+    EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::changedElsewhere());
+    EXPECT_NE (loaded, theirs) << "slot 0's new sound was read as slot 1's";
+    EXPECT_EQ (loaded, juce::MemoryBlock ("untouched", 9));
+    EXPECT_EQ (takeMessages().joinIntoString (" "), "dr");
+    EXPECT_TRUE (store.isPresetEmpty (0, 1));
+    EXPECT_EQ (store.getPresetName (0, 0), "Theirs");
+
+    // Read again, each slot gives its own.
+    EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::invalidInput());
+    EXPECT_EQ (store.getPresetContent (0, 0, loaded), StoreResult::done());
+    EXPECT_EQ (loaded, theirs);
+}
+
+TEST_F (PresetManagerTest, AClearedSlotStaysClearedWhereAHandMadeFileHoldsTwoRowsForIt)
+{
+    makeThreeBanks();
+    stores.clear();
+
+    // A second row for slot 1 of bank A, newer than the slot's own, holding another preset;
+    // and for slot 4 an empty row first and a filled one after it.
+    ASSERT_TRUE (execSql (databaseFile,
+        "INSERT INTO presetcontents(content) VALUES (x'0506');"
+        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT bankid, 1, 'twin', 0, last_insert_rowid() FROM banks WHERE name = 'A';"
+        "INSERT INTO presetcontents(content) VALUES (x'0708');"
+        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT bankid, 4, 'late', 0, last_insert_rowid() FROM banks WHERE name = 'A'"));
+    const auto twinRows = [this]
+    {
+        return queryText (databaseFile, "SELECT presetindex, name, hex(content) FROM presets JOIN presetcontents "
+                                        "USING (contentid) WHERE name IN ('twin', 'late') ORDER BY presetid");
+    };
+    const auto twins = twinRows();
+
+    {
+        auto& store = makeStore();
+        EXPECT_EQ (store.getNumIgnoredRows(), 2);
+        EXPECT_EQ (store.getPresetName (0, 1), "P0");
+        EXPECT_TRUE (store.isPresetEmpty (0, 4));
+
+        ASSERT_EQ (store.clearPreset (0, 1), StoreResult::done());
+        EXPECT_TRUE (store.isPresetEmpty (0, 1));
+    }
+
+    // Read again from the file, the slot is still empty, and the other rows are as they were.
+    stores.clear();
+    auto& store = makeStore();
+    EXPECT_TRUE (store.isPresetEmpty (0, 1));
+    EXPECT_EQ (store.getPresetName (0, 1), "");
+    EXPECT_TRUE (store.isPresetEmpty (0, 4));
+    EXPECT_EQ (twinRows(), twins);
+
+    // Saving into the slot again fills the row that holds it.
+    const auto content = makeContent (30);
+    ASSERT_EQ (store.storePreset (0, 1, "Again", 0, &content), StoreResult::done());
+    stores.clear();
+    EXPECT_EQ (makeStore().getPresetName (0, 1), "Again");
 }
 
 } // namespace
