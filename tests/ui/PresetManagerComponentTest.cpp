@@ -517,4 +517,116 @@ TEST_F (PresetPanelTest, NamesInCharactersTheRowTypefaceLacksAreDrawnInAnInstall
                                   "(scripts/setup installs fonts-wqy-zenhei)";
 }
 
+//==============================================================================
+/** Every panel command that changes the store, as a user gives it: confirmed, named, chosen. */
+class StoreRefusalTest : public PresetPanelTest
+{
+protected:
+    struct Command
+    {
+        const char* what;
+        const char* verb;
+        std::function<void()> give;
+    };
+
+    std::vector<Command> commands()
+    {
+        auto& p = panel();
+        return {
+            { "rename a preset",  "renamed", [&p] { p.renamePreset (0, 2); } },
+            { "clear a preset",   "cleared", [&p] { p.clearPreset (0, 2); } },
+            { "save a preset",    "saved",   [&p] { p.savePreset (0, 2); } },
+            { "load a preset",    "loaded",  [&p] { p.loadPreset (0, 2); } },
+            { "rename a bank",    "renamed", [&p] { p.renameBank (1); } },
+            { "create a bank",    "created", [&p] { p.createBank (-1); } },
+            { "delete a bank",    "deleted", [&p] { p.deleteBank (1); } },
+            { "import a preset",  "imported", [this, &p] { chosenFile = presetFile; p.importPreset (0, 5); } },
+            { "paste a preset",   "pasted",  [this, &p] { juce::SystemClipboard::copyTextToClipboard (presetFile.loadFileAsString()); p.pastePreset (0, 5); } },
+            { "import a bank",    "imported", [this, &p] { chosenFile = bankFile; p.importBank (-1); } },
+            { "paste a bank",     "pasted",  [this, &p] { juce::SystemClipboard::copyTextToClipboard (bankFile.loadFileAsString()); p.pasteBank (-1); } },
+        };
+    }
+
+    /** Two banks, slot 2 of the first filled, and a valid preset file and bank file of them. */
+    void prepare()
+    {
+        makeBanks (2, { { 2, "Kept" } });
+        selectBank (0);
+        answer = true;
+        typedName = "Never stored";
+        ASSERT_TRUE (store().createPresetXml (0, 2)->writeTo (presetFile));
+        ASSERT_TRUE (store().createBankXml (0)->writeTo (bankFile));
+        editSound (0.4f);
+        preferences().setConfirmLosingChanges (false);
+        prompts.clear();
+    }
+
+    juce::MemoryBlock databaseBytes()
+    {
+        juce::MemoryBlock bytes;
+        databaseFile().loadFileAsData (bytes);
+        return bytes;
+    }
+
+    juce::File presetFile = files.getChildFile ("valid.kvp");
+    juce::File bankFile = files.getChildFile ("valid.kvb");
+};
+
+TEST_F (StoreRefusalTest, EveryCommandUnderAnotherProgramsLockSaysTheDatabaseIsBusy)
+{
+    prepare();
+    const auto before = databaseBytes();
+    const testsupport::ScopedStoreBusyTimeout shortWait;
+
+    for (const auto& command : commands())
+    {
+        SCOPED_TRACE (command.what);
+        prompts.clear();
+
+        {
+            presetpaneltest::ExclusiveLock lock (databaseFile());
+            ASSERT_TRUE (lock.isLocked());
+            command.give();
+        }
+
+        deliverMessages();
+        const auto notices = promptsOf (Kind::notice);
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_EQ (notices[0].title, "Preset database busy");
+        EXPECT_EQ (notices[0].message, "Another program is using the preset database, so nothing was " + juce::String (command.verb)
+                                           + ". Try again once the other program has finished with it");
+        EXPECT_EQ (notices[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_TRUE (databaseBytes() == before);
+        EXPECT_EQ (store().getNumBanks(), 2);
+        EXPECT_EQ (store().getPresetName (0, 2), "Kept");
+    }
+
+    EXPECT_TRUE (processor->isModified());
+}
+
+TEST_F (StoreRefusalTest, EveryCommandAfterAnotherProgramChangedTheDatabaseSaysSoAndShowsTheFile)
+{
+    prepare();
+
+    for (const auto& command : commands())
+    {
+        SCOPED_TRACE (command.what);
+        prompts.clear();
+
+        // Another program renames the second bank: the store learns of it on its next access.
+        ASSERT_TRUE (presetstoretest::execSql (databaseFile(), "UPDATE banks SET name = name || '+' WHERE bankindex = 1"));
+        const auto theirs = databaseBytes();
+        command.give();
+        deliverMessages();
+
+        const auto notices = promptsOf (Kind::notice);
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_EQ (notices[0].title, "Preset database changed");
+        EXPECT_EQ (notices[0].message, "Another program has changed the preset database. The lists now show what it holds;"
+                                       " nothing was " + juce::String (command.verb));
+        EXPECT_TRUE (databaseBytes() == theirs);
+        EXPECT_TRUE (store().getBankName (1).endsWith ("+"));
+    }
+}
+
 } // namespace
