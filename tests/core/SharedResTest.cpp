@@ -602,7 +602,20 @@ TEST_F (SharedResFixture, APresetDatabaseInUseByAnotherProgramIsNotCalledCorrupt
     EXPECT_TRUE (prompts[0].message.contains ("not damaged"));
     EXPECT_FALSE (prompts[0].message.contains ("corrupt"));
     EXPECT_FALSE (shared.getPresetManager()->isOpen());
+    EXPECT_EQ (shared.getPresetManager()->getOpenResult(), kelvjuce::StoreResult::busy());
     EXPECT_EQ (describeStoreFile (file), before);
+
+    // Once the other program lets go, the store opens by itself, without a restart.
+    auto& store = *shared.getPresetManager();
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! store.isOpen() && juce::Time::getMillisecondCounter() < deadline)
+        deliverMessages (20);
+
+    ASSERT_TRUE (store.isOpen());
+    EXPECT_EQ (store.getNumBanks(), 2);
+    EXPECT_EQ (describeStore (store), before);
+    EXPECT_EQ (prompts.size(), 1u);
 }
 
 TEST_F (SharedResFixture, RestoreNeverWritesTheFactoryFile)

@@ -517,6 +517,44 @@ TEST_F (PresetPanelTest, NamesInCharactersTheRowTypefaceLacksAreDrawnInAnInstall
                                   "(scripts/setup installs fonts-wqy-zenhei)";
 }
 
+TEST_F (PresetPanelTest, AStoreInUseAtStartIsSaidInTheListAndShownOnceFree)
+{
+    makeBanks (2, { { 0, "Kept" } });
+    const auto file = databaseFile();
+    editor = nullptr;
+    processor = nullptr;
+    SharedRes::deleteInstance();
+    prompts.clear();
+
+    auto* lock = new presetpaneltest::ExclusiveLock (file);
+    ASSERT_TRUE (lock->isLocked());
+    {
+        const testsupport::ScopedStoreBusyTimeout shortWait;
+        processor = std::make_unique<ProAudioProcessorImpl>();
+    }
+
+    auto* line = dynamic_cast<juce::Label*> (panel().getComponent ("storeStateLabel"));
+    ASSERT_NE (line, nullptr);
+    EXPECT_TRUE (line->isVisible());
+    EXPECT_EQ (line->getText(), "The preset database is in use by another program. The presets appear here once it is free.");
+    EXPECT_FALSE (panel().getComponent ("addBankLabel")->isVisible());
+    EXPECT_EQ (panel().getBankList().getModel()->getNumRows(), 0);
+    presetpaneltest::keepScreenshot (editor->createComponentSnapshot (panel().getBounds()), "preset-panel-store-in-use");
+
+    delete lock;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! store().isOpen() && juce::Time::getMillisecondCounter() < deadline)
+        deliverMessages (20);
+
+    deliverMessages();
+    ASSERT_TRUE (store().isOpen());
+    EXPECT_FALSE (line->isVisible());
+    EXPECT_EQ (panel().getBankList().getModel()->getNumRows(), 2);
+    EXPECT_EQ (panel().getShownBank(), 0);
+    EXPECT_EQ (store().getPresetName (0, 0), "Kept");
+}
+
 //==============================================================================
 /** Every panel command that changes the store, as a user gives it: confirmed, named, chosen. */
 class StoreRefusalTest : public PresetPanelTest
