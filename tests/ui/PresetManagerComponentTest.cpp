@@ -667,4 +667,60 @@ TEST_F (StoreRefusalTest, EveryCommandAfterAnotherProgramChangedTheDatabaseSaysS
     }
 }
 
+TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten)
+{
+    prepare();
+    const auto file = databaseFile();
+    editor = nullptr;
+    processor = nullptr;
+    SharedRes::deleteInstance();
+
+    presetstoretest::ReadOnlyFile readOnly (file);
+
+    if (! readOnly.isReadOnly())
+        GTEST_SKIP() << "this file system lets the file be written";
+
+    const auto before = databaseBytes();
+    processor = std::make_unique<ProAudioProcessorImpl>();
+    editSound (0.6f);
+    ASSERT_EQ (store().getNumBanks(), 2);
+
+    for (const auto& command : commands())
+    {
+        // The load reads only: it is the one command a read-only database lets through.
+        if (juce::String (command.verb) == "loaded")
+            continue;
+
+        SCOPED_TRACE (command.what);
+        prompts.clear();
+        command.give();
+        deliverMessages();
+
+        const auto notices = promptsOf (Kind::notice);
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_EQ (notices[0].title, "Save error");
+        EXPECT_EQ (notices[0].message, "The preset database could not be written (the disk may be full, or the file"
+                                       " read-only or unusable), so nothing was " + juce::String (command.verb));
+        EXPECT_TRUE (databaseBytes() == before);
+    }
+}
+
+TEST_F (StoreRefusalTest, ASaveOnAFullDiskSaysItCouldNotBeWrittenAndKeepsTheMark)
+{
+    prepare();
+    const auto before = databaseBytes();
+
+    {
+        const presetstoretest::FullDisk fullDisk;
+        panel().savePreset (0, 2);
+    }
+
+    const auto notices = promptsOf (Kind::notice);
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0].title, "Save error");
+    EXPECT_TRUE (notices[0].message.endsWith ("so nothing was saved"));
+    EXPECT_TRUE (processor->isModified());
+    EXPECT_TRUE (databaseBytes() == before);
+}
+
 } // namespace
