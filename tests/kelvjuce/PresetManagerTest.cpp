@@ -859,64 +859,6 @@ TEST_F (PresetManagerTest, HandMadeRowsBeyondTheStoresLimitsAreNeitherLoadedNorE
 }
 
 //==============================================================================
-TEST_F (PresetManagerTest, ChangesAfterAnotherProgramRewroteTheStoreAreRefusedAndTheStoreShowsTheFile)
-{
-    // Another program rewrites bank A: its rows and contents go, new ones come, slot 1 holds theirs.
-    const juce::String rewrite =
-        "DELETE FROM presetcontents WHERE contentid IN (SELECT contentid FROM presets JOIN banks USING (bankid) WHERE banks.name = 'A');"
-        "DELETE FROM presets WHERE bankid = (SELECT bankid FROM banks WHERE name = 'A');"
-        "INSERT INTO presetcontents(content) VALUES (x'0a0b0c');"
-        "WITH RECURSIVE slot(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM slot WHERE i < 127) "
-            "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
-            "SELECT (SELECT bankid FROM banks WHERE name = 'A'), i, '', 0, NULL FROM slot;"
-        "UPDATE presets SET name = 'Theirs', contentid = (SELECT MAX(contentid) FROM presetcontents) "
-            "WHERE presetindex = 1 AND bankid = (SELECT bankid FROM banks WHERE name = 'A')";
-
-    const auto content = makeContent (8);
-
-    struct Case { const char* what; std::function<StoreResult (PresetManager&)> change; };
-    const Case cases[] = {
-        { "save into a filled slot", [&] (PresetManager& s) { return s.setPresetContent (0, 1, content); } },
-        { "save into an empty slot", [&] (PresetManager& s) { return s.storePreset (0, 5, "Mine", 0, &content); } },
-        { "rename a preset",         [&] (PresetManager& s) { return s.renamePreset (0, 1, "Mine"); } },
-        { "set a flag",              [&] (PresetManager& s) { return s.setPresetFlag (0, 1, 3); } },
-        { "clear a preset",          [&] (PresetManager& s) { return s.clearPreset (0, 1); } },
-        { "rename a bank",           [&] (PresetManager& s) { return s.renameBank (0, "Mine"); } },
-        { "delete a bank",           [&] (PresetManager& s) { return s.deleteBank (0); } },
-        { "insert a bank",           [&] (PresetManager& s) { return s.insertBank (0, "Mine"); } },
-    };
-
-    for (const auto& c : cases)
-    {
-        stores.clear();
-        databaseFile.deleteFile();
-        auto& store = makeThreeBanks();
-        ASSERT_TRUE (execSql (databaseFile, rewrite)) << c.what;
-        const auto theirs = dumpDatabase (databaseFile);
-
-        EXPECT_EQ (c.change (store), StoreResult::changedElsewhere()) << c.what;
-
-        // Nothing half-written, and the store shows what the file holds.
-        EXPECT_EQ (dumpDatabase (databaseFile), theirs) << c.what;
-        EXPECT_EQ (takeMessages().joinIntoString (" "), "dr") << c.what;
-        EXPECT_EQ (store.getPresetName (0, 1), "Theirs") << c.what;
-        juce::MemoryBlock loaded;
-        EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::done()) << c.what;
-        EXPECT_EQ (loaded, juce::MemoryBlock ("\x0a\x0b\x0c", 3)) << c.what;
-
-        // Tried again on what the store now shows, the change is made.
-        EXPECT_EQ (c.change (store), StoreResult::done()) << c.what;
-        EXPECT_NE (dumpDatabase (databaseFile), theirs) << c.what;
-    }
-
-    // The save lands in the slot it was meant for, read back from the file (the last case
-    // inserted a bank before A, so B is bank 2).
-    EXPECT_TRUE (stores.getLast()->storePreset (2, 5, "Mine", 0, &content));
-    EXPECT_EQ (queryText (databaseFile, "SELECT banks.name, presetindex, presets.name, hex(content) FROM presets "
-                                        "JOIN banks USING (bankid) JOIN presetcontents USING (contentid) WHERE presets.name = 'Mine'"),
-               "B|5|Mine|" + juce::String::toHexString (content.getData(), (int) content.getSize(), 0).toUpperCase() + "\n");
-}
-
 TEST_F (PresetManagerTest, ReloadingIfChangedElsewhereShowsTheFile)
 {
     auto& store = makeThreeBanks();
@@ -966,6 +908,18 @@ TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
 {
     std::unique_ptr<juce::XmlElement> bankRecord, presetRecord;
     const auto content = makeContent (21);
+
+    // Another program rewrites bank A: its rows and contents go, new ones come, slot 1 holds theirs.
+    const juce::String rewrite =
+        "DELETE FROM presetcontents WHERE contentid IN (SELECT contentid FROM presets JOIN banks USING (bankid) WHERE banks.name = 'A');"
+        "DELETE FROM presets WHERE bankid = (SELECT bankid FROM banks WHERE name = 'A');"
+        "INSERT INTO presetcontents(content) VALUES (x'0a0b0c');"
+        "WITH RECURSIVE slot(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM slot WHERE i < 127) "
+            "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT (SELECT bankid FROM banks WHERE name = 'A'), i, '', 0, NULL FROM slot;"
+        "UPDATE presets SET name = 'Theirs', contentid = (SELECT MAX(contentid) FROM presetcontents) "
+            "WHERE presetindex = 1 AND bankid = (SELECT bankid FROM banks WHERE name = 'A')";
+
 
     struct Operation { const char* what; std::function<StoreResult (PresetManager&)> change; };
     const Operation operations[] = {
@@ -1034,7 +988,7 @@ TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
 
             if (c.condition == Condition::rewritten)
             {
-                ASSERT_TRUE (execSql (databaseFile, "UPDATE banks SET name = 'Theirs' WHERE name = 'C'"));
+                ASSERT_TRUE (execSql (databaseFile, rewrite));
             }
 
             const auto before = fileBytes();
@@ -1061,9 +1015,28 @@ TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
             EXPECT_EQ (takeMessages().joinIntoString (" "), c.messages);
             EXPECT_TRUE (fileBytes() == before);
 
-            // The store still shows what the file holds.
-            EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", c.condition == Condition::rewritten ? "Theirs" : "C" }));
-            EXPECT_EQ (store.getPresetName (0, 1), "P0");
+            // The store still shows what the file holds: after a rewrite, theirs.
+            const bool rewritten = c.condition == Condition::rewritten;
+            juce::MemoryBlock loaded;
+            EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+            EXPECT_EQ (store.getPresetName (0, 1), rewritten ? "Theirs" : "P0");
+            EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::done());
+            EXPECT_EQ (loaded, rewritten ? juce::MemoryBlock ("\x0a\x0b\x0c", 3) : makeContent (0));
+
+            // Once the file may be written, the same change is made, where it was meant to go.
+            if (c.condition != Condition::readOnly)
+            {
+                EXPECT_EQ (operation.change (store), StoreResult::done());
+                EXPECT_FALSE (fileBytes() == before);
+
+                if (juce::String (operation.what) == "save into an empty slot")
+                {
+                    EXPECT_EQ (queryText (databaseFile, "SELECT banks.name, presetindex, hex(content) FROM presets JOIN banks "
+                                                        "USING (bankid) JOIN presetcontents USING (contentid) WHERE presets.name = 'Mine'"),
+                               "A|5|" + juce::String::toHexString (content.getData(), (int) content.getSize(), 0).toUpperCase() + "\n");
+                }
+            }
+
             stores.clear();
             readOnly.reset();
         }

@@ -599,6 +599,16 @@ protected:
         prompts.clear();
     }
 
+    /** Exactly one notice since the prompts were cleared: a warning with this title and text. */
+    void expectOneNotice (const juce::String& title, const juce::String& message)
+    {
+        const auto notices = promptsOf (Kind::notice);
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_EQ (notices[0].title, title);
+        EXPECT_EQ (notices[0].message, message);
+        EXPECT_EQ (notices[0].icon, juce::MessageBoxIconType::WarningIcon);
+    }
+
     juce::MemoryBlock databaseBytes()
     {
         juce::MemoryBlock bytes;
@@ -628,12 +638,8 @@ TEST_F (StoreRefusalTest, EveryCommandUnderAnotherProgramsLockSaysTheDatabaseIsB
         }
 
         deliverMessages();
-        const auto notices = promptsOf (Kind::notice);
-        ASSERT_EQ (notices.size(), 1u);
-        EXPECT_EQ (notices[0].title, "Preset database busy");
-        EXPECT_EQ (notices[0].message, "Another program is using the preset database, so nothing was " + juce::String (command.verb)
-                                           + ". Try again once the other program has finished with it");
-        EXPECT_EQ (notices[0].icon, juce::MessageBoxIconType::WarningIcon);
+        expectOneNotice ("Preset database busy", "Another program is using the preset database, so nothing was "
+                                                     + juce::String (command.verb) + ". Try again once the other program has finished with it");
         EXPECT_TRUE (databaseBytes() == before);
         EXPECT_EQ (store().getNumBanks(), 2);
         EXPECT_EQ (store().getPresetName (0, 2), "Kept");
@@ -657,11 +663,8 @@ TEST_F (StoreRefusalTest, EveryCommandAfterAnotherProgramChangedTheDatabaseSaysS
         command.give();
         deliverMessages();
 
-        const auto notices = promptsOf (Kind::notice);
-        ASSERT_EQ (notices.size(), 1u);
-        EXPECT_EQ (notices[0].title, "Preset database changed");
-        EXPECT_EQ (notices[0].message, "Another program has changed the preset database. The lists now show what it holds;"
-                                       " nothing was " + juce::String (command.verb));
+        expectOneNotice ("Preset database changed", "Another program has changed the preset database. The lists now show"
+                                                    " what it holds; nothing was " + juce::String (command.verb));
         EXPECT_TRUE (databaseBytes() == theirs);
         EXPECT_TRUE (store().getBankName (1).endsWith ("+"));
     }
@@ -696,10 +699,7 @@ TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten
         command.give();
         deliverMessages();
 
-        const auto notices = promptsOf (Kind::notice);
-        ASSERT_EQ (notices.size(), 1u);
-        EXPECT_EQ (notices[0].title, "Save error");
-        EXPECT_EQ (notices[0].message, "The preset database could not be written (the disk may be full, or the file"
+        expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
                                        " read-only or unusable), so nothing was " + juce::String (command.verb));
         EXPECT_TRUE (databaseBytes() == before);
     }
@@ -715,10 +715,8 @@ TEST_F (StoreRefusalTest, ASaveOnAFullDiskSaysItCouldNotBeWrittenAndKeepsTheMark
         panel().savePreset (0, 2);
     }
 
-    const auto notices = promptsOf (Kind::notice);
-    ASSERT_EQ (notices.size(), 1u);
-    EXPECT_EQ (notices[0].title, "Save error");
-    EXPECT_TRUE (notices[0].message.endsWith ("so nothing was saved"));
+    expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
+                                   " read-only or unusable), so nothing was saved");
     EXPECT_TRUE (processor->isModified());
     EXPECT_TRUE (databaseBytes() == before);
 }
