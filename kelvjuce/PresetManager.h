@@ -30,9 +30,9 @@ namespace PresetMessageCodes
     from). Every change runs under the write lock as one transaction of the database
     (PresetDatabase) that either commits completely or is rolled back, and returns one
     StoreResult naming what came of it; the cache is rebuilt from the database afterwards,
-    and a change that happened is announced with one action message (a TokenList: "do", "dc", "bi;bank",
-    "bd;bank", "bh;bank", "ph;bank;slot", "dr", see PresetMessageCodes), posted under the lock
-    and delivered later on the message thread. Records are written and read by
+    and a change that happened is announced with one action message (a TokenList: "do",
+    "dc", "bi;bank", "bd;bank", "bh;bank", "ph;bank;slot", "dr", see PresetMessageCodes),
+    posted under the lock and delivered later on the message thread. Records are written and read by
     PresetRecords, whose readers and limits the store offers as its own.
 
     Banks are addressed by index (0 to getNumBanks() - 1), slots by 0 to 127. Indexes
@@ -120,11 +120,12 @@ public:
     int getPresetFlag (int bank, int slot) const;
     bool isPresetEmpty (int bank, int slot) const;
 
-    /** Replaces the target's bytes with the slot's content. Invalid input (target unchanged)
-        for an empty slot or a content the store would not take; when another program has
-        changed the file since the store read it, the cache is read anew ("dr" is sent) and
-        the result is changed elsewhere, so that no other preset's content is taken for
-        this slot's. */
+    /** Replaces the target's bytes with the slot's content; the target is unchanged unless
+        the result is done. Invalid input for an empty slot or a content the store would not
+        take; busy while another program holds the file; when another program has changed
+        the file since the store read it, the cache is read anew ("dr" is sent) and the
+        result is changed elsewhere, so that no other preset's content is taken for this
+        slot's. */
     StoreResult getPresetContent (int bank, int slot, juce::MemoryBlock& target);
 
     //==============================================================================
