@@ -57,6 +57,16 @@ namespace
         return store.open (file) && store.getNumBanks() > 0;
     }
 
+    /** How often a user store whose file another program holds is tried again. */
+    constexpr int storeRetryIntervalMs = 500;
+
+    struct CallbackTimer final : juce::Timer
+    {
+        explicit CallbackTimer (std::function<void()> callbackToUse) : callback (std::move (callbackToUse)) {}
+        void timerCallback() override   { callback(); }
+        std::function<void()> callback;
+    };
+
     std::unique_ptr<juce::Drawable> makeArrow (float x0, float y0, float x1, float y1, float x2, float y2)
     {
         juce::Path triangle;
@@ -269,7 +279,17 @@ void SharedRes::openPresetStore()
     }
 
     // A missing file is created; an existing one that is refused stays as it is, unused.
-    if (presetManager->open (file))
+    const auto result = presetManager->open (file);
+
+    if (result || existed)
+        presetStoreOpened (result);
+}
+
+void SharedRes::presetStoreOpened (kelvjuce::StoreResult result)
+{
+    const auto file = getUserPresetsFile();
+
+    if (result)
     {
         if (const auto numIgnored = presetManager->getNumIgnoredRows(); numIgnored > 0)
             UserPrompts::notify (databaseErrorTitle,
@@ -280,18 +300,37 @@ void SharedRes::openPresetStore()
         return;
     }
 
-    if (! existed)
-        return;
-
-    if (presetManager->lastFailureWasBusy())
+    if (result == kelvjuce::StoreResult::busy())
+    {
         UserPrompts::notify (databaseErrorTitle,
                              "The preset database is in use by another program:\n" + file.getFullPathName()
-                                 + "\nThe file is not damaged. Presets cannot be loaded or saved in this session;"
-                                   " close the other program and start again.");
-    else
-        UserPrompts::notify (databaseErrorTitle,
-                             "The preset database appears to be corrupted:\n" + file.getFullPathName()
-                                 + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
+                                 + "\nThe file is not damaged. The presets appear as soon as the other program lets it go.");
+
+        storeRetryTimer = std::make_unique<CallbackTimer> ([this] { retryOpeningPresetStore(); });
+        storeRetryTimer->startTimer (storeRetryIntervalMs);
+        return;
+    }
+
+    UserPrompts::notify (databaseErrorTitle,
+                         "The preset database appears to be corrupted:\n" + file.getFullPathName()
+                             + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
+}
+
+void SharedRes::retryOpeningPresetStore()
+{
+    // Tried without waiting, so the program stays responsive while the file is in use.
+    const auto result = presetManager->openIfFree (getUserPresetsFile());
+
+    if (result == kelvjuce::StoreResult::busy())
+        return;
+
+    storeRetryTimer->stopTimer();
+
+    // The store's "do" refreshes the panels.
+    presetStoreOpened (result);
+
+    if (result)
+        seedEmptyUserStore();
 }
 
 void SharedRes::seedEmptyUserStore()
@@ -381,10 +420,7 @@ void SharedRes::restoreFactoryPresets()
         return;
     }
 
-    if (! copyFactoryBanks (factory))
-        UserPrompts::notify (restoreErrorTitle, presetManager->lastFailureWasBusy()
-                                                    ? "The factory presets could not be written: the preset database is in use by another program"
-                                                    : "The factory presets could not be written into the preset database");
+    UserPrompts::reportStoreResult (copyFactoryBanks (factory), "restored", { restoreErrorTitle, corruptFactoryText });
 }
 
 bool SharedRes::confirmFactoryRestore()
@@ -405,7 +441,7 @@ bool SharedRes::openFactoryPresets (kelvjuce::PresetManager& factory) const
     return factoryFile.getSize() > 0 && factory.openReadOnly (factoryFile) && factory.getNumBanks() > 0;
 }
 
-bool SharedRes::copyFactoryBanks (const kelvjuce::PresetManager& factory)
+kelvjuce::StoreResult SharedRes::copyFactoryBanks (const kelvjuce::PresetManager& factory)
 {
     auto& user = *presetManager;
     const int numFactoryBanks = factory.getNumBanks();
@@ -414,14 +450,19 @@ bool SharedRes::copyFactoryBanks (const kelvjuce::PresetManager& factory)
     {
         const int numBefore = user.getNumBanks();
 
-        if (! user.insertBank (-1, {}) || user.getNumBanks() <= numBefore)
-            return false;
+        if (const auto result = user.insertBank (-1, {}); ! result)
+            return result;
+
+        if (user.getNumBanks() <= numBefore)
+            return kelvjuce::StoreResult::writeFailed();
     }
 
-    bool copiedAll = true;
+    // Every bank is tried; the first failure is the one said.
+    auto result = kelvjuce::StoreResult::done();
 
     for (int bank = 0; bank < numFactoryBanks; ++bank)
-        copiedAll = user.copyBankFrom (factory, bank, bank) && copiedAll;
+        if (const auto copied = user.copyBankFrom (factory, bank, bank); ! copied && result)
+            result = copied;
 
-    return copiedAll;
+    return result;
 }

@@ -95,14 +95,21 @@ private:
     void addArrowDrawables();
     void seedUserPresets();
     void openPresetStore();
+
+    /** Says what a store that just opened leaves out; while its file is in use, tries again. */
+    void presetStoreOpened (kelvjuce::StoreResult result);
+    void retryOpeningPresetStore();
     void seedEmptyUserStore();
     void registerLookAndFeels();
     bool openFactoryPresets (kelvjuce::PresetManager& factory) const;
-    bool copyFactoryBanks (const kelvjuce::PresetManager& factory);
+    kelvjuce::StoreResult copyFactoryBanks (const kelvjuce::PresetManager& factory);
 
     std::unique_ptr<kelvjuce::Catalog> catalog;
     std::unique_ptr<kelvjuce::PresetManager> presetManager;
     std::unique_ptr<PreferencesManager> preferences;
+
+    /** Tries to open the user store again while another program holds it (message thread). */
+    std::unique_ptr<juce::Timer> storeRetryTimer;
     juce::File userDataFolder;
     bool userDataFolderWritable = false;
     juce::File commonDataFolder;

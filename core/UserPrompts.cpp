@@ -208,6 +208,41 @@ void UserPrompts::notify (const juce::String& title, const juce::String& message
     show (prompt);
 }
 
+bool UserPrompts::reportStoreResult (kelvjuce::StoreResult result, const juce::String& verb, const Refusal& invalid)
+{
+    using Cause = kelvjuce::StoreResult::Cause;
+
+    switch (result.getCause())
+    {
+        case Cause::done:
+            return true;
+
+        case Cause::invalidInput:
+            if (invalid.title.isNotEmpty())
+                notify (invalid.title, invalid.message);
+            else
+                notify ("Preset database error", "The preset database refused the change, so nothing was " + verb);
+            break;
+
+        case Cause::busy:
+            notify ("Preset database busy", "Another program is using the preset database, so nothing was " + verb
+                                                + ". Try again once the other program has finished with it");
+            break;
+
+        case Cause::changedElsewhere:
+            notify ("Preset database changed", "Another program has changed the preset database."
+                                               " The lists now show what it holds; nothing was " + verb);
+            break;
+
+        case Cause::writeFailed:
+            notify ("Save error", "The preset database could not be written (the disk may be full, or the file"
+                                  " read-only or unusable), so nothing was " + verb);
+            break;
+    }
+
+    return false;
+}
+
 bool UserPrompts::askText (const juce::String& title, juce::String& text, int maxLength)
 {
     auto prompt = makePrompt (Kind::textEntry, title, {}, "OK", "Cancel", juce::MessageBoxIconType::NoIcon);

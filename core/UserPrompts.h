@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvjuce/StoreResult.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -52,6 +54,20 @@ public:
     static void notify (const juce::String& title, const juce::String& message,
                         const juce::String& buttonText = "OK",
                         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
+
+    /** What the user is told when a preset store operation input was refused as not valid. */
+    struct Refusal
+    {
+        juce::String title;
+        juce::String message;
+    };
+
+    /** Says in a notice why an operation of the preset store was not done, one message per
+        cause; nothing when it was done. `verb` tells what the operation would have done
+        ("saved", "renamed"); `invalid` is said when the store refused the input itself (a
+        record, a name), and only then (without one, that the store refused the change).
+        True when the operation was done. */
+    static bool reportStoreResult (kelvjuce::StoreResult result, const juce::String& verb, const Refusal& invalid = {});
 
     /** Asks for a text in a box without icon, starting with `text` (selected, so that typing
         replaces it): true on OK, with the text as entered in `text`; false on Cancel, with

@@ -62,14 +62,12 @@ bool PresetCache::reload (const PresetDatabase& database)
 
         auto& placedId = bank->second.presetIds.getReference ((int) row.presetIndex);
 
+        // The rows come in presetid order: the oldest row of a slot holds it, empty or not,
+        // so that clearing a slot never brings another row of it to light.
         if (placedId != 0)
         {
             ++numIgnoredRows;
-
-            if (row.contentId == 0 || cachedPresets[placedId].contentId != 0)
-                continue;
-
-            cachedPresets.erase (placedId);
+            continue;
         }
 
         CachedPreset preset;
@@ -93,7 +91,7 @@ bool PresetCache::reload (const PresetDatabase& database)
     return consistent;
 }
 
-bool PresetCache::repair (PresetDatabase& database) const
+StoreResult PresetCache::repair (PresetDatabase& database) const
 {
     return database.transact ([&]
     {

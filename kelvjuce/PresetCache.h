@@ -38,13 +38,13 @@ public:
         without its row reads as empty (its row is made when a preset is stored there).
         Preset rows that cannot be placed (a presetindex outside the bank's slots, a bank
         that is missing, a second row for a slot) are left out and counted, never deleted;
-        where two rows claim one slot, a row holding a preset wins over an empty one, then
-        the older row. The cache is never indexed outside its arrays. */
+        where several rows claim one slot, the oldest (lowest presetid) holds it, whether it
+        holds a preset or not. The cache is never indexed outside its arrays. */
     bool reload (const PresetDatabase& database);
 
     /** Renumbers the banks in their stored order in one transaction, writing only the
         banks rows whose bankindex changes; preset rows are never touched. */
-    bool repair (PresetDatabase& database) const;
+    StoreResult repair (PresetDatabase& database) const;
 
     void clear();
 

@@ -58,7 +58,7 @@ PresetDatabase::Transaction::Transaction (PresetDatabase& database) : owner (dat
     active = SqliteStatement::exec (owner.connection, "BEGIN IMMEDIATE TRANSACTION");
 
     if (! active)
-        owner.noteFailure();
+        failure = owner.lastError();
 }
 
 PresetDatabase::Transaction::~Transaction()
@@ -66,20 +66,20 @@ PresetDatabase::Transaction::~Transaction()
     rollback();
 }
 
-bool PresetDatabase::Transaction::commit()
+StoreResult PresetDatabase::Transaction::commit()
 {
     if (! active)
-        return false;
+        return failure;
 
     const juce::ScopedLock sl (getTransactionLock());
     active = false;
 
     if (SqliteStatement::exec (owner.connection, "COMMIT"))
-        return true;
+        return StoreResult::done();
 
-    owner.noteFailure();
+    const auto result = owner.lastError();
     SqliteStatement::exec (owner.connection, "ROLLBACK");
-    return false;
+    return result;
 }
 
 void PresetDatabase::Transaction::rollback()
@@ -125,29 +125,37 @@ bool PresetDatabase::createFile (const juce::File& file)
     return ok;
 }
 
-bool PresetDatabase::open (const juce::File& file, bool readOnly)
+StoreResult PresetDatabase::open (const juce::File& file, bool readOnly, bool waitForLock)
 {
     close();
-    busyFailure = false;
     readOnlyConnection = readOnly;
 
     const auto flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
 
     if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, flags, nullptr) != SQLITE_OK)
-        return false;
+        return StoreResult::writeFailed();
 
-    sqlite3_busy_timeout (connection, busyTimeout.load());
+    sqlite3_busy_timeout (connection, waitForLock ? busyTimeout.load() : 0);
 
-    if (SqliteStatement::exec (connection, foreignKeysOn) && verifySchema())
-        return true;
+    if (! SqliteStatement::exec (connection, foreignKeysOn))
+        return lastError();
 
-    noteFailure();
-    return false;
+    if (verifySchema())
+    {
+        sqlite3_busy_timeout (connection, busyTimeout.load());
+        return StoreResult::done();
+    }
+
+    // A file that is in use is not damaged.
+    return isBusyCode (sqlite3_extended_errcode (connection)) ? StoreResult::busy() : StoreResult::invalidInput();
 }
 
-void PresetDatabase::noteFailure() noexcept
+StoreResult PresetDatabase::lastError() const noexcept
 {
-    busyFailure = connection != nullptr && isBusyCode (sqlite3_extended_errcode (connection));
+    // Every other error of a write (a full disk, a read-only file, an I/O error, a
+    // constraint of a hand-made file) means the database could not be written.
+    return connection != nullptr && isBusyCode (sqlite3_extended_errcode (connection)) ? StoreResult::busy()
+                                                                                       : StoreResult::writeFailed();
 }
 
 bool PresetDatabase::close()
@@ -219,16 +227,37 @@ bool PresetDatabase::readPresetRows (std::vector<PresetRow>& rows) const
     return ! presets.failed();
 }
 
-bool PresetDatabase::readContent (juce::int64 contentId, juce::MemoryBlock& target, size_t maxBytes) const
+StoreResult PresetDatabase::readContent (juce::int64 contentId, juce::int64 expectedDataVersion,
+                                         juce::MemoryBlock& target, size_t maxBytes) const
 {
-    SqliteStatement query (connection, selectLimitedContent);
-    query.bind (1, contentId).bind (2, (juce::int64) maxBytes);
+    // The read takes the file's shared lock first, so that no other program can commit
+    // between the version check and the read of the row.
+    if (! SqliteStatement::exec (connection, "BEGIN DEFERRED TRANSACTION"))
+        return lastError();
 
-    if (! query.next())
-        return false;
+    StoreResult result = StoreResult::done();
+    juce::MemoryBlock content;
+    {
+        SqliteStatement query (connection, selectLimitedContent);
+        query.bind (1, contentId).bind (2, (juce::int64) maxBytes);
+        const bool found = query.next();
 
-    query.getBlob (0, target);
-    return true;
+        if (query.failed())
+            result = lastError();
+        else if (readDataVersion() != expectedDataVersion)
+            result = StoreResult::changedElsewhere();
+        else if (! found)
+            result = StoreResult::invalidInput();
+        else
+            query.getBlob (0, content);
+    }
+
+    SqliteStatement::exec (connection, "COMMIT");
+
+    if (result.wasDone())
+        target = std::move (content);
+
+    return result;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvjuce/StoreResult.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -55,14 +57,14 @@ public:
     static int getBusyTimeout() noexcept;
 
     /** Opens a connection on an existing file and checks that it is an intact database of
-        this schema; a read-only connection never writes the file. On false a connection
-        object may remain (SQLite makes one even when opening fails): close() releases it.
-        An open connection is closed first. */
-    bool open (const juce::File& file, bool readOnly = false);
-
-    /** True when the last open or transaction failed because another connection held the
-        file locked for longer than the busy timeout: the file is in use, not damaged. */
-    bool lastFailureWasBusy() const noexcept    { return busyFailure; }
+        this schema; a read-only connection never writes the file. Busy when another
+        connection held the file locked for longer than the busy timeout (the file is in use,
+        not damaged), invalid input for a file that is not such a database, write failed when
+        it cannot be opened at all. On failure a connection object may remain (SQLite makes
+        one even when opening fails): close() releases it. An open connection is closed first.
+        Without waitForLock the open does not wait for another connection's lock (its later
+        transactions wait the busy timeout as always). */
+    StoreResult open (const juce::File& file, bool readOnly = false, bool waitForLock = true);
 
     bool isReadOnly() const noexcept            { return readOnlyConnection; }
 
@@ -82,30 +84,39 @@ public:
     /** Every presets row ordered by presetid; false when the read failed. */
     bool readPresetRows (std::vector<PresetRow>& rows) const;
 
-    /** Replaces the target's bytes with a content row's; false when there is no such row,
-        or its content is NULL, not a blob, empty or larger than maxBytes (a hand-made file). */
-    bool readContent (juce::int64 contentId, juce::MemoryBlock& target, size_t maxBytes) const;
+    /** Replaces the target's bytes with a content row's, read in one read transaction that
+        first checks the file's data version against expectedDataVersion: changed elsewhere
+        when another program has committed since (the contentid may name another preset's
+        row now), busy when the file stays locked, invalid input when there is no such row,
+        or its content is NULL, not a blob, empty or larger than maxBytes (a hand-made file).
+        The target is left alone unless the read was done. */
+    StoreResult readContent (juce::int64 contentId, juce::int64 expectedDataVersion,
+                             juce::MemoryBlock& target, size_t maxBytes) const;
 
     //==============================================================================
-    /** Runs the statements (a callable returning bool) in one transaction: committed when
-        they all succeed, rolled back otherwise. True when committed. */
+    /** Runs the statements (a callable returning bool or StoreResult) in one transaction:
+        committed when they all succeed, rolled back otherwise. A statement that returned
+        false is named by the connection's error (busy or write failed). */
     template <typename Statements>
-    bool transact (Statements&& statements)
+    StoreResult transact (Statements&& statements)
     {
-        busyFailure = false;
         Transaction transaction (*this);
 
         if (! transaction.isActive())
-            return false;
+            return transaction.getFailure();
 
-        if (! statements())
-        {
-            noteFailure();
-            return false;
-        }
+        // Named before the rollback replaces the connection's error.
+        const auto result = toResult (statements());
+
+        if (! result.wasDone())
+            return result;
 
         return transaction.commit();
     }
+
+    /** Done, or the cause of the connection's last error: a statement returned false. */
+    StoreResult toResult (bool succeeded) const noexcept        { return succeeded ? StoreResult::done() : lastError(); }
+    StoreResult toResult (StoreResult result) const noexcept    { return result; }
 
     //==============================================================================
     // The updates and deletes by id fail unless they change exactly one row: a row that
@@ -150,17 +161,21 @@ private:
         explicit Transaction (PresetDatabase& database);
         ~Transaction();
 
-        bool isActive() const noexcept     { return active; }
+        bool isActive() const noexcept                 { return active; }
+
+        /** Why BEGIN failed. */
+        StoreResult getFailure() const noexcept        { return failure; }
 
         /** Commits; a failed COMMIT (a deferred foreign-key failure leaves the transaction
             open) is rolled back. */
-        bool commit();
+        StoreResult commit();
 
     private:
         void rollback();
 
         PresetDatabase& owner;
         bool active = false;
+        StoreResult failure;
 
         JUCE_DECLARE_NON_COPYABLE (Transaction)
     };
@@ -168,12 +183,11 @@ private:
     bool verifySchema() const;
     juce::int64 lastInsertedRowId() const;
 
-    /** Records whether the connection's last error was a lock held elsewhere. */
-    void noteFailure() noexcept;
+    /** The cause of the connection's last error: busy for a lock held elsewhere, else write failed. */
+    StoreResult lastError() const noexcept;
 
     sqlite3* connection = nullptr;
     bool readOnlyConnection = false;
-    bool busyFailure = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetDatabase)
 };

@@ -48,17 +48,22 @@ bool PresetManager::createDatabaseFile (const juce::File& file)
     return PresetDatabase::createFile (file);
 }
 
-bool PresetManager::open (const juce::File& file)
+StoreResult PresetManager::open (const juce::File& file)
 {
-    return openFile (file, false);
+    return openFile (file, false, true);
 }
 
-bool PresetManager::openReadOnly (const juce::File& file)
+StoreResult PresetManager::openIfFree (const juce::File& file)
 {
-    return openFile (file, true);
+    return openFile (file, false, false);
 }
 
-bool PresetManager::openFile (const juce::File& file, bool readOnly)
+StoreResult PresetManager::openReadOnly (const juce::File& file)
+{
+    return openFile (file, true, true);
+}
+
+StoreResult PresetManager::openFile (const juce::File& file, bool readOnly, bool waitForLock)
 {
     const juce::ScopedWriteLock sl (lock);
 
@@ -68,30 +73,40 @@ bool PresetManager::openFile (const juce::File& file, bool readOnly)
     // A zero-length file holds nothing yet, like a missing one.
     if (! file.existsAsFile() || file.getSize() == 0)
     {
-        if (readOnly || file.isDirectory() || ! createDatabaseFile (file))
-            return false;
+        if (readOnly || file.isDirectory())
+            return openResult = StoreResult::invalidInput();
+
+        if (! createDatabaseFile (file))
+            return openResult = StoreResult::writeFailed();
     }
 
-    if (! database.open (file, readOnly) || ! reloadAndRepairCache())
+    auto result = database.open (file, readOnly, waitForLock);
+
+    if (result.wasDone())
+        result = reloadAndRepairCache();
+
+    if (! result.wasDone())
     {
         close(); // a connection object is made even when opening fails
         cache.clear();
-        return false;
+        return openResult = result;
     }
 
+    openResult = result;
     sendActionMessage (PresetMessageCodes::databaseOpened);
-    return true;
+    return result;
 }
 
-bool PresetManager::lastFailureWasBusy() const
+StoreResult PresetManager::getOpenResult() const
 {
     const juce::ScopedReadLock sl (lock);
-    return database.lastFailureWasBusy();
+    return openResult;
 }
 
 void PresetManager::close()
 {
     const juce::ScopedWriteLock sl (lock);
+    openResult = StoreResult::writeFailed();
 
     if (database.close())
         sendActionMessage (PresetMessageCodes::databaseClosed);
@@ -101,12 +116,6 @@ bool PresetManager::isOpen() const
 {
     const juce::ScopedReadLock sl (lock);
     return database.isOpen();
-}
-
-bool PresetManager::lastFailureWasOutsideChange() const
-{
-    const juce::ScopedReadLock sl (lock);
-    return changedElsewhere;
 }
 
 bool PresetManager::reloadIfChangedElsewhere()
@@ -122,9 +131,14 @@ bool PresetManager::reloadIfChangedElsewhere()
     if (version < 0 || version == cache.getDataVersion())
         return false;
 
+    rereadChangedFile();
+    return true;
+}
+
+void PresetManager::rereadChangedFile()
+{
     reloadAndRepairCache();
     sendActionMessage (PresetMessageCodes::databaseReread);
-    return true;
 }
 
 int PresetManager::getNumIgnoredRows() const
@@ -138,48 +152,64 @@ bool PresetManager::reloadCache()
     return cache.reload (database);
 }
 
-bool PresetManager::reloadAndRepairCache()
+StoreResult PresetManager::reloadAndRepairCache()
 {
+    if (reloadCache())
+        return StoreResult::done();
+
     // Banks are renumbered only in a file that may be written.
-    return reloadCache() || (! database.isReadOnly() && cache.repair (database) && reloadCache());
+    if (database.isReadOnly())
+        return StoreResult::invalidInput();
+
+    const auto repaired = cache.repair (database);
+
+    if (! repaired.wasDone())
+        return repaired;
+
+    return reloadCache() ? StoreResult::done() : StoreResult::invalidInput();
+}
+
+StoreResult PresetManager::refusal() const
+{
+    return database.isOpen() ? StoreResult::invalidInput() : closedResult();
+}
+
+StoreResult PresetManager::closedResult() const
+{
+    // A file that was in use may be free by now; any other closed store cannot be written.
+    return openResult == StoreResult::busy() ? openResult : StoreResult::writeFailed();
 }
 
 template <typename Statements>
-bool PresetManager::runTransaction (Statements&& statements)
+StoreResult PresetManager::runTransaction (Statements&& statements)
 {
-    changedElsewhere = false;
-
     if (! database.isOpen())
-        return false;
+        return closedResult();
 
-    const bool committed = database.transact ([&]
+    const auto result = database.transact ([&]
     {
         // The ids this change was worked out from may name other rows, or none, once another
         // program has changed the file: nothing is written, and the cache is read anew.
         if (database.readDataVersion() != cache.getDataVersion())
-        {
-            changedElsewhere = true;
-            return false;
-        }
+            return StoreResult::changedElsewhere();
 
-        return statements();
+        return database.toResult (statements());
     });
 
     // A change that waited in vain for another connection's lock did nothing: the cache
     // stays as it is (a rebuild would wait again, and find nothing).
-    if (! committed && database.lastFailureWasBusy())
-        return false;
+    if (result == StoreResult::busy())
+        return result;
 
-    if (changedElsewhere)
+    if (result == StoreResult::changedElsewhere())
     {
-        reloadAndRepairCache();
-        sendActionMessage (PresetMessageCodes::databaseReread);
-        return false;
+        rereadChangedFile();
+        return result;
     }
 
     // Rebuilt either way, so the cache shows what the database really holds.
     reloadCache();
-    return committed;
+    return result;
 }
 
 bool PresetManager::writeSlot (juce::int64 bankId, int slot, juce::int64 presetId, juce::int64 contentId,
@@ -262,55 +292,66 @@ bool PresetManager::isPresetEmpty (int bank, int slot) const
     return record == nullptr || record->contentId == 0;
 }
 
-bool PresetManager::getPresetContent (int bank, int slot, juce::MemoryBlock& target) const
+StoreResult PresetManager::getPresetContent (int bank, int slot, juce::MemoryBlock& target)
 {
-    const juce::ScopedReadLock sl (lock);
-    return readContent (cache.getPresetId (bank, slot), target);
+    const juce::ScopedWriteLock sl (lock);
+    const auto result = readContent (cache.getPresetId (bank, slot), target);
+
+    if (result == StoreResult::changedElsewhere())
+        rereadChangedFile();
+
+    return result;
 }
 
-bool PresetManager::readContent (juce::int64 presetId, juce::MemoryBlock& target) const
+StoreResult PresetManager::readContent (juce::int64 presetId, juce::MemoryBlock& target) const
 {
     const juce::ScopedReadLock sl (lock);
     const auto* record = cache.getPresetRecord (presetId);
 
-    return record != nullptr && record->contentId != 0
-        && database.readContent (record->contentId, target, PresetRecords::maxContentBytes);
+    if (record == nullptr || record->contentId == 0)
+        return StoreResult::invalidInput();
+
+    if (! database.isOpen())
+        return closedResult();
+
+    return database.readContent (record->contentId, cache.getDataVersion(), target, PresetRecords::maxContentBytes);
 }
 
 //==============================================================================
-bool PresetManager::setPresetFlag (int bank, int slot, int flag)
+StoreResult PresetManager::setPresetFlag (int bank, int slot, int flag)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
     const auto* record = cache.getPresetRecord (presetId);
 
     if (! database.isOpen() || record == nullptr || record->contentId == 0)
-        return false;
+        return refusal();
 
     if (record->flag == flag)
-        return true;
+        return StoreResult::done();
 
-    if (! runTransaction ([&] { return database.updatePresetFlag (presetId, flag); }))
-        return false;
+    const auto result = runTransaction ([&] { return database.updatePresetFlag (presetId, flag); });
 
-    sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
-    return true;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
+
+    return result;
 }
 
-bool PresetManager::setPresetContent (int bank, int slot, const juce::MemoryBlock& content)
+StoreResult PresetManager::setPresetContent (int bank, int slot, const juce::MemoryBlock& content)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
     const auto* record = cache.getSlotRecord (bank, slot);
 
     if (! database.isOpen() || record == nullptr || ! PresetRecords::isStorableContent (content))
-        return false;
+        return refusal();
 
     const auto oldContentId = record->contentId;
     const auto name = record->name;
     const auto flag = record->flag;
 
-    const bool changed = runTransaction ([&]
+    const auto result = runTransaction ([&]
     {
         const auto contentId = database.insertContent (content);
 
@@ -319,54 +360,54 @@ bool PresetManager::setPresetContent (int bank, int slot, const juce::MemoryBloc
             && (oldContentId == 0 || database.deleteContentRow (oldContentId));
     });
 
-    if (! changed)
-        return false;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
 
-    sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
-    return true;
+    return result;
 }
 
-bool PresetManager::renamePreset (int bank, int slot, const juce::String& name)
+StoreResult PresetManager::renamePreset (int bank, int slot, const juce::String& name)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
     const auto* record = cache.getPresetRecord (presetId);
 
     if (! database.isOpen() || record == nullptr || record->contentId == 0 || ! PresetRecords::isStorableName (name))
-        return false;
+        return refusal();
 
     if (record->name == name)
-        return true;
+        return StoreResult::done();
 
-    if (! runTransaction ([&] { return database.updatePresetName (presetId, name); }))
-        return false;
+    const auto result = runTransaction ([&] { return database.updatePresetName (presetId, name); });
 
-    sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
-    return true;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
+
+    return result;
 }
 
-bool PresetManager::clearPreset (int bank, int slot)
+StoreResult PresetManager::clearPreset (int bank, int slot)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
     const auto* record = cache.getSlotRecord (bank, slot);
 
     if (! database.isOpen() || record == nullptr)
-        return false;
+        return refusal();
 
     if (record->contentId == 0)
-        return true;
+        return StoreResult::done();
 
     const auto oldContentId = record->contentId;
+    const auto result = runTransaction ([&] { return database.resetPresetRow (presetId) && database.deleteContentRow (oldContentId); });
 
-    if (! runTransaction ([&] { return database.resetPresetRow (presetId) && database.deleteContentRow (oldContentId); }))
-        return false;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
 
-    sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
-    return true;
+    return result;
 }
 
-bool PresetManager::storePreset (int bank, int slot, const juce::String& name, int flag, const juce::MemoryBlock* content)
+StoreResult PresetManager::storePreset (int bank, int slot, const juce::String& name, int flag, const juce::MemoryBlock* content)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto presetId = cache.getPresetId (bank, slot);
@@ -374,11 +415,11 @@ bool PresetManager::storePreset (int bank, int slot, const juce::String& name, i
 
     if (! database.isOpen() || record == nullptr || ! PresetRecords::isStorableName (name)
          || (content != nullptr && ! PresetRecords::isStorableContent (*content)))
-        return false;
+        return refusal();
 
     const auto oldContentId = record->contentId;
 
-    const bool changed = runTransaction ([&]
+    const auto result = runTransaction ([&]
     {
         if (content != nullptr)
         {
@@ -396,57 +437,57 @@ bool PresetManager::storePreset (int bank, int slot, const juce::String& name, i
         return oldContentId == 0 || database.deleteContentRow (oldContentId);
     });
 
-    if (! changed)
-        return false;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
 
-    sendActionMessage (makeMessage (PresetMessageCodes::presetChanged, { bank, slot }));
-    return true;
+    return result;
 }
 
-bool PresetManager::storePresetFromXml (int bank, int slot, juce::XmlElement& record, const juce::String& nameForConvertedPreset)
+StoreResult PresetManager::storePresetFromXml (int bank, int slot, juce::XmlElement& record, const juce::String& nameForConvertedPreset)
 {
     const juce::ScopedWriteLock sl (lock);
 
     if (! database.isOpen() || cache.getSlotRecord (bank, slot) == nullptr)
-        return false;
+        return refusal();
 
     juce::String name;
     int flag = 0;
     juce::MemoryBlock content;
 
     if (! parsePresetXml (record, &name, &flag, &content, nameForConvertedPreset))
-        return false;
+        return StoreResult::invalidInput();
 
     return storePreset (bank, slot, name, flag, &content);
 }
 
-bool PresetManager::renameBank (int bank, const juce::String& name)
+StoreResult PresetManager::renameBank (int bank, const juce::String& name)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto bankId = cache.getBankId (bank);
     const auto* record = cache.getBankRecord (bankId);
 
     if (! database.isOpen() || record == nullptr || ! PresetRecords::isStorableName (name))
-        return false;
+        return refusal();
 
     if (record->name == name)
-        return true;
+        return StoreResult::done();
 
-    if (! runTransaction ([&] { return database.updateBankName (bankId, name); }))
-        return false;
+    const auto result = runTransaction ([&] { return database.updateBankName (bankId, name); });
 
-    sendActionMessage (makeMessage (PresetMessageCodes::bankChanged, { bank }));
-    return true;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::bankChanged, { bank }));
+
+    return result;
 }
 
-bool PresetManager::deleteBank (int bank)
+StoreResult PresetManager::deleteBank (int bank)
 {
     const juce::ScopedWriteLock sl (lock);
     const auto bankId = cache.getBankId (bank);
     const auto* record = cache.getBankRecord (bankId);
 
     if (! database.isOpen() || record == nullptr)
-        return false;
+        return refusal();
 
     juce::Array<juce::int64> contentIds;
 
@@ -455,7 +496,7 @@ bool PresetManager::deleteBank (int bank)
             if (preset->contentId != 0)
                 contentIds.add (preset->contentId);
 
-    const bool changed = runTransaction ([&]
+    const auto result = runTransaction ([&]
     {
         for (const auto contentId : contentIds)
             if (! database.deleteContentRow (contentId))
@@ -466,23 +507,22 @@ bool PresetManager::deleteBank (int bank)
             && database.shiftBankIndices (false, bank, false);
     });
 
-    if (! changed)
-        return false;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::bankDeleted, { bank }));
 
-    sendActionMessage (makeMessage (PresetMessageCodes::bankDeleted, { bank }));
-    return true;
+    return result;
 }
 
-bool PresetManager::insertBank (int index, const juce::String& name)
+StoreResult PresetManager::insertBank (int index, const juce::String& name)
 {
     const juce::ScopedWriteLock sl (lock);
 
     if (! database.isOpen() || ! PresetRecords::isStorableName (name))
-        return false;
+        return refusal();
 
     const int bank = applyInsertionIndexRule (index, cache.getNumBanks());
 
-    const bool changed = runTransaction ([&]
+    const auto result = runTransaction ([&]
     {
         if (! database.shiftBankIndices (true, bank, true))
             return false;
@@ -491,14 +531,13 @@ bool PresetManager::insertBank (int index, const juce::String& name)
         return bankId != 0 && database.insertEmptyPresetRows (bankId, slotsPerBank, nullptr);
     });
 
-    if (! changed)
-        return false;
+    if (result)
+        sendActionMessage (makeMessage (PresetMessageCodes::bankInserted, { bank }));
 
-    sendActionMessage (makeMessage (PresetMessageCodes::bankInserted, { bank }));
-    return true;
+    return result;
 }
 
-bool PresetManager::insertBankFromXml (int index, juce::XmlElement& record, int* refusedPresets)
+StoreResult PresetManager::insertBankFromXml (int index, juce::XmlElement& record, int* refusedPresets)
 {
     const juce::ScopedWriteLock sl (lock);
 
@@ -507,14 +546,19 @@ bool PresetManager::insertBankFromXml (int index, juce::XmlElement& record, int*
 
     juce::String bankName;
 
-    if (! database.isOpen() || ! parseBankXml (record, &bankName))
-        return false;
+    if (! database.isOpen())
+        return closedResult();
+
+    if (! parseBankXml (record, &bankName))
+        return StoreResult::invalidInput();
 
     const int bank = applyInsertionIndexRule (index, cache.getNumBanks());
     int numRefused = 0;
 
-    const bool changed = runTransaction ([&]
+    const auto result = runTransaction ([&]
     {
+        numRefused = 0;
+
         if (! database.shiftBankIndices (true, bank, true))
             return false;
 
@@ -556,23 +600,23 @@ bool PresetManager::insertBankFromXml (int index, juce::XmlElement& record, int*
         return database.insertEmptyPresetRows (bankId, slotsPerBank, taken.data());
     });
 
-    if (! changed)
-        return false;
+    if (! result)
+        return result;
 
     if (refusedPresets != nullptr)
         *refusedPresets = numRefused;
 
     sendActionMessage (makeMessage (PresetMessageCodes::bankInserted, { bank }));
-    return numRefused == 0;
+    return result;
 }
 
-bool PresetManager::insertPreset (int, int, const juce::String&, int, const juce::MemoryBlock*)
+StoreResult PresetManager::insertPreset (int, int, const juce::String&, int, const juce::MemoryBlock*)
 {
     // Slots are inserted only in banks of variable size, which this store never has.
-    return false;
+    return StoreResult::invalidInput();
 }
 
-bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, int targetBank)
+StoreResult PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, int targetBank)
 {
     // Read the whole source bank first, so the two stores' locks are never held together.
     juce::String sourceName;
@@ -582,7 +626,7 @@ bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, i
         const auto* bankRecord = source.cache.getBankRecord (source.cache.getBankId (sourceBank));
 
         if (bankRecord == nullptr)
-            return false;
+            return StoreResult::invalidInput();
 
         sourceName = bankRecord->name;
 
@@ -595,8 +639,11 @@ bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, i
             if (preset == nullptr || preset->contentId == 0)
                 continue;
 
-            if (! source.readContent (presetId, copy.content) || ! PresetRecords::isStorableContent (copy.content))
-                return false;
+            if (const auto read = source.readContent (presetId, copy.content); ! read)
+                return read;
+
+            if (! PresetRecords::isStorableContent (copy.content))
+                return StoreResult::invalidInput();
 
             copy.filled = true;
             copy.name = preset->name;
@@ -609,7 +656,7 @@ bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, i
     const auto* bankRecord = cache.getBankRecord (bankId);
 
     if (! database.isOpen() || bankRecord == nullptr || ! PresetRecords::isStorableName (sourceName))
-        return false;
+        return refusal();
 
     juce::StringArray messages;
 
@@ -644,7 +691,7 @@ bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, i
             messages.add (slotMessage);
     }
 
-    const bool changed = runTransaction ([&]
+    const auto result = runTransaction ([&]
     {
         if (! database.updateBankName (bankId, sourceName))
             return false;
@@ -674,13 +721,11 @@ bool PresetManager::copyBankFrom (const PresetManager& source, int sourceBank, i
         return true;
     });
 
-    if (! changed)
-        return false;
+    if (result)
+        for (const auto& message : messages)
+            sendActionMessage (message);
 
-    for (const auto& message : messages)
-        sendActionMessage (message);
-
-    return true;
+    return result;
 }
 
 //==============================================================================
@@ -704,7 +749,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXmlById (juce::int6
 
     // A slot of a hand-made file that the store would refuse on import is not exported either.
     if (record == nullptr || record->contentId == 0 || ! PresetRecords::isStorableName (record->name)
-         || ! readContent (presetId, content))
+         || ! readContent (presetId, content).wasDone())
         return nullptr;
 
     return PresetRecords::createPresetXml (record->name, record->flag, content);

@@ -26,12 +26,13 @@ namespace PresetMessageCodes
     a named preset with a flag and an opaque binary content.
 
     Every read is answered from an in-memory cache (PresetCache) under the read lock
-    (contents are read from the database). Every change runs under the write lock as one
-    transaction of the database (PresetDatabase) that either commits completely or is
-    rolled back; the cache is rebuilt from the database afterwards, and a change that
-    happened is announced with one action message (a TokenList: "do", "dc", "bi;bank",
-    "bd;bank", "bh;bank", "ph;bank;slot", "dr", see PresetMessageCodes), posted under the lock
-    and delivered later on the message thread. Records are written and read by
+    (contents are read from the database, checked to come from the file the cache was read
+    from). Every change runs under the write lock as one transaction of the database
+    (PresetDatabase) that either commits completely or is rolled back, and returns one
+    StoreResult naming what came of it; the cache is rebuilt from the database afterwards,
+    and a change that happened is announced with one action message (a TokenList: "do",
+    "dc", "bi;bank", "bd;bank", "bh;bank", "ph;bank;slot", "dr", see PresetMessageCodes),
+    posted under the lock and delivered later on the message thread. Records are written and read by
     PresetRecords, whose readers and limits the store offers as its own.
 
     Banks are addressed by index (0 to getNumBanks() - 1), slots by 0 to 127. Indexes
@@ -64,25 +65,26 @@ public:
     static bool createDatabaseFile (const juce::File& file);
 
     /** Opens the store on a database file, creating it when missing. A file that is not a
-        database of this schema is refused. Banks whose indexes are out of order are
-        renumbered; preset rows that cannot be placed in banks of 128 are left in the file
-        and ignored (getNumIgnoredRows). An open store is closed first. Sends "do" on success. */
-    bool open (const juce::File& file);
+        database of this schema is refused (invalid input); one that another program holds
+        locked for longer than the busy timeout is busy, and may be opened again later.
+        Banks whose indexes are out of order are renumbered; preset rows that cannot be
+        placed in banks of 128 are left in the file and ignored (getNumIgnoredRows). An
+        open store is closed first. Sends "do" on success. */
+    StoreResult open (const juce::File& file);
+
+    /** Opens like open(), but busy at once, without waiting, while another program holds the
+        file locked: for trying again and again until it is free. */
+    StoreResult openIfFree (const juce::File& file);
 
     /** Opens an existing database for reading only (the factory database): nothing in the
         file is ever written or repaired, so a missing file, or banks that cannot be placed,
-        are refused; every change operation then refuses. Sends "do". */
-    bool openReadOnly (const juce::File& file);
+        are refused; every change operation then fails. Sends "do". */
+    StoreResult openReadOnly (const juce::File& file);
 
-    /** True when the last open or change failed because another program held the database
-        locked for longer than the busy timeout (a few seconds): the file is in use, not
-        damaged. */
-    bool lastFailureWasBusy() const;
-
-    /** True when the last change was refused because another program had changed the
-        database since the store last read it: nothing was written, and the store now
-        shows what the file holds ("dr" was sent). */
-    bool lastFailureWasOutsideChange() const;
+    /** Why the store is closed: the cause of its last failed open (busy, invalid input,
+        write failed), or write failed before any open and after close(); done while open.
+        A change of a closed store is busy when its file was in use, else write failed. */
+    StoreResult getOpenResult() const;
 
     /** Reads the database anew when another program changed it since the store last read
         it, sending "dr"; true when it did. */
@@ -118,50 +120,61 @@ public:
     int getPresetFlag (int bank, int slot) const;
     bool isPresetEmpty (int bank, int slot) const;
 
-    /** Replaces the target's bytes with the slot's content; false (target unchanged) for an empty slot. */
-    bool getPresetContent (int bank, int slot, juce::MemoryBlock& target) const;
+    /** Replaces the target's bytes with the slot's content; the target is unchanged unless
+        the result is done. Invalid input for an empty slot or a content the store would not
+        take; busy while another program holds the file; when another program has changed
+        the file since the store read it, the cache is read anew ("dr" is sent) and the
+        result is changed elsewhere, so that no other preset's content is taken for this
+        slot's. */
+    StoreResult getPresetContent (int bank, int slot, juce::MemoryBlock& target);
 
     //==============================================================================
-    /** Sets a filled slot's flag. False for an empty slot; true without a change for the same flag. */
-    bool setPresetFlag (int bank, int slot, int flag);
+    // Every change returns done, or the one cause it did not happen: invalid input (an
+    // empty slot, a name or content the store does not take, a refused record, no such
+    // bank or slot), busy, changed elsewhere (nothing was written; the store now shows what
+    // the file holds and "dr" was sent) or write failed. Only a change that happened sends
+    // its message.
 
-    /** Stores a new content in the slot, keeping its name and flag; an empty content is refused. */
-    bool setPresetContent (int bank, int slot, const juce::MemoryBlock& content);
+    /** Sets a filled slot's flag; invalid for an empty slot; done without a change for the same flag. */
+    StoreResult setPresetFlag (int bank, int slot, int flag);
 
-    /** Renames a filled slot. False for an empty slot; true without a change for the same name. */
-    bool renamePreset (int bank, int slot, const juce::String& name);
+    /** Stores a new content in the slot, keeping its name and flag; an empty content is invalid. */
+    StoreResult setPresetContent (int bank, int slot, const juce::MemoryBlock& content);
 
-    /** Empties the slot; true without a change when it is empty already. */
-    bool clearPreset (int bank, int slot);
+    /** Renames a filled slot; invalid for an empty slot; done without a change for the same name. */
+    StoreResult renamePreset (int bank, int slot, const juce::String& name);
+
+    /** Empties the slot; done without a change when it is empty already. */
+    StoreResult clearPreset (int bank, int slot);
 
     /** Stores name, flag and content in the slot, or empties it when content is null. */
-    bool storePreset (int bank, int slot, const juce::String& name, int flag, const juce::MemoryBlock* content);
+    StoreResult storePreset (int bank, int slot, const juce::String& name, int flag, const juce::MemoryBlock* content);
 
     /** Stores a preset record (first-version presets are converted with the given name). */
-    bool storePresetFromXml (int bank, int slot, juce::XmlElement& record, const juce::String& nameForConvertedPreset);
+    StoreResult storePresetFromXml (int bank, int slot, juce::XmlElement& record, const juce::String& nameForConvertedPreset);
 
-    /** Renames a bank; true without a change for the same name. */
-    bool renameBank (int bank, const juce::String& name);
+    /** Renames a bank; done without a change for the same name. */
+    StoreResult renameBank (int bank, const juce::String& name);
 
     /** Deletes a bank with its presets; the banks after it move down by one. */
-    bool deleteBank (int bank);
+    StoreResult deleteBank (int bank);
 
     /** Inserts an empty bank. An index below 0 counts from the end (-1 appends); the
         result is clamped to 0..getNumBanks(). Sends "bi" with the index used. */
-    bool insertBank (int index, const juce::String& name);
+    StoreResult insertBank (int index, const juce::String& name);
 
-    /** Inserts a bank from a bank record. A refused record inserts nothing. Refused preset
-        children are counted in refusedPresets; the bank is then kept with the accepted
-        presets and the result is false. */
-    bool insertBankFromXml (int index, juce::XmlElement& record, int* refusedPresets = nullptr);
+    /** Inserts a bank from a bank record; a refused record (invalid input) inserts nothing.
+        Refused preset children are counted in refusedPresets: the bank is then inserted
+        with the accepted presets and the result is still done. */
+    StoreResult insertBankFromXml (int index, juce::XmlElement& record, int* refusedPresets = nullptr);
 
-    /** Inserting slots needs banks of variable size: always false here. */
-    bool insertPreset (int bank, int index, const juce::String& name, int flag, const juce::MemoryBlock* content);
+    /** Inserting slots needs banks of variable size: always invalid input here. */
+    StoreResult insertPreset (int bank, int index, const juce::String& name, int flag, const juce::MemoryBlock* content);
 
     /** Makes a bank a copy of another store's bank (name and every slot) in one transaction,
         sending the messages that renameBank, then per slot clearPreset or setPresetContent,
         renamePreset and setPresetFlag would send. */
-    bool copyBankFrom (const PresetManager& source, int sourceBank, int targetBank);
+    StoreResult copyBankFrom (const PresetManager& source, int sourceBank, int targetBank);
 
     //==============================================================================
     /** The slot's preset record, or null for an empty slot. */
@@ -189,19 +202,29 @@ private:
     struct SlotCopy;
 
     template <typename Statements>
-    bool runTransaction (Statements&& statements);
+    StoreResult runTransaction (Statements&& statements);
 
-    bool openFile (const juce::File& file, bool readOnly);
+    /** The result of a change that cannot start: the closed store's, else invalid input. */
+    StoreResult refusal() const;
+
+    /** What a change of the closed store gives: busy when its file was in use at the last
+        open, write failed otherwise. */
+    StoreResult closedResult() const;
+
+    StoreResult openFile (const juce::File& file, bool readOnly, bool waitForLock);
     bool reloadCache();
 
     /** Rebuilds the cache, renumbering the banks first when they cannot be placed and the
-        file may be written; false when the banks still cannot be placed. */
-    bool reloadAndRepairCache();
+        file may be written; invalid input when the banks still cannot be placed. */
+    StoreResult reloadAndRepairCache();
+
+    /** Reads the cache anew and sends "dr": another program changed the file. */
+    void rereadChangedFile();
 
     /** Gives a slot (an empty one may have no row yet) a content, name and flag. */
     bool writeSlot (juce::int64 bankId, int slot, juce::int64 presetId, juce::int64 contentId,
                     const juce::String& name, int flag);
-    bool readContent (juce::int64 presetId, juce::MemoryBlock& target) const;
+    StoreResult readContent (juce::int64 presetId, juce::MemoryBlock& target) const;
     std::unique_ptr<juce::XmlElement> createPresetXmlById (juce::int64 presetId) const;
     std::unique_ptr<juce::XmlElement> createBankXmlById (juce::int64 bankId) const;
     static int applyInsertionIndexRule (int index, int count) noexcept;
@@ -210,7 +233,7 @@ private:
     const int slotsPerBank = slotsPerFixedBank;
     PresetCache cache { slotsPerBank };
     juce::ReadWriteLock lock;
-    bool changedElsewhere = false;
+    StoreResult openResult = StoreResult::writeFailed();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -117,7 +117,8 @@ bool PresetFileCommands::confirmReplacing (const juce::File& file)
                              "Overwrite", "Cancel", juce::MessageBoxIconType::WarningIcon);
 }
 
-void PresetFileCommands::insertBankRecord (int index, juce::XmlElement* record, const juce::String& refusal)
+void PresetFileCommands::insertBankRecord (int index, juce::XmlElement* record, const juce::String& refusal,
+                                           const juce::String& verb)
 {
     int numPresets = 0;
 
@@ -126,13 +127,16 @@ void PresetFileCommands::insertBankRecord (int index, juce::XmlElement* record, 
             if (kelvjuce::PresetRecords::isPresetXml (*child))
                 ++numPresets;
 
-    int numRefused = 0;
-
-    if (record == nullptr || (! store.insertBankFromXml (index, *record, &numRefused) && numRefused == 0))
+    if (record == nullptr)
     {
         UserPrompts::notify (invalidBankTitle, refusal);
         return;
     }
+
+    int numRefused = 0;
+
+    if (! UserPrompts::reportStoreResult (store.insertBankFromXml (index, *record, &numRefused), verb, { invalidBankTitle, refusal }))
+        return;
 
     if (numRefused > 0)
         UserPrompts::notify ("Bank imported in part",
@@ -150,9 +154,13 @@ void PresetFileCommands::importPreset (int bank, int slot)
         return;
 
     auto record = parseRecordFile (file);
+    const UserPrompts::Refusal refusal { invalidPresetTitle, "The file does not contain a valid preset for this product" };
 
-    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, file.getFileNameWithoutExtension()))
-        UserPrompts::notify (invalidPresetTitle, "The file does not contain a valid preset for this product");
+    if (record == nullptr)
+        UserPrompts::notify (refusal.title, refusal.message);
+    else
+        UserPrompts::reportStoreResult (store.storePresetFromXml (bank, slot, *record, file.getFileNameWithoutExtension()),
+                                        "imported", refusal);
 }
 
 void PresetFileCommands::exportPreset (int bank, int slot)
@@ -179,7 +187,7 @@ void PresetFileCommands::importBank (int index)
         return;
 
     auto record = parseRecordFile (file);
-    insertBankRecord (index, record.get(), "The file does not contain a valid bank for this product");
+    insertBankRecord (index, record.get(), "The file does not contain a valid bank for this product", "imported");
 }
 
 void PresetFileCommands::exportBank (int bank)
@@ -209,15 +217,18 @@ void PresetFileCommands::copyPreset (bool cut, int bank, int slot)
         return;
     }
 
-    copyOrCut (*record, cut, "preset", [this, bank, slot] { store.clearPreset (bank, slot); });
+    copyOrCut (*record, cut, "preset", [this, bank, slot] { UserPrompts::reportStoreResult (store.clearPreset (bank, slot), "cut"); });
 }
 
 void PresetFileCommands::pastePreset (int bank, int slot)
 {
     auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
+    const UserPrompts::Refusal refusal { invalidPresetTitle, "The clipboard content is not a valid preset for this product" };
 
-    if (record == nullptr || ! store.storePresetFromXml (bank, slot, *record, {}))
-        UserPrompts::notify (invalidPresetTitle, "The clipboard content is not a valid preset for this product");
+    if (record == nullptr)
+        UserPrompts::notify (refusal.title, refusal.message);
+    else
+        UserPrompts::reportStoreResult (store.storePresetFromXml (bank, slot, *record, {}), "pasted", refusal);
 }
 
 void PresetFileCommands::copyBank (bool cut, int bank)
@@ -225,11 +236,11 @@ void PresetFileCommands::copyBank (bool cut, int bank)
     const auto record = store.createBankXml (bank);
 
     if (record != nullptr)
-        copyOrCut (*record, cut, "bank", [this, bank] { store.deleteBank (bank); });
+        copyOrCut (*record, cut, "bank", [this, bank] { UserPrompts::reportStoreResult (store.deleteBank (bank), "cut"); });
 }
 
 void PresetFileCommands::pasteBank (int index)
 {
     auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
-    insertBankRecord (index, record.get(), "The clipboard content is not a valid bank for this product");
+    insertBankRecord (index, record.get(), "The clipboard content is not a valid bank for this product", "pasted");
 }

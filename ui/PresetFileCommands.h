@@ -49,9 +49,10 @@ private:
                            const juce::String& offeredName = {});
     static bool confirmReplacing (const juce::File& file);
 
-    /** Inserts a bank record and says what came of it: refused, imported whole (nothing
-        said), or imported with some of its presets refused. */
-    void insertBankRecord (int index, juce::XmlElement* record, const juce::String& refusal);
+    /** Inserts a bank record and says what came of it: refused (the record, with `refusal`,
+        or the store's own cause), imported whole (nothing said), or imported with some of
+        its presets refused. `verb` names the command ("imported", "pasted"). */
+    void insertBankRecord (int index, juce::XmlElement* record, const juce::String& refusal, const juce::String& verb);
 
     kelvjuce::PresetManager& store;
 

@@ -15,9 +15,7 @@ namespace
 
     constexpr float labelFontHeight = 12.0f;
 
-    constexpr const char* changedElsewhereTitle = "Preset database changed";
-    constexpr const char* changedElsewhereText = "Another program has changed the preset database."
-                                                 " The lists now show what it holds; nothing was ";
+    const UserPrompts::Refusal refusedName { "Invalid name", "The preset database does not take this name" };
 
     constexpr auto questionIcon = juce::MessageBoxIconType::InfoIcon;
 
@@ -96,6 +94,12 @@ PresetManagerComponent::PresetManagerComponent (const juce::String& name, kelvju
     auto* hint = addLabel ("addBankLabel", "Click to create a new bank! -->");
     hint->setColour (juce::Label::textColourId, ProductColours::accent);
     hint->setJustificationType (juce::Justification::centredRight);
+
+    // Over the bank list, while the store is not open: why the lists are empty.
+    auto* storeState = addLabel ("storeStateLabel", "");
+    storeState->setColour (juce::Label::textColourId, ProductColours::accent);
+    storeState->setJustificationType (juce::Justification::centred);
+    storeState->setInterceptsMouseClicks (false, false);
 
     addButton ("addBankButton", "+", juce::Button::ConnectedOnRight);
     addButton ("removeBankButton", "-", juce::Button::ConnectedOnLeft);
@@ -176,8 +180,24 @@ void PresetManagerComponent::setRowFont (const std::optional<juce::Font>& font)
 
 void PresetManagerComponent::updateAddBankHint()
 {
+    const bool open = store.isOpen();
+
     if (auto* hint = getComponent ("addBankLabel"))
-        hint->setVisible (store.getNumBanks() <= 0);
+        hint->setVisible (open && store.getNumBanks() <= 0);
+
+    if (auto* storeState = dynamic_cast<juce::Label*> (getComponent ("storeStateLabel")))
+    {
+        storeState->setText (describeClosedStore (store.getOpenResult()), juce::dontSendNotification);
+        storeState->setVisible (! open);
+    }
+}
+
+juce::String PresetManagerComponent::describeClosedStore (kelvjuce::StoreResult openResult)
+{
+    if (openResult == kelvjuce::StoreResult::busy())
+        return "The preset database is in use by another program. The presets appear here once it is free.";
+
+    return "The preset database could not be opened, so no presets can be shown.";
 }
 
 void PresetManagerComponent::resized()
@@ -189,6 +209,7 @@ void PresetManagerComponent::resized()
     const Place places[] = {
         { "banksLabel",        7,   0,      208, 12 },
         { "bankListBox",       7,   16,     208, s - 47 },
+        { "storeStateLabel",   12,  16,     198, s - 47 },
         { "addBankLabel",      0,   s - 27, 160, 25 },
         { "addBankButton",     162, s - 27, 27,  25 },
         { "removeBankButton",  188, s - 27, 27,  25 },
@@ -254,12 +275,18 @@ void PresetManagerComponent::actionListenerCallback (const juce::String& message
 
     const auto& code = fields.get (0);
 
-    // Another program changed the store: everything shown may have changed.
-    if (code == kelvjuce::PresetMessageCodes::databaseReread)
+    namespace Codes = kelvjuce::PresetMessageCodes;
+
+    // The store opened, closed, or another program changed it: everything shown may have changed.
+    if (code == Codes::databaseReread || code == Codes::databaseOpened || code == Codes::databaseClosed)
     {
         bankList->updateContent();
         bankList->repaint();
         updateAddBankHint();
+
+        if (code == Codes::databaseOpened && getSelectedRow (*bankList) < 0)
+            restoreSelection();
+
         presetList->updateContent();
         presetList->repaint();
         return;
@@ -270,8 +297,6 @@ void PresetManagerComponent::actionListenerCallback (const juce::String& message
 
     const auto bank = fields.get (1).getIntValue();
     const bool showsBank = presetListModel->getBank() == bank;
-
-    namespace Codes = kelvjuce::PresetMessageCodes;
 
     if (code == Codes::bankInserted || code == Codes::bankDeleted)
     {
@@ -456,20 +481,18 @@ void PresetManagerComponent::loadPreset (int bank, int slot)
          && ! askYesNo ("Unsaved changes", "Loading a new preset will discard unsaved changes. Continue?"))
         return;
 
+    const UserPrompts::Refusal notLoadable { PresetFileCommands::invalidPresetTitle,
+                                             "This preset could not be loaded; the current sound is unchanged" };
     juce::MemoryBlock content;
 
-    // A content that is gone may have been removed by another program: then the lists are
-    // read anew and show what the file holds.
-    if (! store.getPresetContent (bank, slot, content) && store.reloadIfChangedElsewhere())
-    {
-        UserPrompts::notify (changedElsewhereTitle, juce::String (changedElsewhereText) + "loaded");
+    // A store another program has changed is read anew, and the lists show what it holds.
+    if (! UserPrompts::reportStoreResult (store.getPresetContent (bank, slot, content), "loaded", notLoadable))
         return;
-    }
 
     if (content.isEmpty()
          || ! processor.readState (content.getData(), (int) content.getSize(), kelvjuce::ProAudioProcessor::presetContentPurpose))
     {
-        UserPrompts::notify (PresetFileCommands::invalidPresetTitle, "This preset could not be loaded; the current sound is unchanged");
+        UserPrompts::notify (notLoadable.title, notLoadable.message);
         return;
     }
 
@@ -496,23 +519,21 @@ void PresetManagerComponent::savePreset (int bank, int slot)
     juce::MemoryBlock content;
     processor.writeState (content, kelvjuce::ProAudioProcessor::presetContentPurpose);
 
+    const UserPrompts::Refusal notSaved { "Save error", "The preset could not be saved" };
+
+    if (content.isEmpty())
+    {
+        UserPrompts::notify (notSaved.title, notSaved.message);
+        return;
+    }
+
     // An empty slot takes its content and its name in one step, so that a refused name
     // leaves no unnamed preset behind.
-    const bool saved = content.getSize() > 0
-                    && (wasEmpty ? store.storePreset (bank, slot, name, 0, &content)
-                                 : store.setPresetContent (bank, slot, content));
+    const auto result = wasEmpty ? store.storePreset (bank, slot, name, 0, &content)
+                                 : store.setPresetContent (bank, slot, content);
 
-    if (! saved && store.lastFailureWasOutsideChange())
-    {
-        UserPrompts::notify (changedElsewhereTitle, juce::String (changedElsewhereText) + "saved");
+    if (! UserPrompts::reportStoreResult (result, "saved", notSaved))
         return;
-    }
-
-    if (! saved)
-    {
-        UserPrompts::notify ("Save error", "The preset could not be saved");
-        return;
-    }
 
     processor.setModified (false);
     processor.setPresetName (store.getPresetName (bank, slot));
@@ -524,7 +545,7 @@ void PresetManagerComponent::clearPreset (int bank, int slot)
         return;
 
     if (askYesNo ("Clear preset", "Do you really want to clear this preset? This operation cannot be undone"))
-        store.clearPreset (bank, slot);
+        UserPrompts::reportStoreResult (store.clearPreset (bank, slot), "cleared");
 }
 
 void PresetManagerComponent::renamePreset (int bank, int slot)
@@ -535,7 +556,7 @@ void PresetManagerComponent::renamePreset (int bank, int slot)
     auto name = store.getPresetName (bank, slot);
 
     if (askName (name, true))
-        store.renamePreset (bank, slot, name);
+        UserPrompts::reportStoreResult (store.renamePreset (bank, slot, name), "renamed", refusedName);
 }
 
 void PresetManagerComponent::createBank (int index)
@@ -543,7 +564,7 @@ void PresetManagerComponent::createBank (int index)
     juce::String name ("New bank");
 
     if (askName (name, false))
-        store.insertBank (index, name);
+        UserPrompts::reportStoreResult (store.insertBank (index, name), "created", refusedName);
 }
 
 void PresetManagerComponent::renameBank (int bank)
@@ -554,7 +575,7 @@ void PresetManagerComponent::renameBank (int bank)
     auto name = store.getBankName (bank);
 
     if (askName (name, false))
-        store.renameBank (bank, name);
+        UserPrompts::reportStoreResult (store.renameBank (bank, name), "renamed", refusedName);
 }
 
 void PresetManagerComponent::deleteBank (int bank)
@@ -565,7 +586,7 @@ void PresetManagerComponent::deleteBank (int bank)
     if (! askYesNo ("Delete bank", "Do you really want to delete this bank? This operation cannot be undone"))
         return;
 
-    store.deleteBank (bank);
+    UserPrompts::reportStoreResult (store.deleteBank (bank), "deleted");
     bankList->updateContent();
 }
 

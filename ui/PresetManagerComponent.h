@@ -61,15 +61,20 @@ public:
     /** The font of the list rows; without one, the look-and-feel's. */
     void setRowFont (const std::optional<juce::Font>& font);
 
-    /** Shows "addBankLabel" exactly while the store holds no bank. */
+    /** Shows "addBankLabel" exactly while the open store holds no bank, and over the bank
+        list, while the store is not open, a line saying why ("storeStateLabel"). */
     void updateAddBankHint();
+
+    /** That line for a store whose last open gave the result. */
+    static juce::String describeClosedStore (kelvjuce::StoreResult openResult);
 
     //==============================================================================
     void resized() override;
     void colourChanged() override;
     void buttonClicked (juce::Button* button) override;
 
-    /** The store's messages: "bi", "bd", "bh" and "ph" refresh what they touch. */
+    /** The store's messages: "bi", "bd", "bh" and "ph" refresh what they touch; "do", "dc"
+        and "dr" (the store opened, closed or was changed by another program) everything. */
     void actionListenerCallback (const juce::String& message) override;
 
     int getNumRows (ListBoxModelProxy& model) override;

@@ -173,7 +173,7 @@ namespace
     }
 
     /** Reads every stored sound back into a fresh Preset and compares the documents. */
-    bool verifyStore (const kelvjuce::PresetManager& store, const std::vector<FactorySound>& sounds,
+    bool verifyStore (kelvjuce::PresetManager& store, const std::vector<FactorySound>& sounds,
                       const kelvjuce::Catalog& catalog)
     {
         for (size_t i = 0; i < sounds.size(); ++i)

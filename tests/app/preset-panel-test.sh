@@ -3,7 +3,8 @@
 # X server with the factory presets: a double-click loads a factory sound that is restored
 # at the next start; Copy and Paste through the row menus give an identical stored record;
 # names typed into the name dialogs and the file dialog, without a click into their field,
-# are the names stored; the factory restore's question names the new bank it would replace.
+# are the names stored; the factory restore's question names the new bank it would replace;
+# a rename while another program holds the database says so and changes nothing.
 # Usage: preset-panel-test.sh SORVANE2 SETTINGS_TOOL
 APP="$1"
 TOOL="$2"
@@ -238,6 +239,36 @@ row_menu 3
 menu_pick_last               # Import from file: the last item an empty slot enables
 type_into_dialog "Choose file" "$WORK/Cathedral.kvp" Return
 expect_stored_name "Cathedral" "the preset imported from the typed path" 0 3
+expect_clean_exit
+
+echo "== a rename while another program holds the database is refused as busy, in a notice"
+start_app
+settle_area "$(list_region)"
+heldName="$(stored_name 0 2)"
+databaseBefore="$(md5sum <"$DATABASE")"
+# another program's sqlite3 holds the exclusive lock until its input ends
+mkfifo "$WORK/other-program"
+sqlite3 "$DATABASE" <"$WORK/other-program" >"$WORK/other-program.log" 2>&1 &
+otherPid=$!
+exec 7>"$WORK/other-program"
+echo "BEGIN EXCLUSIVE;" >&7
+locked() { ! sqlite3 "$DATABASE" "BEGIN IMMEDIATE; ROLLBACK;" 2>/dev/null; }
+poll_until locked || fail "the other program did not take the lock"
+row_menu 2
+menu_pick 1                  # Rename
+type_into_dialog "Enter preset name" "Never stored"
+wait_window "Preset database busy" shown || fail "no notice said the database is busy"
+if [ -n "${SORVANE_TEST_SHOTS:-}" ]; then
+    mkdir -p "$SORVANE_TEST_SHOTS"
+    import -window root "$SORVANE_TEST_SHOTS/preset-rename-busy.png"
+fi
+xdotool key Return           # OK
+wait_window "Preset database busy" gone || fail "the notice stayed open"
+echo "ROLLBACK;" >&7
+exec 7>&-
+wait "$otherPid" || true
+expect_eq "$(md5sum <"$DATABASE")" "$databaseBefore" "the database is unchanged"
+expect_eq "$(stored_name 0 2)" "$heldName" "the preset keeps its name"
 expect_clean_exit
 
 finish

@@ -49,7 +49,7 @@ void makeStoreFile (const juce::File& file, int numBanks, const juce::String& pr
 }
 
 /** One bank's name and every filled slot (index, name, flag, content hash), as text. */
-juce::String describeBank (const kelvjuce::PresetManager& store, int bank)
+juce::String describeBank (kelvjuce::PresetManager& store, int bank)
 {
     juce::String text = store.getBankName (bank) + "\n";
 
@@ -67,7 +67,7 @@ juce::String describeBank (const kelvjuce::PresetManager& store, int bank)
     return text;
 }
 
-juce::String describeStore (const kelvjuce::PresetManager& store)
+juce::String describeStore (kelvjuce::PresetManager& store)
 {
     juce::String text;
 
@@ -604,8 +604,10 @@ TEST_F (SharedResFixture, RestoreIntoUnusableUserStoreReportsFailureAndEnds)
 
     shared.restoreFactoryPresets();
 
+    // The factory file is sound: it is the user store that cannot be written.
     ASSERT_EQ (prompts.size(), 1u);
-    EXPECT_EQ (prompts[0].title, "Restore error");
+    EXPECT_EQ (prompts[0].title, "Save error");
+    EXPECT_TRUE (prompts[0].message.endsWith ("nothing was restored"));
     EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
 }
 
@@ -701,7 +703,20 @@ TEST_F (SharedResFixture, APresetDatabaseInUseByAnotherProgramIsNotCalledCorrupt
     EXPECT_TRUE (prompts[0].message.contains ("not damaged"));
     EXPECT_FALSE (prompts[0].message.contains ("corrupt"));
     EXPECT_FALSE (shared.getPresetManager()->isOpen());
+    EXPECT_EQ (shared.getPresetManager()->getOpenResult(), kelvjuce::StoreResult::busy());
     EXPECT_EQ (describeStoreFile (file), before);
+
+    // Once the other program lets go, the store opens by itself, without a restart.
+    auto& store = *shared.getPresetManager();
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! store.isOpen() && juce::Time::getMillisecondCounter() < deadline)
+        deliverMessages (20);
+
+    ASSERT_TRUE (store.isOpen());
+    EXPECT_EQ (store.getNumBanks(), 2);
+    EXPECT_EQ (describeStore (store), before);
+    EXPECT_EQ (prompts.size(), 1u);
 }
 
 TEST_F (SharedResFixture, RestoreNeverWritesTheFactoryFile)

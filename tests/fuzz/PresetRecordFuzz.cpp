@@ -68,7 +68,7 @@ namespace
         juce::MemoryBlock expectedContent;
         const bool readable = store->parsePresetXml (*copy, &expectedName, &expectedFlag, &expectedContent, "Converted");
 
-        const bool stored = store->storePresetFromXml (0, slot, record, "Converted");
+        const bool stored = store->storePresetFromXml (0, slot, record, "Converted").wasDone();
 
         if (! stored)
         {
@@ -81,7 +81,7 @@ namespace
         FUZZ_CHECK (store->getPresetFlag (0, slot) == expectedFlag);
 
         juce::MemoryBlock content;
-        const bool filled = store->getPresetContent (0, slot, content);
+        const bool filled = store->getPresetContent (0, slot, content).wasDone();
         FUZZ_CHECK (filled ? fuzzsupport::sameBytes (content, expectedContent) : expectedContent.isEmpty());
 
         // and the slot's record, written out, is read back the same way

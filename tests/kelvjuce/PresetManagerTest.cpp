@@ -12,6 +12,7 @@ namespace
 {
 
 using kelvjuce::PresetManager;
+using kelvjuce::StoreResult;
 
 class PresetManagerTest : public PresetStoreTest
 {
@@ -153,32 +154,33 @@ TEST_F (PresetManagerTest, SlotOperationsTable)
     struct Case
     {
         const char* what;
-        std::function<bool (PresetManager&)> operation;
-        bool result;
+        std::function<StoreResult (PresetManager&)> operation;
+        StoreResult result;
         juce::StringArray messages;
     };
 
     const auto content = makeContent (42);
+    const auto done = StoreResult::done(), invalid = StoreResult::invalidInput();
     const Case cases[] = {
-        { "rename empty slot",       [] (PresetManager& s) { return s.renamePreset (0, 2, "x"); },       false, {} },
-        { "flag of empty slot",      [] (PresetManager& s) { return s.setPresetFlag (0, 2, 5); },        false, {} },
-        { "clear empty slot",        [] (PresetManager& s) { return s.clearPreset (0, 2); },             true,  {} },
-        { "rename to same name",     [] (PresetManager& s) { return s.renamePreset (0, 1, "P0"); },      true,  {} },
-        { "same flag",               [] (PresetManager& s) { return s.setPresetFlag (0, 1, 0); },        true,  {} },
-        { "rename case differs",     [] (PresetManager& s) { return s.renamePreset (0, 1, "p0"); },      true,  { "ph;0;1" } },
-        { "new flag",                [] (PresetManager& s) { return s.setPresetFlag (0, 1, 7); },        true,  { "ph;0;1" } },
-        { "clear filled slot",       [] (PresetManager& s) { return s.clearPreset (0, 1); },             true,  { "ph;0;1" } },
-        { "store nothing in empty",  [] (PresetManager& s) { return s.storePreset (0, 2, "n", 1, nullptr); }, true, { "ph;0;2" } },
-        { "rename bank to same",     [] (PresetManager& s) { return s.renameBank (0, "A"); },            true,  {} },
-        { "rename bank",             [] (PresetManager& s) { return s.renameBank (2, "Z"); },            true,  { "bh;2" } },
-        { "content of empty content",[] (PresetManager& s) { return s.setPresetContent (0, 2, {}); },    false, {} },
-        { "store empty content",     [] (PresetManager& s) { juce::MemoryBlock none; return s.storePreset (0, 2, "n", 0, &none); }, false, {} },
-        { "name of 256 characters",  [] (PresetManager& s) { return s.renamePreset (0, 1, juce::String::repeatedString ("x", 256)); }, false, {} },
-        { "bank name of 255",        [] (PresetManager& s) { return s.renameBank (0, juce::String::repeatedString ("y", 255)); }, true, { "bh;0" } },
-        { "slot 128",                [] (PresetManager& s) { return s.clearPreset (0, 128); },           false, {} },
-        { "bank -1",                 [] (PresetManager& s) { return s.renameBank (-1, "q"); },           false, {} },
-        { "delete missing bank",     [] (PresetManager& s) { return s.deleteBank (3); },                 false, {} },
-        { "insert preset",           [&] (PresetManager& s) { return s.insertPreset (0, 0, "i", 0, &content); }, false, {} },
+        { "rename empty slot",       [] (PresetManager& s) { return s.renamePreset (0, 2, "x"); },       invalid, {} },
+        { "flag of empty slot",      [] (PresetManager& s) { return s.setPresetFlag (0, 2, 5); },        invalid, {} },
+        { "clear empty slot",        [] (PresetManager& s) { return s.clearPreset (0, 2); },             done,  {} },
+        { "rename to same name",     [] (PresetManager& s) { return s.renamePreset (0, 1, "P0"); },      done,  {} },
+        { "same flag",               [] (PresetManager& s) { return s.setPresetFlag (0, 1, 0); },        done,  {} },
+        { "rename case differs",     [] (PresetManager& s) { return s.renamePreset (0, 1, "p0"); },      done,  { "ph;0;1" } },
+        { "new flag",                [] (PresetManager& s) { return s.setPresetFlag (0, 1, 7); },        done,  { "ph;0;1" } },
+        { "clear filled slot",       [] (PresetManager& s) { return s.clearPreset (0, 1); },             done,  { "ph;0;1" } },
+        { "store nothing in empty",  [] (PresetManager& s) { return s.storePreset (0, 2, "n", 1, nullptr); }, done, { "ph;0;2" } },
+        { "rename bank to same",     [] (PresetManager& s) { return s.renameBank (0, "A"); },            done,  {} },
+        { "rename bank",             [] (PresetManager& s) { return s.renameBank (2, "Z"); },            done,  { "bh;2" } },
+        { "content of empty content",[] (PresetManager& s) { return s.setPresetContent (0, 2, {}); },    invalid, {} },
+        { "store empty content",     [] (PresetManager& s) { juce::MemoryBlock none; return s.storePreset (0, 2, "n", 0, &none); }, invalid, {} },
+        { "name of 256 characters",  [] (PresetManager& s) { return s.renamePreset (0, 1, juce::String::repeatedString ("x", 256)); }, invalid, {} },
+        { "bank name of 255",        [] (PresetManager& s) { return s.renameBank (0, juce::String::repeatedString ("y", 255)); }, done, { "bh;0" } },
+        { "slot 128",                [] (PresetManager& s) { return s.clearPreset (0, 128); },           invalid, {} },
+        { "bank -1",                 [] (PresetManager& s) { return s.renameBank (-1, "q"); },           invalid, {} },
+        { "delete missing bank",     [] (PresetManager& s) { return s.deleteBank (3); },                 invalid, {} },
+        { "insert preset",           [&] (PresetManager& s) { return s.insertPreset (0, 0, "i", 0, &content); }, invalid, {} },
     };
 
     for (const auto& c : cases)
@@ -641,7 +643,7 @@ TEST_F (PresetManagerTest, LockAllowsReadersOnOtherThreads)
         while (! stop)
         {
             juce::MemoryBlock content;
-            const bool filled = store.getPresetContent (0, 1, content);
+            const bool filled = store.getPresetContent (0, 1, content).wasDone();
 
             if (filled && content.getSize() != 300)
                 ++badReads;
@@ -712,7 +714,12 @@ TEST_F (PresetManagerTest, AStoreLockedByAnotherProgramIsInUseNotCorrupt)
         const testsupport::ScopedStoreBusyTimeout shortWait;
         auto& store = makeStore();
         EXPECT_FALSE (store.isOpen());
-        EXPECT_TRUE (store.lastFailureWasBusy());
+        EXPECT_EQ (store.getOpenResult(), StoreResult::busy());
+
+        // A closed store whose file is in use says so for every change, and tried without
+        // waiting it is still busy.
+        EXPECT_EQ (store.insertBank (-1, "D"), StoreResult::busy());
+        EXPECT_EQ (store.openIfFree (databaseFile), StoreResult::busy());
     }
 
     EXPECT_EQ (dumpDatabase (databaseFile), before);
@@ -723,13 +730,19 @@ TEST_F (PresetManagerTest, AStoreLockedByAnotherProgramIsInUseNotCorrupt)
     auto& store = makeStore();
     releaser.join();
     EXPECT_TRUE (store.isOpen());
-    EXPECT_FALSE (store.lastFailureWasBusy());
+    EXPECT_EQ (store.getOpenResult(), StoreResult::done());
     EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
 
-    // A damaged file is not "in use".
+    // Once free, the store opens without waiting.
     stores.clear();
+    PresetManager again (productName);
+    EXPECT_EQ (again.openIfFree (databaseFile), StoreResult::done());
+    EXPECT_EQ (bankNames (again), juce::StringArray ({ "A", "B", "C" }));
+    again.close();
+
+    // A damaged file is not "in use".
     ASSERT_TRUE (databaseFile.replaceWithText (juce::String::repeatedString ("not a database ", 200)));
-    EXPECT_FALSE (makeStore().lastFailureWasBusy());
+    EXPECT_EQ (makeStore().getOpenResult(), StoreResult::invalidInput());
 }
 
 TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTheCache)
@@ -742,8 +755,7 @@ TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTh
         ASSERT_TRUE (foreign.isLocked());
 
         const testsupport::ScopedStoreBusyTimeout shortWait;
-        EXPECT_FALSE (store.renamePreset (0, 1, "renamed"));
-        EXPECT_TRUE (store.lastFailureWasBusy());
+        EXPECT_EQ (store.renamePreset (0, 1, "renamed"), StoreResult::busy());
 
         // Nothing changed, and the store still shows what it holds.
         EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
@@ -755,9 +767,8 @@ TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTh
 
     ForeignLock brief (databaseFile);
     auto releaser = brief.releaseSoon();
-    EXPECT_TRUE (store.renamePreset (0, 1, "renamed"));
+    EXPECT_EQ (store.renamePreset (0, 1, "renamed"), StoreResult::done());
     releaser.join();
-    EXPECT_FALSE (store.lastFailureWasBusy());
     EXPECT_EQ (store.getPresetName (0, 1), "renamed");
 }
 
@@ -848,67 +859,6 @@ TEST_F (PresetManagerTest, HandMadeRowsBeyondTheStoresLimitsAreNeitherLoadedNorE
 }
 
 //==============================================================================
-TEST_F (PresetManagerTest, ChangesAfterAnotherProgramRewroteTheStoreAreRefusedAndTheStoreShowsTheFile)
-{
-    // Another program rewrites bank A: its rows and contents go, new ones come, slot 1 holds theirs.
-    const juce::String rewrite =
-        "DELETE FROM presetcontents WHERE contentid IN (SELECT contentid FROM presets JOIN banks USING (bankid) WHERE banks.name = 'A');"
-        "DELETE FROM presets WHERE bankid = (SELECT bankid FROM banks WHERE name = 'A');"
-        "INSERT INTO presetcontents(content) VALUES (x'0a0b0c');"
-        "WITH RECURSIVE slot(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM slot WHERE i < 127) "
-            "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
-            "SELECT (SELECT bankid FROM banks WHERE name = 'A'), i, '', 0, NULL FROM slot;"
-        "UPDATE presets SET name = 'Theirs', contentid = (SELECT MAX(contentid) FROM presetcontents) "
-            "WHERE presetindex = 1 AND bankid = (SELECT bankid FROM banks WHERE name = 'A')";
-
-    const auto content = makeContent (8);
-
-    struct Case { const char* what; std::function<bool (PresetManager&)> change; };
-    const Case cases[] = {
-        { "save into a filled slot", [&] (PresetManager& s) { return s.setPresetContent (0, 1, content); } },
-        { "save into an empty slot", [&] (PresetManager& s) { return s.storePreset (0, 5, "Mine", 0, &content); } },
-        { "rename a preset",         [&] (PresetManager& s) { return s.renamePreset (0, 1, "Mine"); } },
-        { "set a flag",              [&] (PresetManager& s) { return s.setPresetFlag (0, 1, 3); } },
-        { "clear a preset",          [&] (PresetManager& s) { return s.clearPreset (0, 1); } },
-        { "rename a bank",           [&] (PresetManager& s) { return s.renameBank (0, "Mine"); } },
-        { "delete a bank",           [&] (PresetManager& s) { return s.deleteBank (0); } },
-        { "insert a bank",           [&] (PresetManager& s) { return s.insertBank (0, "Mine"); } },
-    };
-
-    for (const auto& c : cases)
-    {
-        stores.clear();
-        databaseFile.deleteFile();
-        auto& store = makeThreeBanks();
-        ASSERT_TRUE (execSql (databaseFile, rewrite)) << c.what;
-        const auto theirs = dumpDatabase (databaseFile);
-
-        EXPECT_FALSE (c.change (store)) << c.what;
-        EXPECT_TRUE (store.lastFailureWasOutsideChange()) << c.what;
-        EXPECT_FALSE (store.lastFailureWasBusy()) << c.what;
-
-        // Nothing half-written, and the store shows what the file holds.
-        EXPECT_EQ (dumpDatabase (databaseFile), theirs) << c.what;
-        EXPECT_EQ (takeMessages().joinIntoString (" "), "dr") << c.what;
-        EXPECT_EQ (store.getPresetName (0, 1), "Theirs") << c.what;
-        juce::MemoryBlock loaded;
-        EXPECT_TRUE (store.getPresetContent (0, 1, loaded)) << c.what;
-        EXPECT_EQ (loaded, juce::MemoryBlock ("\x0a\x0b\x0c", 3)) << c.what;
-
-        // Tried again on what the store now shows, the change is made.
-        EXPECT_TRUE (c.change (store)) << c.what;
-        EXPECT_FALSE (store.lastFailureWasOutsideChange()) << c.what;
-        EXPECT_NE (dumpDatabase (databaseFile), theirs) << c.what;
-    }
-
-    // The save lands in the slot it was meant for, read back from the file (the last case
-    // inserted a bank before A, so B is bank 2).
-    EXPECT_TRUE (stores.getLast()->storePreset (2, 5, "Mine", 0, &content));
-    EXPECT_EQ (queryText (databaseFile, "SELECT banks.name, presetindex, presets.name, hex(content) FROM presets "
-                                        "JOIN banks USING (bankid) JOIN presetcontents USING (contentid) WHERE presets.name = 'Mine'"),
-               "B|5|Mine|" + juce::String::toHexString (content.getData(), (int) content.getSize(), 0).toUpperCase() + "\n");
-}
-
 TEST_F (PresetManagerTest, ReloadingIfChangedElsewhereShowsTheFile)
 {
     auto& store = makeThreeBanks();
@@ -942,16 +892,244 @@ TEST_F (PresetManagerTest, AWriteThatChangesNoRowIsAFailure)
     const auto before = dumpDatabase (databaseFile);
     const auto content = makeContent (5);
 
-    EXPECT_FALSE (store.renamePreset (0, 1, "lost"));
-    EXPECT_FALSE (store.setPresetContent (1, 1, content));
-    EXPECT_FALSE (store.storePreset (2, 1, "lost", 0, &content));
-    EXPECT_FALSE (store.deleteBank (0));
-    EXPECT_FALSE (store.lastFailureWasOutsideChange());
+    EXPECT_EQ (store.renamePreset (0, 1, "lost"), StoreResult::writeFailed());
+    EXPECT_EQ (store.setPresetContent (1, 1, content), StoreResult::writeFailed());
+    EXPECT_EQ (store.storePreset (2, 1, "lost", 0, &content), StoreResult::writeFailed());
+    EXPECT_EQ (store.deleteBank (0), StoreResult::writeFailed());
 
     EXPECT_TRUE (takeMessages().isEmpty());
     EXPECT_EQ (dumpDatabase (databaseFile), before);
     EXPECT_EQ (store.getPresetName (0, 1), "P0");
     EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
+{
+    std::unique_ptr<juce::XmlElement> bankRecord, presetRecord;
+    const auto content = makeContent (21);
+
+    // Another program rewrites bank A: its rows and contents go, new ones come, slot 1 holds theirs.
+    const juce::String rewrite =
+        "DELETE FROM presetcontents WHERE contentid IN (SELECT contentid FROM presets JOIN banks USING (bankid) WHERE banks.name = 'A');"
+        "DELETE FROM presets WHERE bankid = (SELECT bankid FROM banks WHERE name = 'A');"
+        "INSERT INTO presetcontents(content) VALUES (x'0a0b0c');"
+        "WITH RECURSIVE slot(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM slot WHERE i < 127) "
+            "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT (SELECT bankid FROM banks WHERE name = 'A'), i, '', 0, NULL FROM slot;"
+        "UPDATE presets SET name = 'Theirs', contentid = (SELECT MAX(contentid) FROM presetcontents) "
+            "WHERE presetindex = 1 AND bankid = (SELECT bankid FROM banks WHERE name = 'A')";
+
+
+    struct Operation { const char* what; std::function<StoreResult (PresetManager&)> change; };
+    const Operation operations[] = {
+        { "save into a filled slot",  [&] (PresetManager& s) { return s.setPresetContent (0, 1, content); } },
+        { "save into an empty slot",  [&] (PresetManager& s) { return s.storePreset (0, 5, "Mine", 0, &content); } },
+        { "rename a preset",          [&] (PresetManager& s) { return s.renamePreset (0, 1, "Mine"); } },
+        { "set a flag",               [&] (PresetManager& s) { return s.setPresetFlag (0, 1, 3); } },
+        { "clear a preset",           [&] (PresetManager& s) { return s.clearPreset (0, 1); } },
+        { "rename a bank",            [&] (PresetManager& s) { return s.renameBank (1, "Mine"); } },
+        { "delete a bank",            [&] (PresetManager& s) { return s.deleteBank (1); } },
+        { "create a bank",            [&] (PresetManager& s) { return s.insertBank (-1, "Mine"); } },
+        { "import a bank",            [&] (PresetManager& s) { return s.insertBankFromXml (0, *bankRecord); } },
+        { "import a preset",          [&] (PresetManager& s) { return s.storePresetFromXml (2, 7, *presetRecord, {}); } },
+    };
+
+    enum class Condition { locked, readOnly, fullDisk, rewritten };
+
+    struct Case { const char* what; Condition condition; StoreResult expected; const char* messages; };
+    const Case cases[] = {
+        { "another program holds the lock", Condition::locked,    StoreResult::busy(),             "" },
+        { "the file is read-only",          Condition::readOnly,  StoreResult::writeFailed(),      "" },
+        { "the disk is full",               Condition::fullDisk,  StoreResult::writeFailed(),      "" },
+        { "another program rewrote it",     Condition::rewritten, StoreResult::changedElsewhere(), "dr" },
+    };
+
+    const auto fileBytes = [this]
+    {
+        juce::MemoryBlock bytes;
+        databaseFile.loadFileAsData (bytes);
+        return bytes;
+    };
+
+    // Every case starts from a copy of one store of three banks.
+    const auto original = folder.getChildFile ("original.db");
+    {
+        auto& maker = makeThreeBanks();
+        bankRecord = maker.createBankXml (0);
+        presetRecord = maker.createPresetXml (1, 1);
+        ASSERT_NE (bankRecord, nullptr);
+        ASSERT_NE (presetRecord, nullptr);
+        stores.clear();
+        ASSERT_TRUE (databaseFile.moveFileTo (original));
+    }
+
+    const testsupport::ScopedStoreBusyTimeout shortWait;
+
+    for (const auto& c : cases)
+    {
+        for (const auto& operation : operations)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ": " + operation.what);
+            ASSERT_TRUE (original.copyFileTo (databaseFile));
+            std::unique_ptr<ReadOnlyFile> readOnly;
+
+            if (c.condition == Condition::readOnly)
+            {
+                readOnly = std::make_unique<ReadOnlyFile> (databaseFile);
+
+                if (! readOnly->isReadOnly())
+                    GTEST_SKIP() << "this file system lets the file be written";
+            }
+
+            auto& store = makeStore();
+            ASSERT_TRUE (store.isOpen());
+            takeMessages();
+
+            if (c.condition == Condition::rewritten)
+            {
+                ASSERT_TRUE (execSql (databaseFile, rewrite));
+            }
+
+            const auto before = fileBytes();
+            std::unique_ptr<ForeignLock> lock;
+            std::unique_ptr<FullDisk> fullDisk;
+            StoreResult result;
+
+            if (c.condition == Condition::locked)
+            {
+                lock = std::make_unique<ForeignLock> (databaseFile);
+                ASSERT_TRUE (lock->isLocked());
+            }
+
+            {
+                if (c.condition == Condition::fullDisk)
+                    fullDisk = std::make_unique<FullDisk>();
+
+                result = operation.change (store);
+                fullDisk.reset();
+            }
+
+            lock.reset();
+            EXPECT_EQ (result, c.expected);
+            EXPECT_EQ (takeMessages().joinIntoString (" "), c.messages);
+            EXPECT_TRUE (fileBytes() == before);
+
+            // The store still shows what the file holds: after a rewrite, theirs.
+            const bool rewritten = c.condition == Condition::rewritten;
+            juce::MemoryBlock loaded;
+            EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+            EXPECT_EQ (store.getPresetName (0, 1), rewritten ? "Theirs" : "P0");
+            EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::done());
+            EXPECT_EQ (loaded, rewritten ? juce::MemoryBlock ("\x0a\x0b\x0c", 3) : makeContent (0));
+
+            // Once the file may be written, the same change is made, where it was meant to go.
+            if (c.condition != Condition::readOnly)
+            {
+                EXPECT_EQ (operation.change (store), StoreResult::done());
+                EXPECT_FALSE (fileBytes() == before);
+
+                if (juce::String (operation.what) == "save into an empty slot")
+                {
+                    EXPECT_EQ (queryText (databaseFile, "SELECT banks.name, presetindex, hex(content) FROM presets JOIN banks "
+                                                        "USING (bankid) JOIN presetcontents USING (contentid) WHERE presets.name = 'Mine'"),
+                               "A|5|" + juce::String::toHexString (content.getData(), (int) content.getSize(), 0).toUpperCase() + "\n");
+                }
+            }
+
+            stores.clear();
+            readOnly.reset();
+        }
+    }
+}
+
+TEST_F (PresetManagerTest, ALoadAfterAnotherProgramReusedAContentIdNeverReadsAnotherPresetsSound)
+{
+    // Slot 0 holds "First", slot 1 "Second"; the store's cache knows slot 1 by its contentid.
+    auto& store = makeStore();
+    const auto first = makeContent (1), second = makeContent (2), theirs = makeContent (3);
+    ASSERT_TRUE (store.insertBank (-1, "A"));
+    ASSERT_TRUE (store.storePreset (0, 0, "First", 0, &first));
+    ASSERT_TRUE (store.storePreset (0, 1, "Second", 0, &second));
+    takeMessages();
+    const auto secondId = queryText (databaseFile, "SELECT contentid FROM presets WHERE name = 'Second'").trim();
+
+    // Another program clears slot 1 and saves into slot 0: SQLite gives the new content row
+    // slot 1's old contentid, which is free again.
+    sqlite3* other = nullptr;
+    ASSERT_EQ (sqlite3_open_v2 (databaseFile.getFullPathName().toRawUTF8(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const juce::String theirChanges =
+        "BEGIN;"
+        "DELETE FROM presetcontents WHERE contentid = (SELECT contentid FROM presets WHERE name = 'Second');"
+        "UPDATE presets SET name = '', flag = 0, contentid = NULL WHERE name = 'Second';"
+        "CREATE TEMP TABLE old AS SELECT contentid FROM presets WHERE name = 'First';"
+        "INSERT INTO presetcontents(content) VALUES (x'" + juce::String::toHexString (theirs.getData(), (int) theirs.getSize(), 0) + "');"
+        "UPDATE presets SET name = 'Theirs', contentid = last_insert_rowid() WHERE name = 'First';"
+        "DELETE FROM presetcontents WHERE contentid IN (SELECT contentid FROM old);"
+        "COMMIT";
+    ASSERT_EQ (sqlite3_exec (other, theirChanges.toRawUTF8(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close (other);
+    ASSERT_EQ (queryText (databaseFile, "SELECT contentid FROM presets WHERE name = 'Theirs'").trim(), secondId);
+
+    // Loading slot 1 as the cache knew it takes nothing, says why, and shows the file.
+    juce::MemoryBlock loaded ("untouched", 9);
+    EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::changedElsewhere());
+    EXPECT_NE (loaded, theirs) << "slot 0's new sound was read as slot 1's";
+    EXPECT_EQ (loaded, juce::MemoryBlock ("untouched", 9));
+    EXPECT_EQ (takeMessages().joinIntoString (" "), "dr");
+    EXPECT_TRUE (store.isPresetEmpty (0, 1));
+    EXPECT_EQ (store.getPresetName (0, 0), "Theirs");
+
+    // Read again, each slot gives its own.
+    EXPECT_EQ (store.getPresetContent (0, 1, loaded), StoreResult::invalidInput());
+    EXPECT_EQ (store.getPresetContent (0, 0, loaded), StoreResult::done());
+    EXPECT_EQ (loaded, theirs);
+}
+
+TEST_F (PresetManagerTest, AClearedSlotStaysClearedWhereAHandMadeFileHoldsTwoRowsForIt)
+{
+    makeThreeBanks();
+    stores.clear();
+
+    // A second row for slot 1 of bank A, newer than the slot's own, holding another preset;
+    // and for slot 4 an empty row first and a filled one after it.
+    ASSERT_TRUE (execSql (databaseFile,
+        "INSERT INTO presetcontents(content) VALUES (x'0506');"
+        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT bankid, 1, 'twin', 0, last_insert_rowid() FROM banks WHERE name = 'A';"
+        "INSERT INTO presetcontents(content) VALUES (x'0708');"
+        "INSERT INTO presets(bankid,presetindex,name,flag,contentid) "
+            "SELECT bankid, 4, 'late', 0, last_insert_rowid() FROM banks WHERE name = 'A'"));
+    const auto twinRows = [this]
+    {
+        return queryText (databaseFile, "SELECT presetindex, name, hex(content) FROM presets JOIN presetcontents "
+                                        "USING (contentid) WHERE name IN ('twin', 'late') ORDER BY presetid");
+    };
+    const auto twins = twinRows();
+
+    {
+        auto& store = makeStore();
+        EXPECT_EQ (store.getNumIgnoredRows(), 2);
+        EXPECT_EQ (store.getPresetName (0, 1), "P0");
+        EXPECT_TRUE (store.isPresetEmpty (0, 4));
+
+        ASSERT_EQ (store.clearPreset (0, 1), StoreResult::done());
+        EXPECT_TRUE (store.isPresetEmpty (0, 1));
+    }
+
+    // Read again from the file, the slot is still empty, and the other rows are as they were.
+    stores.clear();
+    auto& store = makeStore();
+    EXPECT_TRUE (store.isPresetEmpty (0, 1));
+    EXPECT_EQ (store.getPresetName (0, 1), "");
+    EXPECT_TRUE (store.isPresetEmpty (0, 4));
+    EXPECT_EQ (twinRows(), twins);
+
+    // Saving into the slot again fills the row that holds it.
+    const auto content = makeContent (30);
+    ASSERT_EQ (store.storePreset (0, 1, "Again", 0, &content), StoreResult::done());
+    stores.clear();
+    EXPECT_EQ (makeStore().getPresetName (0, 1), "Again");
 }
 
 } // namespace

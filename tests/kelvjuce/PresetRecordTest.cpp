@@ -319,7 +319,7 @@ TEST_F (PresetRecordTest, BankRecordRefusals)
         ASSERT_NE (record, nullptr);
         const int banksBefore = store->getNumBanks();
 
-        EXPECT_EQ (store->insertBankFromXml (0, *record), c.accepted);
+        EXPECT_EQ (store->insertBankFromXml (0, *record).wasDone(), c.accepted);
         EXPECT_EQ (store->getNumBanks(), banksBefore + (c.accepted ? 1 : 0));
         EXPECT_EQ (takeMessages(), c.accepted ? juce::StringArray ({ "bi;0" }) : juce::StringArray());
     }
@@ -343,7 +343,7 @@ TEST_F (PresetRecordTest, PartlyAcceptedBankIsKeptAndReported)
                          "</bank>");
 
     int refused = -1;
-    EXPECT_FALSE (store->insertBankFromXml (-1, *record, &refused));
+    EXPECT_TRUE (store->insertBankFromXml (-1, *record, &refused));
     EXPECT_EQ (refused, 3);
     EXPECT_EQ (takeMessages(), juce::StringArray ({ "bi;1" }));
 
@@ -380,7 +380,7 @@ TEST_F (PresetRecordTest, SlotIndexesAreReadStrictly)
                          "</bank>");
 
     int refused = -1;
-    EXPECT_FALSE (store->insertBankFromXml (-1, *record, &refused));
+    EXPECT_TRUE (store->insertBankFromXml (-1, *record, &refused));
     EXPECT_EQ (refused, 4);
 
     // "1e2" is no slot 1 or 100, "5abc" no slot 5, 2^32 + 5 no slot 5, "" no slot 0.
@@ -418,7 +418,7 @@ TEST_F (PresetRecordTest, ContentsTheProductWouldNotLoadAreRefusedOnStore)
     auto bank = parse ("<bank name=\"Mixed\" product_name=\"SORVANE 2\">" + record ("bad", "nope", 3)
                        + record ("good", "ok too", 4) + "</bank>");
     int numRefused = -1;
-    EXPECT_FALSE (store->insertBankFromXml (-1, *bank, &numRefused));
+    EXPECT_TRUE (store->insertBankFromXml (-1, *bank, &numRefused));
     EXPECT_EQ (numRefused, 1);
     EXPECT_TRUE (store->isPresetEmpty (1, 3));
     EXPECT_EQ (store->getPresetName (1, 4), "good");

@@ -7,7 +7,27 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
+#include <string>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <juce_events/juce_events.h>
+
+namespace kelvjuce
+{
+/** Names a store result's cause in test failures. */
+inline void PrintTo (StoreResult result, std::ostream* out)
+{
+    static const char* const names[] = { "done", "invalid input", "busy", "changed elsewhere", "write failed" };
+    *out << names[(int) result.getCause()];
+}
+}
 
 namespace presetstoretest
 {
@@ -74,6 +94,83 @@ inline juce::String dumpDatabase (const juce::File& file)
                             "SELECT * FROM presets ORDER BY presetid;"
                             "SELECT contentid, hex(content) FROM presetcontents ORDER BY contentid");
 }
+
+/** Makes a file read-only for its lifetime, so that even root cannot write it: mode 0444,
+    and the immutable attribute where the file system and the user allow it. */
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile (const juce::File& fileToUse) : file (fileToUse), path (file.getFullPathName().toStdString())
+    {
+        ::chmod (path.c_str(), 0444);
+        setImmutable (true);
+    }
+
+    ~ReadOnlyFile()
+    {
+        setImmutable (false);
+        ::chmod (path.c_str(), 0644);
+    }
+
+    /** True when the file really cannot be opened for writing. */
+    bool isReadOnly() const
+    {
+        const int fd = ::open (path.c_str(), O_WRONLY);
+
+        if (fd < 0)
+            return true;
+
+        ::close (fd);
+        return false;
+    }
+
+private:
+    void setImmutable (bool immutable)
+    {
+        const int fd = ::open (path.c_str(), O_RDONLY);
+
+        if (fd < 0)
+            return;
+
+        int flags = 0;
+
+        if (::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl (fd, FS_IOC_SETFLAGS, &flags);
+        }
+
+        ::close (fd);
+    }
+
+    juce::File file;
+    std::string path;
+};
+
+/** A full disk for its lifetime: no file of the process may grow past a few bytes, and a
+    write beyond fails with an error instead of a signal. */
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        auto limited = previous;
+        limited.rlim_cur = 512;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FullDisk()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
 
 class PresetStoreTest : public ::testing::Test
 {

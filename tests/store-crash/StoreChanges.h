@@ -79,7 +79,7 @@ struct Bank
 using Model = std::vector<Bank>;
 
 /** Everything a store holds, read through its public interface. */
-inline Model read (const kelvjuce::PresetManager& store)
+inline Model read (kelvjuce::PresetManager& store)
 {
     Model model ((size_t) store.getNumBanks());
 
@@ -131,14 +131,14 @@ inline bool apply (kelvjuce::PresetManager& store, juce::int64 k, const juce::St
     const auto f = juce::StringArray::fromTokens (line, " ", {});
     const auto op = f[0];
 
-    if (op == "store")      { const auto c = contentFor (k); return store.storePreset (f[1].getIntValue(), f[2].getIntValue(), f[3], f[4].getIntValue(), &c); }
-    if (op == "content")    return store.setPresetContent (f[1].getIntValue(), f[2].getIntValue(), contentFor (k));
-    if (op == "rename")     return store.renamePreset (f[1].getIntValue(), f[2].getIntValue(), f[3]);
-    if (op == "clear")      return store.clearPreset (f[1].getIntValue(), f[2].getIntValue());
-    if (op == "renamebank") return store.renameBank (f[1].getIntValue(), f[2]);
-    if (op == "insertbank") return store.insertBank (f[1].getIntValue(), f[2]);
-    if (op == "deletebank") return store.deleteBank (f[1].getIntValue());
-    if (op == "import")     { auto record = importRecord (k, f[2]); return store.insertBankFromXml (f[1].getIntValue(), *record); }
+    if (op == "store")      { const auto c = contentFor (k); return store.storePreset (f[1].getIntValue(), f[2].getIntValue(), f[3], f[4].getIntValue(), &c).wasDone(); }
+    if (op == "content")    return store.setPresetContent (f[1].getIntValue(), f[2].getIntValue(), contentFor (k)).wasDone();
+    if (op == "rename")     return store.renamePreset (f[1].getIntValue(), f[2].getIntValue(), f[3]).wasDone();
+    if (op == "clear")      return store.clearPreset (f[1].getIntValue(), f[2].getIntValue()).wasDone();
+    if (op == "renamebank") return store.renameBank (f[1].getIntValue(), f[2]).wasDone();
+    if (op == "insertbank") return store.insertBank (f[1].getIntValue(), f[2]).wasDone();
+    if (op == "deletebank") return store.deleteBank (f[1].getIntValue()).wasDone();
+    if (op == "import")     { auto record = importRecord (k, f[2]); return store.insertBankFromXml (f[1].getIntValue(), *record).wasDone(); }
     return false;
 }
 

@@ -220,8 +220,9 @@ protected:
 
         const auto notices = promptsOf (Kind::notice);
         ASSERT_EQ (notices.size(), 1u);
-        EXPECT_EQ (notices[0].title, "Save error");
-        EXPECT_EQ (notices[0].message, "The preset could not be saved");
+        EXPECT_EQ (notices[0].title, "Preset database busy");
+        EXPECT_EQ (notices[0].message, "Another program is using the preset database, so nothing was saved."
+                                       " Try again once the other program has finished with it");
         EXPECT_EQ (notices[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_TRUE (processor->isModified());
         EXPECT_NE (processor->getPresetName(), "Locked out");
@@ -307,6 +308,9 @@ TEST_F (PresetPanelTest, ContentCorruptedInTheDatabaseIsRefusedAndKeepsMarkAndNa
     selectBank (0);
     selectSlot (0);
     ASSERT_TRUE (presetstoretest::execSql (databaseFile(), "UPDATE presetcontents SET content = x'00010203'"));
+
+    // The store has read the file as it now is: what is refused is the content itself.
+    ASSERT_TRUE (store().reloadIfChangedElsewhere());
 
     processor->setPresetName ("Mine");
     editSound (0.9f);
@@ -511,6 +515,210 @@ TEST_F (PresetPanelTest, NamesInCharactersTheRowTypefaceLacksAreDrawnInAnInstall
 
     EXPECT_GT (differing, 40u) << "the CJK name is drawn as the empty boxes are: no installed typeface was used "
                                   "(scripts/setup installs fonts-wqy-zenhei)";
+}
+
+TEST_F (PresetPanelTest, AStoreInUseAtStartIsSaidInTheListAndShownOnceFree)
+{
+    makeBanks (2, { { 0, "Kept" } });
+    const auto file = databaseFile();
+    editor = nullptr;
+    processor = nullptr;
+    SharedRes::deleteInstance();
+    prompts.clear();
+
+    auto* lock = new presetpaneltest::ExclusiveLock (file);
+    ASSERT_TRUE (lock->isLocked());
+    {
+        const testsupport::ScopedStoreBusyTimeout shortWait;
+        processor = std::make_unique<ProAudioProcessorImpl>();
+    }
+
+    auto* line = dynamic_cast<juce::Label*> (panel().getComponent ("storeStateLabel"));
+    ASSERT_NE (line, nullptr);
+    EXPECT_TRUE (line->isVisible());
+    EXPECT_EQ (line->getText(), "The preset database is in use by another program. The presets appear here once it is free.");
+    EXPECT_FALSE (panel().getComponent ("addBankLabel")->isVisible());
+    EXPECT_EQ (panel().getBankList().getModel()->getNumRows(), 0);
+    presetpaneltest::keepScreenshot (editor->createComponentSnapshot (panel().getBounds()), "preset-panel-store-in-use");
+
+    delete lock;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! store().isOpen() && juce::Time::getMillisecondCounter() < deadline)
+        deliverMessages (20);
+
+    deliverMessages();
+    ASSERT_TRUE (store().isOpen());
+    EXPECT_FALSE (line->isVisible());
+    EXPECT_EQ (panel().getBankList().getModel()->getNumRows(), 2);
+    EXPECT_EQ (panel().getShownBank(), 0);
+    EXPECT_EQ (store().getPresetName (0, 0), "Kept");
+}
+
+//==============================================================================
+/** Every panel command that changes the store, as a user gives it: confirmed, named, chosen. */
+class StoreRefusalTest : public PresetPanelTest
+{
+protected:
+    struct Command
+    {
+        const char* what;
+        const char* verb;
+        std::function<void()> give;
+    };
+
+    std::vector<Command> commands()
+    {
+        auto& p = panel();
+        return {
+            { "rename a preset",  "renamed", [&p] { p.renamePreset (0, 2); } },
+            { "clear a preset",   "cleared", [&p] { p.clearPreset (0, 2); } },
+            { "save a preset",    "saved",   [&p] { p.savePreset (0, 2); } },
+            { "load a preset",    "loaded",  [&p] { p.loadPreset (0, 2); } },
+            { "rename a bank",    "renamed", [&p] { p.renameBank (1); } },
+            { "create a bank",    "created", [&p] { p.createBank (-1); } },
+            { "delete a bank",    "deleted", [&p] { p.deleteBank (1); } },
+            { "import a preset",  "imported", [this, &p] { chosenFile = presetFile; p.importPreset (0, 5); } },
+            { "paste a preset",   "pasted",  [this, &p] { juce::SystemClipboard::copyTextToClipboard (presetFile.loadFileAsString()); p.pastePreset (0, 5); } },
+            { "import a bank",    "imported", [this, &p] { chosenFile = bankFile; p.importBank (-1); } },
+            { "paste a bank",     "pasted",  [this, &p] { juce::SystemClipboard::copyTextToClipboard (bankFile.loadFileAsString()); p.pasteBank (-1); } },
+        };
+    }
+
+    /** Two banks, slot 2 of the first filled, and a valid preset file and bank file of them. */
+    void prepare()
+    {
+        makeBanks (2, { { 2, "Kept" } });
+        selectBank (0);
+        answer = true;
+        typedName = "Never stored";
+        ASSERT_TRUE (store().createPresetXml (0, 2)->writeTo (presetFile));
+        ASSERT_TRUE (store().createBankXml (0)->writeTo (bankFile));
+        editSound (0.4f);
+        preferences().setConfirmLosingChanges (false);
+        prompts.clear();
+    }
+
+    /** Exactly one notice since the prompts were cleared: a warning with this title and text. */
+    void expectOneNotice (const juce::String& title, const juce::String& message)
+    {
+        const auto notices = promptsOf (Kind::notice);
+        ASSERT_EQ (notices.size(), 1u);
+        EXPECT_EQ (notices[0].title, title);
+        EXPECT_EQ (notices[0].message, message);
+        EXPECT_EQ (notices[0].icon, juce::MessageBoxIconType::WarningIcon);
+    }
+
+    juce::MemoryBlock databaseBytes()
+    {
+        juce::MemoryBlock bytes;
+        databaseFile().loadFileAsData (bytes);
+        return bytes;
+    }
+
+    juce::File presetFile = files.getChildFile ("valid.kvp");
+    juce::File bankFile = files.getChildFile ("valid.kvb");
+};
+
+TEST_F (StoreRefusalTest, EveryCommandUnderAnotherProgramsLockSaysTheDatabaseIsBusy)
+{
+    prepare();
+    const auto before = databaseBytes();
+    const testsupport::ScopedStoreBusyTimeout shortWait;
+
+    for (const auto& command : commands())
+    {
+        SCOPED_TRACE (command.what);
+        prompts.clear();
+
+        {
+            presetpaneltest::ExclusiveLock lock (databaseFile());
+            ASSERT_TRUE (lock.isLocked());
+            command.give();
+        }
+
+        deliverMessages();
+        expectOneNotice ("Preset database busy", "Another program is using the preset database, so nothing was "
+                                                     + juce::String (command.verb) + ". Try again once the other program has finished with it");
+        EXPECT_TRUE (databaseBytes() == before);
+        EXPECT_EQ (store().getNumBanks(), 2);
+        EXPECT_EQ (store().getPresetName (0, 2), "Kept");
+    }
+
+    EXPECT_TRUE (processor->isModified());
+}
+
+TEST_F (StoreRefusalTest, EveryCommandAfterAnotherProgramChangedTheDatabaseSaysSoAndShowsTheFile)
+{
+    prepare();
+
+    for (const auto& command : commands())
+    {
+        SCOPED_TRACE (command.what);
+        prompts.clear();
+
+        // Another program renames the second bank: the store learns of it on its next access.
+        ASSERT_TRUE (presetstoretest::execSql (databaseFile(), "UPDATE banks SET name = name || '+' WHERE bankindex = 1"));
+        const auto theirs = databaseBytes();
+        command.give();
+        deliverMessages();
+
+        expectOneNotice ("Preset database changed", "Another program has changed the preset database. The lists now show"
+                                                    " what it holds; nothing was " + juce::String (command.verb));
+        EXPECT_TRUE (databaseBytes() == theirs);
+        EXPECT_TRUE (store().getBankName (1).endsWith ("+"));
+    }
+}
+
+TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten)
+{
+    prepare();
+    const auto file = databaseFile();
+    editor = nullptr;
+    processor = nullptr;
+    SharedRes::deleteInstance();
+
+    presetstoretest::ReadOnlyFile readOnly (file);
+
+    if (! readOnly.isReadOnly())
+        GTEST_SKIP() << "this file system lets the file be written";
+
+    const auto before = databaseBytes();
+    processor = std::make_unique<ProAudioProcessorImpl>();
+    editSound (0.6f);
+    ASSERT_EQ (store().getNumBanks(), 2);
+
+    for (const auto& command : commands())
+    {
+        // The load reads only: it is the one command a read-only database lets through.
+        if (juce::String (command.verb) == "loaded")
+            continue;
+
+        SCOPED_TRACE (command.what);
+        prompts.clear();
+        command.give();
+        deliverMessages();
+
+        expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
+                                       " read-only or unusable), so nothing was " + juce::String (command.verb));
+        EXPECT_TRUE (databaseBytes() == before);
+    }
+}
+
+TEST_F (StoreRefusalTest, ASaveOnAFullDiskSaysItCouldNotBeWrittenAndKeepsTheMark)
+{
+    prepare();
+    const auto before = databaseBytes();
+
+    {
+        const presetstoretest::FullDisk fullDisk;
+        panel().savePreset (0, 2);
+    }
+
+    expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
+                                   " read-only or unusable), so nothing was saved");
+    EXPECT_TRUE (processor->isModified());
+    EXPECT_TRUE (databaseBytes() == before);
 }
 
 } // namespace
