@@ -101,30 +101,45 @@ const Shape shapes[] = {
 
 constexpr size_t sizes[] = { 100 * 1000, 1000 * 1000, 10 * 1000 * 1000 };
 
-void runGuard (benchmark::State& state, const std::string& text)
+// The check alone, and what every reader of outside XML calls: the check, then JUCE's reader
+// for a text the check accepts.
+void runCheck (benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (kelvjuce::xml::checkOutsideText (text.data(), text.size()).wasOk());
+}
+
+void runParse (benchmark::State& state, const std::string& text)
 {
     for (auto _ : state)
     {
         auto element = kelvjuce::xml::parseOutsideText (text.data(), text.size());
         benchmark::DoNotOptimize (element.get());
     }
-
-    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
-    state.counters["accepted"] = kelvjuce::xml::checkOutsideText (text.data(), text.size()).wasOk() ? 1 : 0;
 }
 
 const int registered = []
 {
-    for (const auto& shape : shapes)
+    using Run = void (*) (benchmark::State&, const std::string&);
+    const std::pair<const char*, Run> runs[] = { { "Check", runCheck }, { "Parse", runParse } };
+
+    for (const auto& [runName, run] : runs)
     {
-        for (const auto numBytes : sizes)
+        for (const auto& shape : shapes)
         {
-            const auto name = std::string ("BM_XmlGuard/") + shape.name + "/" + std::to_string (numBytes / 1000) + "kB";
-            const auto* make = &shape.make;
-            benchmark::RegisterBenchmark (name.c_str(), [make, numBytes] (benchmark::State& state)
+            for (const auto numBytes : sizes)
             {
-                runGuard (state, (*make) (numBytes));
-            })->Unit (benchmark::kMillisecond);
+                const auto name = std::string ("BM_XmlGuard") + runName + "/" + shape.name + "/"
+                                + std::to_string (numBytes / 1000) + "kB";
+                const auto* make = &shape.make;
+                benchmark::RegisterBenchmark (name.c_str(), [make, numBytes, run = run] (benchmark::State& state)
+                {
+                    const auto text = (*make) (numBytes);
+                    run (state, text);
+                    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.size());
+                    state.counters["accepted"] = kelvjuce::xml::checkOutsideText (text.data(), text.size()).wasOk() ? 1 : 0;
+                })->Unit (benchmark::kMillisecond);
+            }
         }
     }
 

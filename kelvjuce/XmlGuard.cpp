@@ -208,14 +208,13 @@ namespace
         /** Counts a tag or attribute name among the text's different names. */
         bool isWithinDistinctNames (Name name)
         {
-            if (distinctNames.count (name) > 0)
+            if ((int) distinctNames.size() < limits.maxDistinctNames)
+            {
+                distinctNames.insert (name);
                 return true;
+            }
 
-            if ((int) distinctNames.size() >= limits.maxDistinctNames)
-                return false;
-
-            distinctNames.insert (name);
-            return true;
+            return distinctNames.find (name) != distinctNames.end();
         }
 
         juce::Result readMarkup()

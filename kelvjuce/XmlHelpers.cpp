@@ -13,10 +13,15 @@ namespace kelvjuce::xml
 
 namespace
 {
-    /** The index of the attribute of that name, ignoring case, or -1. */
+    /** The index of the attribute of that name, ignoring case, or -1. JUCE's element walks
+        its list of attributes for every index and for their count: this takes time in the
+        square of their number, which the guard for outside XML keeps small
+        (attributesPerElementLimit). */
     int findAttribute (const juce::XmlElement& element, juce::StringRef name)
     {
-        for (int i = 0; i < element.getNumAttributes(); ++i)
+        const auto numAttributes = element.getNumAttributes();
+
+        for (int i = 0; i < numAttributes; ++i)
             if (element.getAttributeName (i).equalsIgnoreCase (name))
                 return i;
 
