@@ -8,7 +8,11 @@
 namespace
 {
 
-/** Texts of the shapes that cost outside XML the most, each about the given size. */
+// The guard for outside XML over the shapes of text that cost its check and JUCE's reader
+// the most, at 0.1, 1 and 10 MB. Bytes per second must not fall as a text grows: a text is
+// refused or read in time in proportion to its size, whatever its shape.
+
+/** A shape of text, made about the given size. */
 struct Shape
 {
     const char* name;
@@ -31,7 +35,7 @@ const Shape shapes[] = {
     { "ManyAttributes", [] (size_t n) {
         return repeatUntil (n, "<preset", "/>", [] (size_t i) { return " a" + std::to_string (i) + "=\"1\""; });
     } },
-    // The same names again and again, each element with a few.
+    // A preferences file of value after value: few names, ever more elements.
     { "ManyElements", [] (size_t n) {
         return repeatUntil (n, "<PROPERTIES>", "</PROPERTIES>",
                             [] (size_t i) { return "<VALUE name=\"k" + std::to_string (i) + "\" val=\"1\"/>"; });
@@ -43,12 +47,13 @@ const Shape shapes[] = {
     } },
     // Subtrees as deep as the guard lets through, one after another.
     { "DeepNesting", [] (size_t n) {
+        const auto depth = kelvjuce::xml::OutsideTextLimits().maxDepth - 1;
         std::string subtree;
 
-        for (int i = 0; i < 62; ++i)
+        for (int i = 0; i < depth; ++i)
             subtree += "<e>";
 
-        for (int i = 0; i < 62; ++i)
+        for (int i = 0; i < depth; ++i)
             subtree += "</e>";
 
         return repeatUntil (n, "<a>", "</a>", [&] (size_t) { return subtree; });
