@@ -118,7 +118,7 @@ bool PresetRecords::parsePresetXml (juce::XmlElement& record, juce::String* name
                                     juce::MemoryBlock* content, const juce::String& nameForConvertedPreset) const
 {
     if (! upgradePresetXml (record, nameForConvertedPreset) || ! xml::hasTag (record, presetTag)
-         || xml::hasDuplicateAttributes (record))
+         || xml::hasUnreadableAttributes (record))
         return false;
 
     for (const auto* attribute : { nameAttribute, flagAttribute, productNameAttribute, contentAttribute })
@@ -165,7 +165,7 @@ bool PresetRecords::isReadableFormatVersion (const juce::XmlElement& record)
 
 bool PresetRecords::parseBankXml (const juce::XmlElement& record, juce::String* name) const
 {
-    if (! isReadableFormatVersion (record) || ! xml::hasTag (record, bankTag) || xml::hasDuplicateAttributes (record)
+    if (! isReadableFormatVersion (record) || ! xml::hasTag (record, bankTag) || xml::hasUnreadableAttributes (record)
          || ! xml::hasAttribute (record, nameAttribute) || ! xml::hasAttribute (record, productNameAttribute)
          || xml::getText (record, productNameAttribute) != productName)
         return false;

@@ -1,6 +1,9 @@
 #include "kelvjuce/XmlGuard.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <string_view>
 #include <vector>
 
 namespace kelvjuce::xml
@@ -69,6 +72,35 @@ namespace
     bool isBlank (Byte c) noexcept
     {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+    /** A name as it stands in the text; only ASCII name characters (isNameChar). */
+    using Name = std::string_view;
+
+    Byte lowerCase (char c) noexcept
+    {
+        const auto b = (Byte) c;
+        return b >= 'A' && b <= 'Z' ? (Byte) (b + ('a' - 'A')) : b;
+    }
+
+    /** Orders names ignoring case, as JUCE compares ASCII names ignoring case. */
+    bool isBeforeIgnoringCase (Name a, Name b) noexcept
+    {
+        return std::lexicographical_compare (a.begin(), a.end(), b.begin(), b.end(),
+                                             [] (char x, char y) { return lowerCase (x) < lowerCase (y); });
+    }
+
+    bool equalIgnoringCase (Name a, Name b) noexcept
+    {
+        return a.size() == b.size()
+            && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y) { return lowerCase (x) == lowerCase (y); });
+    }
+
+    /** True when two of the names are equal ignoring case; sorts them. */
+    bool hasNameGivenTwice (std::vector<Name>& names)
+    {
+        std::sort (names.begin(), names.end(), isBeforeIgnoringCase);
+        return std::adjacent_find (names.begin(), names.end(), equalIgnoringCase) != names.end();
     }
 
     /** A forward reader over the checked bytes: it knows the structure JUCE's reader will see. */
@@ -163,14 +195,26 @@ namespace
         }
 
         /** A name right at the current position; empty when there is none. */
-        std::pair<const Byte*, const Byte*> readName() noexcept
+        Name readName() noexcept
         {
             const auto* start = p;
 
             while (p < end && isNameChar (*p))
                 ++p;
 
-            return { start, p };
+            return { reinterpret_cast<const char*> (start), (size_t) (p - start) };
+        }
+
+        /** Counts a tag or attribute name among the text's different names. */
+        bool isWithinDistinctNames (Name name)
+        {
+            if ((int) distinctNames.size() < limits.maxDistinctNames)
+            {
+                distinctNames.insert (name);
+                return true;
+            }
+
+            return distinctNames.find (name) != distinctNames.end();
         }
 
         juce::Result readMarkup()
@@ -211,12 +255,7 @@ namespace
             if (openElements.empty() || p >= end || *p != '>')
                 return fail ("an end tag that closes nothing");
 
-            const auto& open = openElements.back();
-            const auto length = (size_t) (name.second - name.first);
-
-            if (length != (size_t) (open.second - open.first)
-                 || ! juce::String (juce::CharPointer_UTF8 ((const char*) name.first), length)
-                          .equalsIgnoreCase (juce::String (juce::CharPointer_UTF8 ((const char*) open.first), length)))
+            if (! equalIgnoringCase (name, openElements.back()))
                 return fail ("an end tag that does not match its element");
 
             ++p;
@@ -232,14 +271,20 @@ namespace
             ++p;
             const auto name = readName();
 
-            if (name.first == name.second)
+            if (name.empty())
                 return fail ("a tag without a name");
 
             // An empty element counts too: JUCE's reader recurses once per element.
             if ((int) openElements.size() >= limits.maxDepth)
                 return fail ("elements nested too deep");
 
-            juce::StringArray attributeNames;
+            if (++numElements > limits.maxElements)
+                return fail ("too many elements");
+
+            if (! isWithinDistinctNames (name))
+                return fail ("too many different names");
+
+            attributeNames.clear();
 
             for (;;)
             {
@@ -248,33 +293,34 @@ namespace
                 if (p >= end)
                     return fail ("an unterminated tag");
 
-                if (*p == '/' && end - p >= 2 && p[1] == '>')
-                {
-                    p += 2;
-                    sawRoot = true;
-                    return juce::Result::ok();
-                }
+                const bool closesItself = *p == '/' && end - p >= 2 && p[1] == '>';
 
-                if (*p == '>')
+                if (closesItself || *p == '>')
                 {
-                    ++p;
+                    if (hasNameGivenTwice (attributeNames))
+                        return fail ("an attribute given twice");
+
+                    p += closesItself ? 2 : 1;
                     sawRoot = true;
-                    openElements.push_back (name);
+
+                    if (! closesItself)
+                        openElements.push_back (name);
+
                     return juce::Result::ok();
                 }
 
                 const auto attribute = readName();
 
-                if (attribute.first == attribute.second)
+                if (attribute.empty())
                     return fail ("an unexpected character in a tag");
 
-                const juce::String attributeName (juce::CharPointer_UTF8 ((const char*) attribute.first),
-                                                  (size_t) (attribute.second - attribute.first));
+                if ((int) attributeNames.size() >= limits.maxAttributesPerElement)
+                    return fail ("an element with too many attributes");
 
-                if (attributeNames.contains (attributeName, true))
-                    return fail ("an attribute given twice");
+                if (! isWithinDistinctNames (attribute))
+                    return fail ("too many different names");
 
-                attributeNames.add (attributeName);
+                attributeNames.push_back (attribute);
                 skipBlanks();
 
                 if (p >= end || *p != '=')
@@ -364,12 +410,9 @@ namespace
 
             if (p < end && *p == ';')
             {
-                const juce::String entity (juce::CharPointer_UTF8 ((const char*) name.first),
-                                           (size_t) (name.second - name.first));
-
                 for (const auto* known : { "amp", "lt", "gt", "quot", "apos" })
                 {
-                    if (entity.equalsIgnoreCase (known))
+                    if (equalIgnoringCase (name, known))
                     {
                         ++p;
                         return juce::Result::ok();
@@ -383,7 +426,10 @@ namespace
         const Byte* p;
         const Byte* const end;
         const OutsideTextLimits& limits;
-        std::vector<std::pair<const Byte*, const Byte*>> openElements;
+        std::vector<Name> openElements;
+        std::vector<Name> attributeNames;           // of the tag being read
+        std::set<Name> distinctNames;               // a tree: no input can make its look-ups slow
+        int numElements = 0;
         bool sawRoot = false;
     };
 

@@ -15,16 +15,25 @@ namespace kelvjuce
     any other declaration ("<!DOCTYPE", "<!ENTITY", ...), a processing instruction after
     the leading XML declaration, a reference other than the five predefined entities and
     character references to characters XML allows, elements nested deeper than the limit,
-    an attribute given twice (names compared ignoring case), unquoted attribute values or
+    an attribute given twice (names compared ignoring case), more elements, attributes in
+    one element or different names than the limits allow, unquoted attribute values or
     a "<" inside one, text outside the root element, more than one root element, or
     elements that are not closed in order. Comments and CDATA sections are allowed.
 
     Whatever passes is parsed by JUCE with the structure the guard has checked, so no
-    accepted text can make the reader loop, recurse without bound or read other files.
-    The functions hold no state; any thread.
+    accepted text can make the reader loop, recurse without bound or read other files,
+    and the check, the reader and what reads its elements take time in proportion to the
+    text. The check reads the text once. The functions hold no state; any thread.
 */
 namespace xml
 {
+    /** The most attributes an element from outside may have. The formats read write at most
+        twelve (a catalogue parameter; a preset record six, the audio set-up nine, a sound's
+        parameter four, a preferences value two): an element with more was not written by
+        this program. The limit also bounds what finding an attribute by name costs, as
+        JUCE's element reaches its attributes by walking a list. */
+    constexpr int attributesPerElementLimit = 64;
+
     struct OutsideTextLimits
     {
         /** Elements nested deeper than this are refused; the formats read nest four deep. */
@@ -33,6 +42,20 @@ namespace xml
         /** Larger texts are refused: a bank of 128 presets at the store's content limit
             would exceed it, while real banks take a few megabytes at most. */
         size_t maxBytes = (size_t) 64 * 1024 * 1024;
+
+        /** An element with more attributes is refused. */
+        int maxAttributesPerElement = attributesPerElementLimit;
+
+        /** A text with more elements is refused. The formats read hold a few hundred at most
+            (the catalogue 375, a sound 155, a full bank 129, the preferences about 90), and
+            JUCE's properties file takes time in the square of its values to read them. */
+        int maxElements = 4096;
+
+        /** A text with more different tag and attribute names (compared exactly) is refused.
+            The formats read use at most 24 (the catalogue), and JUCE's reader enters every
+            name into one sorted pool for the whole process, each new name in time of the
+            pool's size. */
+        int maxDistinctNames = 256;
     };
 
     /** Checks UTF-8 bytes (a leading UTF-8 byte-order mark is allowed); the result's error

@@ -1,19 +1,27 @@
 #include "kelvjuce/XmlHelpers.h"
 
 #include "kelvjuce/ValueText.h"
+#include "kelvjuce/XmlGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kelvjuce::xml
 {
 
 namespace
 {
-    /** The index of the attribute of that name, ignoring case, or -1. */
+    /** The index of the attribute of that name, ignoring case, or -1. JUCE's element walks
+        its list of attributes for every index and for their count: this takes time in the
+        square of their number, which the guard for outside XML keeps small
+        (attributesPerElementLimit). */
     int findAttribute (const juce::XmlElement& element, juce::StringRef name)
     {
-        for (int i = 0; i < element.getNumAttributes(); ++i)
+        const auto numAttributes = element.getNumAttributes();
+
+        for (int i = 0; i < numAttributes; ++i)
             if (element.getAttributeName (i).equalsIgnoreCase (name))
                 return i;
 
@@ -154,13 +162,25 @@ bool getBool (const juce::XmlElement& element, juce::StringRef name)
         || firstChar == 'y' || firstChar == 'Y';
 }
 
-bool hasDuplicateAttributes (const juce::XmlElement& element)
+bool hasUnreadableAttributes (const juce::XmlElement& element)
 {
-    for (int i = 1; i < element.getNumAttributes(); ++i)
-        if (findAttribute (element, element.getAttributeName (i)) != i)
-            return true;
+    const auto numAttributes = element.getNumAttributes();
 
-    return false;
+    if (numAttributes > attributesPerElementLimit)
+        return true;
+
+    std::vector<juce::String> names;
+    names.reserve ((size_t) numAttributes);
+
+    for (int i = 0; i < numAttributes; ++i)
+        names.push_back (element.getAttributeName (i));
+
+    std::sort (names.begin(), names.end(),
+               [] (const juce::String& a, const juce::String& b) { return a.compareIgnoreCase (b) < 0; });
+
+    return std::adjacent_find (names.begin(), names.end(),
+                               [] (const juce::String& a, const juce::String& b) { return a.equalsIgnoreCase (b); })
+        != names.end();
 }
 
 juce::XmlElement* getChild (const juce::XmlElement& element, juce::StringRef tagName)

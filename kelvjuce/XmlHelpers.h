@@ -43,8 +43,10 @@ namespace xml
     bool getBool (const juce::XmlElement& element, juce::StringRef name);
 
     /** True when two of the element's attributes have the same name, ignoring case (only a
-        parser makes such an element; JUCE's look-ups would see the first alone). */
-    bool hasDuplicateAttributes (const juce::XmlElement& element);
+        parser makes such an element; JUCE's look-ups would see the first alone), or when it
+        has more attributes than an element from outside may have (attributesPerElementLimit,
+        XmlGuard.h). Takes time in proportion to the number of attributes. */
+    bool hasUnreadableAttributes (const juce::XmlElement& element);
 
     /** The first child element whose tag matches, ignoring case, or nullptr. */
     juce::XmlElement* getChild (const juce::XmlElement& element, juce::StringRef tagName);

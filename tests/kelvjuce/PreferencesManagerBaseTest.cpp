@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -271,6 +272,43 @@ TEST_F (PreferencesManagerBaseTest, UnreadableFileThatCannotBeMovedIsNeverWritte
 
     EXPECT_EQ (unmovable.loadFileAsString(), text);
     EXPECT_EQ (temporary.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+}
+
+// Files of about a megabyte that once held up every start for minutes: JUCE's reader and
+// its properties file take time in the square of the attributes or values of such a file.
+TEST_F (PreferencesManagerBaseTest, FileOfOutsizedShapeIsKeptBesideAndDefaultsAreWritten)
+{
+    const std::string head ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"), tail ("</PROPERTIES>\n");
+    const std::string stored ("  <VALUE name=\"showTooltips\" val=\"0\"/>\n");
+
+    std::string manyAttributes, manyValues;
+
+    for (int i = 0; i < 100000; ++i)
+        manyAttributes += " a" + std::to_string (i) + "=\"1\"";
+
+    for (int i = 0; i < 30000; ++i)
+        manyValues += "  <VALUE name=\"key" + std::to_string (i) + "\" val=\"1\"/>\n";
+
+    const struct { const char* what; std::string text; } cases[] = {
+        { "a value of a hundred thousand attributes", head + "  <VALUE name=\"showTooltips\" val=\"0\"" + manyAttributes + "/>\n" + tail },
+        { "thirty thousand values",                   head + stored + manyValues + tail },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.text.data(), c.text.size()));
+        ASSERT_GT (file.getSize(), 900000) << c.what;
+
+        TestPreferences preferences;
+        preferences.setPropertiesFile (&file);
+
+        const auto setAside = preferences.getSetAsideFile();
+        EXPECT_TRUE (setAside.getFileName().startsWith (file.getFileName() + ".broken")) << c.what;
+        EXPECT_EQ (setAside.getSize(), (juce::int64) c.text.size()) << c.what;
+        EXPECT_TRUE (preferences.showTooltips) << c.what;
+        EXPECT_EQ (storedValue ("showTooltips"), "1") << c.what;
+        setAside.deleteFile();
+    }
 }
 
 } // namespace

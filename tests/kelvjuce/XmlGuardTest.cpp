@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace
 {
 
@@ -132,6 +135,104 @@ TEST (XmlGuard, CapsNestingDepthAndSize)
     EXPECT_EQ (error, "refused XML: the text is too large");
     EXPECT_EQ (xml::parseOutsideText (juce::String ("<a><b/></a>"), &error, small), nullptr);
     EXPECT_EQ (error, "refused XML: elements nested too deep");
+}
+
+/** An element "e" with attributes named by the given function, each with the value "1". */
+std::string elementWithAttributes (int count, const std::function<std::string (int)>& nameOf)
+{
+    std::string text = "<e";
+
+    for (int i = 0; i < count; ++i)
+        text += " " + nameOf (i) + "=\"1\"";
+
+    return text + "/>";
+}
+
+std::string numbered (const char* prefix, int i)     { return prefix + std::to_string (i); }
+
+/** Empty elements "t1", "T1", "t2", "T2", ... up to the given number. */
+std::string inTwoCases (int count)
+{
+    std::string text;
+
+    for (int i = 1; i <= count; ++i)
+        text += "<" + numbered ("t", i) + "/><" + numbered ("T", i) + "/>";
+
+    return text;
+}
+
+/** A root holding the given number of elements in all, one name each, or all named alike. */
+std::string elements (int count, bool namedAlike)
+{
+    std::string text = "<r>";
+
+    for (int i = 1; i < count; ++i)
+        text += "<" + (namedAlike ? std::string ("v") : numbered ("t", i)) + "/>";
+
+    return text + "</r>";
+}
+
+// Each refusal comes from the check of the text, before JUCE's reader (whose pool of names
+// takes time in the square of their number) sees it.
+TEST (XmlGuard, CapsAttributesElementsAndNames)
+{
+    const xml::OutsideTextLimits limits;
+    const auto most = limits.maxAttributesPerElement;
+    const auto plain = [] (int i) { return numbered ("a", i); };
+
+    const struct { const char* what; std::string text; const char* refusal; } cases[] = {
+        { "attributes up to the limit",       elementWithAttributes (most, plain), nullptr },
+        { "one attribute beyond",             elementWithAttributes (most + 1, plain), "an element with too many attributes" },
+        { "a hundred thousand attributes",    elementWithAttributes (100000, plain), "an element with too many attributes" },
+        { "first and last alike",             elementWithAttributes (most, [&] (int i) { return i == most - 1 ? std::string ("A0") : numbered ("a", i); }),
+                                              "an attribute given twice" },
+        { "elements up to the limit",         elements (limits.maxElements, true), nullptr },
+        { "one element beyond",               elements (limits.maxElements + 1, true), "too many elements" },
+        { "different names up to the limit",  elements (limits.maxDistinctNames, false), nullptr },
+        { "one name beyond",                  elements (limits.maxDistinctNames + 1, false), "too many different names" },
+        // names in another case count apart, as JUCE's pool keeps them apart
+        { "names in two cases",               "<r>" + inTwoCases (limits.maxDistinctNames / 2) + "</r>", "too many different names" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        const auto element = xml::parseOutsideText (c.text.data(), c.text.size(), &error);
+
+        if (c.refusal == nullptr)
+            EXPECT_NE (element, nullptr) << c.what << ": " << error;
+        else
+            EXPECT_EQ (error, juce::String ("refused XML: ") + c.refusal) << c.what;
+    }
+
+    xml::OutsideTextLimits small;
+    small.maxAttributesPerElement = 2;
+    small.maxElements = 2;
+    small.maxDistinctNames = 3;
+
+    const auto passes = [&] (const char* text) { return xml::checkOutsideText (text, std::strlen (text), small).wasOk(); };
+    EXPECT_TRUE (passes ("<a x='1' y='2'/>"));
+    EXPECT_FALSE (passes ("<a x='1' y='2' z='3'/>"));
+    EXPECT_TRUE (passes ("<a><a/></a>"));
+    EXPECT_FALSE (passes ("<a><a/><a/></a>"));
+    EXPECT_TRUE (passes ("<a x='1'><b/></a>"));
+    EXPECT_FALSE (passes ("<a x='1' X='2'><b/></a>"));
+}
+
+// The limits stand well above what the program writes: its largest text, the catalogue,
+// passes with a quarter of each.
+TEST (XmlGuard, TheCatalogueFitsAQuarterOfEachLimit)
+{
+    xml::OutsideTextLimits quarter;
+    quarter.maxAttributesPerElement /= 4;
+    quarter.maxElements /= 4;
+    quarter.maxDistinctNames /= 4;
+    quarter.maxDepth /= 4;
+
+    juce::String error;
+    const auto catalogue = xml::parseOutsideFile (juce::File (SORVANE_RESOURCES_DIR).getChildFile ("catalog.xml"), &error, quarter);
+    ASSERT_NE (catalogue, nullptr) << error;
+    EXPECT_GT (catalogue->getNumChildElements(), 0);
 }
 
 TEST (XmlGuard, ReadsFilesWithinTheLimit)

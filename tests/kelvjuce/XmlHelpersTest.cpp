@@ -1,5 +1,7 @@
 #include "kelvjuce/XmlHelpers.h"
 
+#include "kelvjuce/XmlGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -108,6 +110,35 @@ TEST (XmlHelpers, StrictNumbersRefuseWhatTheLenientReadersTakeForZeroOrAPrefix)
 
     EXPECT_FALSE (xml::readInteger (juce::XmlElement ("a"), "v").has_value());
     EXPECT_FALSE (xml::readNumber (juce::XmlElement ("a"), "v").has_value());
+}
+
+// JUCE keeps names that differ in case apart; the records read them as one.
+TEST (XmlHelpers, AttributesGivenTwiceOrBeyondTheLimitAreUnreadable)
+{
+    const auto most = kelvjuce::xml::attributesPerElementLimit;
+
+    const auto elementWith = [] (int count, const char* lastName)
+    {
+        juce::XmlElement element ("preset");
+
+        for (int i = 0; i < count; ++i)
+            element.setAttribute (i == count - 1 && lastName != nullptr ? juce::Identifier (lastName)
+                                                                        : juce::Identifier ("a" + juce::String (i)), 1);
+
+        return element;
+    };
+
+    const struct { const char* what; juce::XmlElement element; bool unreadable; } cases[] = {
+        { "no attributes",          juce::XmlElement ("preset"), false },
+        { "up to the limit",        elementWith (most, nullptr), false },
+        { "one beyond the limit",   elementWith (most + 1, nullptr), true },
+        { "a thousand",             elementWith (1000, nullptr), true },
+        { "first and last alike",   elementWith (most, "A0"), true },
+        { "two alike",              elementWith (2, "A0"), true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (xml::hasUnreadableAttributes (c.element), c.unreadable) << c.what;
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "core/StateBlock.h"
 #include "tests/kelvjuce/PresetStoreFixture.h"
 
+#include <cstring>
+#include <string>
+
 namespace
 {
 
@@ -237,6 +240,71 @@ TEST_F (PresetFilesTest, RefusedFilesWarnAndChangeNothing)
     EXPECT_EQ (takeWarning(), "Invalid preset: The file does not contain a valid preset for this product") << "a missing file";
 
     EXPECT_EQ (database(), before);
+    EXPECT_EQ (store().getPresetName (0, 4), "Kept");
+}
+
+// Records padded to shapes no program of ours writes, each of which once froze the window for
+// minutes: the guard refuses them before JUCE's reader sees them, as any other invalid record.
+TEST_F (PresetFilesTest, OutsizedRecordsFromFilesAndTheClipboardAreRefused)
+{
+    makeBanks (1, { { 4, "Kept" } });
+    auto& p = panel();
+
+    // right after the record's tag: sixty thousand attributes, or five thousand elements
+    const auto padded = [] (const juce::String& record, const char* tag, const std::string& padding)
+    {
+        auto text = record.toStdString();
+        const auto at = text.find (std::string ("<") + tag + " ");
+        EXPECT_NE (at, std::string::npos) << tag;
+        const auto tagEnd = padding[0] == '<' ? text.find ('>', at) + 1 : at + std::strlen (tag) + 1;
+        return juce::String::fromUTF8 (text.insert (tagEnd, padding).c_str());
+    };
+
+    std::string attributes, elements;
+
+    for (int i = 0; i < 60000; ++i)
+        attributes += " extra" + std::to_string (i) + "=\"1\"";
+
+    for (int i = 0; i < 5000; ++i)
+        elements += "<note/>";
+
+    const auto presetText = recordText (0, 4);
+    const auto bankText = store().createBankXml (0)->toString();
+    const auto before = database();
+
+    struct Case { const char* what; juce::String text; bool bank; };
+    const Case cases[] = {
+        { "a preset of sixty thousand attributes", padded (presetText, "preset", attributes), false },
+        { "a bank of sixty thousand attributes",   padded (bankText, "bank", attributes), true },
+        { "a bank of five thousand elements",      padded (bankText, "bank", elements), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.bank ? "outsized.kvb" : "outsized.kvp");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        ASSERT_GT (file.getSize(), 30000) << c.what;
+        chosenFile = file;
+        juce::SystemClipboard::copyTextToClipboard (c.text);
+
+        if (c.bank)
+        {
+            p.importBank (-1);
+            EXPECT_EQ (takeWarning(), "Invalid bank: The file does not contain a valid bank for this product") << c.what;
+            p.pasteBank (-1);
+            EXPECT_EQ (takeWarning(), "Invalid bank: The clipboard content is not a valid bank for this product") << c.what;
+        }
+        else
+        {
+            p.importPreset (0, 4);
+            EXPECT_EQ (takeWarning(), "Invalid preset: The file does not contain a valid preset for this product") << c.what;
+            p.pastePreset (0, 4);
+            EXPECT_EQ (takeWarning(), "Invalid preset: The clipboard content is not a valid preset for this product") << c.what;
+        }
+    }
+
+    EXPECT_EQ (database(), before);
+    EXPECT_EQ (store().getNumBanks(), 1);
     EXPECT_EQ (store().getPresetName (0, 4), "Kept");
 }
 
