@@ -295,12 +295,7 @@ bool PresetManager::isPresetEmpty (int bank, int slot) const
 StoreResult PresetManager::getPresetContent (int bank, int slot, juce::MemoryBlock& target)
 {
     const juce::ScopedWriteLock sl (lock);
-    const auto result = readContent (cache.getPresetId (bank, slot), target);
-
-    if (result == StoreResult::changedElsewhere())
-        rereadChangedFile();
-
-    return result;
+    return rereadIfChanged (readContent (cache.getPresetId (bank, slot), target));
 }
 
 StoreResult PresetManager::readContent (juce::int64 presetId, juce::MemoryBlock& target) const
@@ -729,46 +724,90 @@ StoreResult PresetManager::copyBankFrom (const PresetManager& source, int source
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (int bank, int slot) const
+std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (int bank, int slot, StoreResult* readResult)
 {
-    const juce::ScopedReadLock sl (lock);
-    return createPresetXmlById (cache.getPresetId (bank, slot));
+    const juce::ScopedWriteLock sl (lock);
+    auto result = StoreResult::done();
+    auto record = createPresetXmlById (cache.getPresetId (bank, slot), result);
+    result = rereadIfChanged (result);
+
+    if (readResult != nullptr)
+        *readResult = result;
+
+    return record;
 }
 
-std::unique_ptr<juce::XmlElement> PresetManager::createBankXml (int bank) const
+std::unique_ptr<juce::XmlElement> PresetManager::createBankXml (int bank, StoreResult* readResult)
 {
-    const juce::ScopedReadLock sl (lock);
-    return createBankXmlById (cache.getBankId (bank));
+    const juce::ScopedWriteLock sl (lock);
+    auto result = StoreResult::done();
+    auto record = createBankXmlById (cache.getBankId (bank), result);
+    result = rereadIfChanged (result);
+
+    if (readResult != nullptr)
+        *readResult = result;
+
+    return record;
 }
 
-std::unique_ptr<juce::XmlElement> PresetManager::createPresetXmlById (juce::int64 presetId) const
+StoreResult PresetManager::rereadIfChanged (StoreResult readResult)
+{
+    if (readResult == StoreResult::changedElsewhere())
+        rereadChangedFile();
+
+    return readResult;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::createPresetXmlById (juce::int64 presetId, StoreResult& readResult) const
 {
     const juce::ScopedReadLock sl (lock);
     const auto* record = cache.getPresetRecord (presetId);
     juce::MemoryBlock content;
 
     // A slot of a hand-made file that the store would refuse on import is not exported either.
-    if (record == nullptr || record->contentId == 0 || ! PresetRecords::isStorableName (record->name)
-         || ! readContent (presetId, content).wasDone())
+    if (record == nullptr || record->contentId == 0 || ! PresetRecords::isStorableName (record->name))
+    {
+        readResult = StoreResult::invalidInput();
+        return nullptr;
+    }
+
+    readResult = readContent (presetId, content);
+
+    if (! readResult)
         return nullptr;
 
     return PresetRecords::createPresetXml (record->name, record->flag, content);
 }
 
-std::unique_ptr<juce::XmlElement> PresetManager::createBankXmlById (juce::int64 bankId) const
+std::unique_ptr<juce::XmlElement> PresetManager::createBankXmlById (juce::int64 bankId, StoreResult& readResult) const
 {
     const juce::ScopedReadLock sl (lock);
     const auto* record = cache.getBankRecord (bankId);
 
     if (record == nullptr || ! PresetRecords::isStorableName (record->name))
+    {
+        readResult = StoreResult::invalidInput();
         return nullptr;
+    }
 
     auto element = PresetRecords::createBankXml (record->name);
 
     for (int slot = 0; slot < slotsPerBank; ++slot)
-        if (auto preset = createPresetXmlById (record->presetIds[slot]))
-            PresetRecords::addToBankXml (*element, std::move (preset), slot);
+    {
+        auto slotResult = StoreResult::done();
 
+        if (auto preset = createPresetXmlById (record->presetIds[slot], slotResult))
+        {
+            PresetRecords::addToBankXml (*element, std::move (preset), slot);
+        }
+        else if (slotResult != StoreResult::invalidInput())
+        {
+            readResult = slotResult;
+            return nullptr;
+        }
+    }
+
+    readResult = StoreResult::done();
     return element;
 }
 

@@ -177,11 +177,17 @@ public:
     StoreResult copyBankFrom (const PresetManager& source, int sourceBank, int targetBank);
 
     //==============================================================================
-    /** The slot's preset record, or null for an empty slot. */
-    std::unique_ptr<juce::XmlElement> createPresetXml (int bank, int slot) const;
+    /** The slot's preset record, or null when there is none to give: readResult (when
+        given) then says why: invalidInput for an empty slot or one the store would refuse,
+        else why its content could not be read (a store changed by another program is read
+        anew, as by getPresetContent). */
+    std::unique_ptr<juce::XmlElement> createPresetXml (int bank, int slot, StoreResult* readResult = nullptr);
 
-    /** The bank's record with one "preset" child (carrying "index") per filled slot; null for no such bank. */
-    std::unique_ptr<juce::XmlElement> createBankXml (int bank) const;
+    /** The bank's record with one "preset" child (carrying "index") per filled slot, null for
+        no such bank (readResult invalidInput). A slot the store would refuse is left out; a
+        content that could not be read gives no record at all rather than a bank short of a
+        preset, and readResult says why. */
+    std::unique_ptr<juce::XmlElement> createBankXml (int bank, StoreResult* readResult = nullptr);
 
     /** The readers of preset and bank records: see PresetRecords. */
     using PresetRecords::parsePresetXml;
@@ -225,8 +231,11 @@ private:
     bool writeSlot (juce::int64 bankId, int slot, juce::int64 presetId, juce::int64 contentId,
                     const juce::String& name, int flag);
     StoreResult readContent (juce::int64 presetId, juce::MemoryBlock& target) const;
-    std::unique_ptr<juce::XmlElement> createPresetXmlById (juce::int64 presetId) const;
-    std::unique_ptr<juce::XmlElement> createBankXmlById (juce::int64 bankId) const;
+    std::unique_ptr<juce::XmlElement> createPresetXmlById (juce::int64 presetId, StoreResult& readResult) const;
+    std::unique_ptr<juce::XmlElement> createBankXmlById (juce::int64 bankId, StoreResult& readResult) const;
+
+    /** Reads the file anew when a read found it changed by another program; passes the result on. */
+    StoreResult rereadIfChanged (StoreResult readResult);
     static int applyInsertionIndexRule (int index, int count) noexcept;
 
     PresetDatabase database;

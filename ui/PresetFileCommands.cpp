@@ -68,6 +68,23 @@ namespace
         else
             UserPrompts::notify ("Clipboard error", "The " + what + " could not be placed on the clipboard, so it was not cut");
     }
+
+    /** Writes an exported record, or says why there is none (the store's answer to the read,
+        `unreadable` when it refused the record) or why the file could not be written. */
+    void writeRecord (const juce::File& file, const juce::XmlElement* record, kelvjuce::StoreResult read,
+                      const UserPrompts::Refusal& unreadable)
+    {
+        if (record == nullptr)
+        {
+            UserPrompts::reportStoreResult (read, "exported", unreadable);
+            return;
+        }
+
+        const auto written = kelvjuce::writeXmlFileChecked (file, *record);
+
+        if (written.failed())
+            UserPrompts::notify ("Export error", written.getErrorMessage());
+    }
 }
 
 //==============================================================================
@@ -173,10 +190,9 @@ void PresetFileCommands::exportPreset (int bank, int slot)
     if (file == juce::File())
         return;
 
-    const auto record = store.createPresetXml (bank, slot);
-
-    if (record == nullptr || kelvjuce::writeXmlFileChecked (file, *record).failed())
-        UserPrompts::notify ("Export error", "The file could not be written");
+    auto read = kelvjuce::StoreResult::done();
+    const auto record = store.createPresetXml (bank, slot, &read);
+    writeRecord (file, record.get(), read, { "Export error", "The preset could not be read from the preset database" });
 }
 
 void PresetFileCommands::importBank (int index)
@@ -200,20 +216,25 @@ void PresetFileCommands::exportBank (int bank)
     if (file == juce::File())
         return;
 
-    const auto record = store.createBankXml (bank);
-
-    if (record == nullptr || kelvjuce::writeXmlFileChecked (file, *record).failed())
-        UserPrompts::notify ("Export error", "The file could not be written");
+    auto read = kelvjuce::StoreResult::done();
+    const auto record = store.createBankXml (bank, &read);
+    writeRecord (file, record.get(), read, { "Export error", "The bank could not be read from the preset database" });
 }
 
 //==============================================================================
 void PresetFileCommands::copyPreset (bool cut, int bank, int slot)
 {
-    const auto record = store.createPresetXml (bank, slot);
+    auto read = kelvjuce::StoreResult::done();
+    const auto record = store.createPresetXml (bank, slot, &read);
 
     if (record == nullptr)
     {
-        juce::SystemClipboard::copyTextToClipboard ({});
+        // an empty slot copies nothing; a preset that could not be read says why
+        if (read == kelvjuce::StoreResult::invalidInput())
+            juce::SystemClipboard::copyTextToClipboard ({});
+        else
+            UserPrompts::reportStoreResult (read, cut ? "cut" : "copied");
+
         return;
     }
 
@@ -233,9 +254,12 @@ void PresetFileCommands::pastePreset (int bank, int slot)
 
 void PresetFileCommands::copyBank (bool cut, int bank)
 {
-    const auto record = store.createBankXml (bank);
+    auto read = kelvjuce::StoreResult::done();
+    const auto record = store.createBankXml (bank, &read);
 
-    if (record != nullptr)
+    if (record == nullptr)
+        UserPrompts::reportStoreResult (read, cut ? "cut" : "copied");
+    else
         copyOrCut (*record, cut, "bank", [this, bank] { UserPrompts::reportStoreResult (store.deleteBank (bank), "cut"); });
 }
 

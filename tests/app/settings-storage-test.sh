@@ -12,7 +12,8 @@ need xdotool
 
 SETTINGS_FOLDER="$(dirname "$SETTINGS")"
 set_aside_copies() { find "$SETTINGS_FOLDER" -maxdepth 1 -name "$(basename "$SETTINGS").broken-*" | sort; }
-folder_listing() { (cd "$SETTINGS_FOLDER" && ls -A); }
+# (the instance lock lives in the same folder)
+folder_listing() { (cd "$SETTINGS_FOLDER" && ls -A | grep -v -x "SORVANE 2.lock"); }
 
 start_xvfb
 

@@ -167,7 +167,7 @@ TEST_F (PresetFilesTest, ExportAsksOnceBeforeReplacingAFileAndReportsAFailedWrit
     files.getChildFile ("blocker").replaceWithText ("x");
     chosenFile = files.getChildFile ("blocker").getChildFile ("mine.kvp");
     p.exportPreset (0, 0);
-    EXPECT_EQ (takeWarning(), "Export error: The file could not be written");
+    EXPECT_EQ (takeWarning(), "Export error: " + chosenFile.getFullPathName() + " could not be written: its folder could not be made (File exists)");
 }
 
 TEST_F (PresetFilesTest, FirstVersionFileLandsUnderItsFileName)

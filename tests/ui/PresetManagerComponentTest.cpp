@@ -582,6 +582,15 @@ protected:
             { "paste a preset",   "pasted",  [this, &p] { juce::SystemClipboard::copyTextToClipboard (presetFile.loadFileAsString()); p.pastePreset (0, 5); } },
             { "import a bank",    "imported", [this, &p] { chosenFile = bankFile; p.importBank (-1); } },
             { "paste a bank",     "pasted",  [this, &p] { juce::SystemClipboard::copyTextToClipboard (bankFile.loadFileAsString()); p.pasteBank (-1); } },
+            // reads: nothing is written where the store could not give the record
+            { "export a preset",  "exported", [this, &p] { chosenFile = exportedFile; p.exportPreset (0, 2); expectNoExport(); } },
+            { "export a bank",    "exported", [this, &p] { chosenFile = exportedFile; p.exportBank (0); expectNoExport(); } },
+            { "copy a preset",    "copied",  [&p]
+              {
+                  juce::SystemClipboard::copyTextToClipboard ("held before");
+                  p.copyPreset (false, 0, 2);
+                  EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "held before");
+              } },
         };
     }
 
@@ -616,7 +625,14 @@ protected:
         return bytes;
     }
 
+    void expectNoExport()
+    {
+        EXPECT_FALSE (exportedFile.exists()) << "an export written although the store could not give the record";
+        exportedFile.deleteFile();
+    }
+
     juce::File presetFile = files.getChildFile ("valid.kvp");
+    juce::File exportedFile = files.getChildFile ("exported.kvb");
     juce::File bankFile = files.getChildFile ("valid.kvb");
 };
 
@@ -690,8 +706,8 @@ TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten
 
     for (const auto& command : commands())
     {
-        // The load reads only: it is the one command a read-only database lets through.
-        if (juce::String (command.verb) == "loaded")
+        // The load, the exports and the copy only read: a read-only database lets them through.
+        if (juce::StringArray { "loaded", "exported", "copied" }.contains (command.verb))
             continue;
 
         SCOPED_TRACE (command.what);
