@@ -15,7 +15,7 @@ void AudioFilterStreamingDeviceManager::setFilter (juce::AudioProcessor* filterT
     if (filterToStream == nullptr && isStreaming)
     {
         removeMidiInputDeviceCallback ({}, &player);
-        removeAudioCallback (&player);
+        removeAudioCallback (&finishedOutput);
         isStreaming = false;
     }
 
@@ -23,7 +23,7 @@ void AudioFilterStreamingDeviceManager::setFilter (juce::AudioProcessor* filterT
 
     if (filterToStream != nullptr && ! isStreaming)
     {
-        addAudioCallback (&player);
+        addAudioCallback (&finishedOutput);
         addMidiInputDeviceCallback ({}, &player);     // an empty identifier: every enabled input
         isStreaming = true;
     }

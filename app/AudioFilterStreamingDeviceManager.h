@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/FinishedOutputCallback.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 /** An audio device manager that streams its device's audio, and the MIDI of every
-    enabled input, through one processor with a juce::AudioProcessorPlayer. Its JACK
+    enabled input, through one processor with a juce::AudioProcessorPlayer, whose output
+    reaches the device only once a block is finished (FinishedOutputCallback). Its JACK
     device type is JUCE's behind a GuardedJackDeviceType.
 
     Deleting it detaches the player first, so no audio or MIDI callback reaches the
@@ -22,6 +25,7 @@ private:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
 
     juce::AudioProcessorPlayer player;
+    FinishedOutputCallback finishedOutput { player };
     bool isStreaming = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioFilterStreamingDeviceManager)
