@@ -1,6 +1,7 @@
 // The device's outputs are written once, with finished output: while the processor works,
 // they hold what the last finished block gave, never the input the player copies in.
 #include "app/FinishedOutputCallback.h"
+#include "tests/support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,11 @@ namespace
     };
 
     /** Halves its input in place; while it runs it looks at the device's own output channels. */
-    class WatchingProcessor : public juce::AudioProcessor
+    class WatchingProcessor : public testsupport::BareProcessor
     {
     public:
         WatchingProcessor()
-            : juce::AudioProcessor (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
+            : testsupport::BareProcessor (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
                                                      .withOutput ("out", juce::AudioChannelSet::stereo()))
         {
         }
@@ -71,22 +72,6 @@ namespace
 
             buffer.applyGain (0.5f);
         }
-
-        const juce::String getName() const override            { return "watching"; }
-        void prepareToPlay (double, int) override               {}
-        void releaseResources() override                        {}
-        double getTailLengthSeconds() const override            { return 0.0; }
-        bool acceptsMidi() const override                       { return false; }
-        bool producesMidi() const override                      { return false; }
-        juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
-        bool hasEditor() const override                         { return false; }
-        int getNumPrograms() override                           { return 1; }
-        int getCurrentProgram() override                        { return 0; }
-        void setCurrentProgram (int) override                   {}
-        const juce::String getProgramName (int) override        { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override  {}
-        void setStateInformation (const void*, int) override    {}
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "kelvjuce/ProAudioProcessor.h"
+#include "tests/support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -73,25 +74,7 @@ struct FixedPlayHead final : juce::AudioPlayHead
 };
 
 /** The least processor that can carry a play head. */
-struct PlayHeadCarrier final : juce::AudioProcessor
-{
-    const juce::String getName() const override                       { return "carrier"; }
-    void prepareToPlay (double, int) override                         {}
-    void releaseResources() override                                  {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override                      { return 0.0; }
-    bool acceptsMidi() const override                                 { return false; }
-    bool producesMidi() const override                                { return false; }
-    juce::AudioProcessorEditor* createEditor() override               { return nullptr; }
-    bool hasEditor() const override                                   { return false; }
-    int getNumPrograms() override                                     { return 1; }
-    int getCurrentProgram() override                                  { return 0; }
-    void setCurrentProgram (int) override                             {}
-    const juce::String getProgramName (int) override                  { return {}; }
-    void changeProgramName (int, const juce::String&) override        {}
-    void getStateInformation (juce::MemoryBlock&) override            {}
-    void setStateInformation (const void*, int) override              {}
-};
+using PlayHeadCarrier = testsupport::BareProcessor;
 
 } // namespace
 
