@@ -107,15 +107,16 @@ close_audio_settings() {
 TYPE_LIST="321 54"
 INPUT_LIST="290 126"
 
-# Chooses the first device type of the open dialog's list (ALSA).
+# Chooses the first device type of the open dialog's list (ALSA), the one above JACK, with
+# the keys: a menu takes no click in its first quarter second, which a fast run meets.
 choose_first_device_type() {
-    local dx dy w h x y
+    local dx dy x y
     read -r _ _ dx dy < <(named_geometry "Audio Settings") || { fail "no Audio Settings dialog to choose in"; return; }
     read -r x y <<<"$TYPE_LIST"
     xdotool mousemove $((dx + x)) $((dy + y)) click 1
     wait_window menu shown || { fail "the device type list did not open"; return; }
-    read -r w h x y < <(named_geometry menu) || { fail "the device type list went"; return; }
-    xdotool mousemove $((x + w / 2)) $((y + h / 4)) click 1
+    pointer_away
+    xdotool key Up Return
     wait_window menu gone || fail "the device type list did not close"
 }
 
