@@ -22,9 +22,6 @@ namespace
     // so whole-block calls stay whole-block calls.
     constexpr int sliceFrames = 1024;
 
-    // How often a new host tempo seen on the audio thread is announced.
-    constexpr int tempoNotifyIntervalMs = 50;
-
     namespace ParameterType = kelvjuce::ParameterType;
 
     /** The process-wide list of live cores. */
@@ -42,19 +39,13 @@ namespace
 }
 
 //==============================================================================
-void Core::TempoNotifier::timerCallback()
-{
-    if (owner.tempoChangePending.exchange (false))
-        owner.sendActionMessage (MessageCodes::tempoChanged);
-}
-
-//==============================================================================
 Core::Core (const kelvjuce::Catalog& catalog, const PreferencesManager* preferencesToUse)
     : preferences (preferencesToUse),
       preset (catalog),
       undoManager (maxUndoUnits, minUndoTransactions),
       silence ((size_t) sliceFrames, 0.0f),
-      discard ((size_t) sliceFrames, 0.0f)
+      discard ((size_t) sliceFrames, 0.0f),
+      tempoNotifier ([this] { sendActionMessage (MessageCodes::tempoChanged); })
 {
     {
         auto& registry = getRegistry();
@@ -63,13 +54,10 @@ Core::Core (const kelvjuce::Catalog& catalog, const PreferencesManager* preferen
     }
 
     preset.prepare (sampleRate, numInputs.load(), numOutputs.load());
-    tempoNotifier.startTimer (tempoNotifyIntervalMs);
 }
 
 Core::~Core()
 {
-    tempoNotifier.stopTimer();
-
     auto& registry = getRegistry();
     const juce::ScopedLock sl (registry.lock);
     registry.cores.removeFirstMatchingValue (this);
@@ -398,5 +386,5 @@ void Core::followHostTempo (juce::AudioProcessor& processor) noexcept
 
     tempoBpm.store (tempo, std::memory_order_relaxed);
     preset.setTempo (tempo);
-    tempoChangePending.store (true);
+    tempoNotifier.trigger();
 }
