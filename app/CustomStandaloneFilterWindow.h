@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/StandaloneFilterWindow.h"
+#include "kelvjuce/gui/WindowEventDrain.h"
 
 /** The product's main window: the Options button opens the "Audio Settings" dialog
-    directly, in the product's background colour. */
+    directly, in the product's background colour. At its frames the program's windows
+    repaint what a closed menu, dialog, alert or tooltip uncovers (the event drain). */
 class CustomStandaloneFilterWindow : public StandaloneFilterWindow
 {
 public:
@@ -14,5 +16,7 @@ public:
     void buttonClicked (juce::Button* button) override;
 
 private:
+    kelvjuce::WindowEventDrain eventDrain { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomStandaloneFilterWindow)
 };

@@ -1,26 +1,25 @@
 #include "app/TerminationSignalWatcher.h"
 
 #include <atomic>
+#include <utility>
 
 namespace
 {
-    // Written by the signal handler, read by the message thread.
-    std::atomic<bool> terminationRequested { false };
-    static_assert (std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-    // Short enough that a signal ends the program without a noticeable pause.
-    constexpr int pollIntervalMs = 100;
+    // The watcher's wake, raised by the signal handler.
+    std::atomic<kelvjuce::RealtimeWake*> terminationWake { nullptr };
+    static_assert (std::atomic<kelvjuce::RealtimeWake*>::is_always_lock_free, "the signal handler needs a lock-free pointer");
 
     extern "C" void handleTerminationSignal (int)
     {
-        terminationRequested.store (true, std::memory_order_relaxed);
+        if (auto* wake = terminationWake.load (std::memory_order_acquire))
+            wake->trigger();
     }
 }
 
 TerminationSignalWatcher::TerminationSignalWatcher (std::function<void()> onTermination)
     : callback (std::move (onTermination))
 {
-    terminationRequested.store (false);
+    terminationWake.store (&wake, std::memory_order_release);
 
     struct sigaction action {};
     action.sa_handler = handleTerminationSignal;
@@ -29,22 +28,19 @@ TerminationSignalWatcher::TerminationSignalWatcher (std::function<void()> onTerm
 
     for (size_t i = 0; i < numWatchedSignals; ++i)
         installed[i] = sigaction (watchedSignals[i], &action, &previousActions[i]) == 0;
-
-    startTimer (pollIntervalMs);
 }
 
 TerminationSignalWatcher::~TerminationSignalWatcher()
 {
-    stopTimer();
     restoreHandlers();
+    terminationWake.store (nullptr, std::memory_order_release);
 }
 
-void TerminationSignalWatcher::timerCallback()
+void TerminationSignalWatcher::handleTermination()
 {
-    if (! terminationRequested.load (std::memory_order_relaxed))
+    if (std::exchange (called, true))
         return;
 
-    stopTimer();
     restoreHandlers();
 
     if (callback != nullptr)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "kelvjuce/RealtimeWake.h"
 
 #include <csignal>
 #include <functional>
@@ -9,22 +9,23 @@
     terminal, SIGQUIT and SIGUSR1) into a call on the message thread, so each ends the
     program as the close button does, saving its settings.
 
-    The signal handler only sets a flag; a timer on the message thread polls it and
-    calls the callback once. After that the signals have their former handlers again,
+    The signal handler only raises a wake (a flag and a byte into a pipe, both safe in a
+    handler), so the message thread sleeps until a signal comes and then calls the
+    callback once. After that the signals have their former handlers again,
     so a second signal during a slow shut-down acts as it would without the watcher.
     One watcher per process; message thread only.
 */
-class TerminationSignalWatcher : private juce::Timer
+class TerminationSignalWatcher
 {
 public:
-    /** Installs the handlers and starts polling. */
+    /** Installs the handlers. */
     explicit TerminationSignalWatcher (std::function<void()> onTermination);
 
     /** Puts the former handlers back. */
-    ~TerminationSignalWatcher() override;
+    ~TerminationSignalWatcher();
 
 private:
-    void timerCallback() override;
+    void handleTermination();
     void restoreHandlers();
 
     /** The signals handled, and the handlers they had before. */
@@ -32,8 +33,10 @@ private:
     static constexpr size_t numWatchedSignals = sizeof (watchedSignals) / sizeof (watchedSignals[0]);
 
     std::function<void()> callback;
+    kelvjuce::RealtimeWake wake { [this] { handleTermination(); } };
     struct sigaction previousActions[numWatchedSignals] {};
     bool installed[numWatchedSignals] {};
+    bool called = false;
 
     JUCE_DECLARE_NON_COPYABLE (TerminationSignalWatcher)
 };

@@ -98,52 +98,8 @@ BENCHMARK (engineProcess)->Name ("EngineProcess")->Apply (engineArguments);
 // calls of one algorithm run) of the slowest call in the run, "ratio" their
 // quotient; "max_us" is the slowest call of all.
 //
-// Measured on the development machine (shared, load about 25 on 8 cores; the same
-// benchmark before and after the clears were reworked):
-//   switches      48 kHz  ratio  8.3-8.9 -> 5.0-5.6   max  174-195 us -> 18-24 us
-//                192 kHz  ratio  7.3-7.9 -> 4.7-5.2   max  176-232 us -> 19-28 us
-//   Size changes  48 kHz  ratio   41-49  -> 3.5-4.0   max  116-133 us ->  9-11 us
-//                192 kHz  ratio   32-38  -> 3.2-4.1   max  127-160 us ->  9-12 us
-// A selection no longer zeroes memory in the block (a cleared line reads its old
-// samples as zeros until the writes cover them). The worst call is now the first
-// block of a newly heard or resized algorithm: after a switch, in instructions
-// (callgrind, bench/callgrind-cost --worst) 1.1-1.3 times a steady block of that
-// algorithm at 48 kHz (before: up to 100-280 times). After a Size change callgrind
-// counts 3-40 times: that block's reads zero what the resize's clear left between
-// each line's read and write positions (Hall at Size 0.8: 80657 samples, 315 KB),
-// and a string store counts once per byte.
-//
-// Since then the engine prefetches the memory that first block touches while the
-// fade goes out (the engine's CacheWarming pass: the selected algorithm's lines and
-// module object before a switch, the start of the heard one's lines before its own
-// resize midpoint). Same benchmark before and after, 5 runs each, load 12-15:
-//   switches      48 kHz  ratio  5.8-6.5 -> 2.9-3.3   max  17-25 us -> 6-9 us
-//                192 kHz  ratio  4.9-5.7 -> 2.6-3.0   max  19-35 us -> 7-9 us
-//   Size changes  48 kHz  ratio  4.5-6.0 -> 3.8-4.4   max  11-17 us -> 8-10 us
-//                192 kHz  ratio  4.0-5.1 -> 3.3-3.8   max  12-17 us -> 8-12 us
-// What remains after a switch is mostly the new algorithm's code, cold in the
-// instruction cache and the branch predictors (in an experiment, touching all its
-// memory and running a second instance once just before the midpoint brought the
-// first block to 1.0-1.5 times the next; touching the memory alone, to about 2-3
-// times). After a Size change, the zeroing above (about 4 us for Hall at 0.8 even
-// with its memory in the cache), and something other than the lines' memory:
-// touching all of it just before the midpoint still left Plate's first block at
-// 6-7 us against about 2 us steady, most likely the cold code of the relayout.
-//
-// The figures also follow where the heap puts the modules. Enlarging HallReverb by
-// 256 bytes, with no code changed, moved the median call of each algorithm heard
-// in the switch sequence by -7 % (Hall) to +9 % (Plate), steady_us of the switches
-// by +7 % and their ratio by -0.27 (18 runs each, idle machine, one core). A change
-// to the code is judged against a build with objects of the same sizes, or within
-// that margin. So judged, a resize midpoint that finds Hall's layout computed a
-// block early and resets each algorithm once moved the figures by less than their
-// noise (ratios 2.35 -> 2.31 and 2.46 -> 2.41 for switches at 48 and 192 kHz, 2.20
-// -> 2.17 and 2.08 -> 2.01 for Size changes; 18 runs each), though callgrind counts
-// 14 % fewer instructions in Hall's midpoint block and 8 % fewer in Source's. In
-// an experiment, the block that selects an algorithm skipped the clearing ahead:
-// 24 % fewer instructions in Source's, but the median selection block stayed at
-// 3.4-3.6 us (the reset of a module object last touched long ago) and every block
-// paid three instructions more, so the clearing ahead still runs there.
+// The figures measured with it as the clears, the cache warming and the selection
+// were reworked, and what they showed, are in docs/engine-worst-block.md.
 namespace
 {
     double median (std::vector<double> v)

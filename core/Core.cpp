@@ -18,8 +18,6 @@ namespace
     // The channels the engine processes; more are silenced.
     constexpr int maxEngineChannels = 2;
 
-    // How often a new host tempo seen on the audio thread is announced.
-    constexpr int tempoNotifyIntervalMs = 50;
 
     namespace ParameterType = kelvjuce::ParameterType;
 
@@ -38,17 +36,11 @@ namespace
 }
 
 //==============================================================================
-void Core::TempoNotifier::timerCallback()
-{
-    if (owner.tempoChangePending.exchange (false))
-        owner.sendActionMessage (MessageCodes::tempoChanged);
-}
-
-//==============================================================================
 Core::Core (const kelvjuce::Catalog& catalog, const PreferencesManager* preferencesToUse)
     : preferences (preferencesToUse),
       preset (catalog),
-      undoManager (maxUndoUnits, minUndoTransactions)
+      undoManager (maxUndoUnits, minUndoTransactions),
+      tempoNotifier ([this] { sendActionMessage (MessageCodes::tempoChanged); })
 {
     {
         auto& registry = getRegistry();
@@ -57,13 +49,10 @@ Core::Core (const kelvjuce::Catalog& catalog, const PreferencesManager* preferen
     }
 
     preset.prepare (sampleRate, numInputs.load(), numOutputs.load());
-    tempoNotifier.startTimer (tempoNotifyIntervalMs);
 }
 
 Core::~Core()
 {
-    tempoNotifier.stopTimer();
-
     auto& registry = getRegistry();
     const juce::ScopedLock sl (registry.lock);
     registry.cores.removeFirstMatchingValue (this);
@@ -391,5 +380,5 @@ void Core::followHostTempo (juce::AudioProcessor& processor) noexcept
 
     tempoBpm.store (tempo, std::memory_order_relaxed);
     preset.setTempo (tempo);
-    tempoChangePending.store (true);
+    tempoNotifier.trigger();
 }

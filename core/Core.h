@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Preset.h"
+#include "kelvjuce/RealtimeWake.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -136,17 +137,6 @@ public:
     const juce::UndoManager& getUndoManager() const noexcept    { return undoManager; }
 
 private:
-    /** Posts "cb" on the message thread after the audio thread saw a new host tempo. */
-    class TempoNotifier : public juce::Timer
-    {
-    public:
-        explicit TempoNotifier (Core& ownerToUse) : owner (ownerToUse) {}
-        void timerCallback() override;
-
-    private:
-        Core& owner;
-    };
-
     /** Marks the sound modified and tells the views that a parameter changed. */
     void markParameterChanged (const char* code, int slot, const juce::String& name);
     void postParameterMessage (const char* code, int slot, const juce::String& name);
@@ -168,8 +158,8 @@ private:
     juce::String lastEditedParameter;
     juce::UndoManager undoManager;
 
-    std::atomic<bool> tempoChangePending { false };
-    TempoNotifier tempoNotifier { *this };
+    // Posts "cb" on the message thread after the audio thread saw a new host tempo.
+    kelvjuce::RealtimeWake tempoNotifier;
 
     JUCE_DECLARE_NON_COPYABLE (Core)
 };

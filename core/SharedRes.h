@@ -3,7 +3,6 @@
 #include "kelvjuce/Catalog.h"
 #include "kelvjuce/PresetManager.h"
 #include "kelvjuce/gui/StuffRepository.h"
-#include "kelvjuce/gui/WindowEventDrain.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,9 +11,8 @@ class PreferencesManager;
 /**
     The process-wide resources every processor shares: the skin archive's images,
     drawables, XML and typefaces with the look-and-feels built from them, the effect
-    catalogue, the user preset store, the preferences, the two data folders, the
-    tooltip window, and the drain that has every window repaint what a closed menu, dialog,
-    alert or tooltip uncovers.
+    catalogue, the user preset store, the preferences, the two data folders and the
+    tooltip window.
 
     Created by the first processor (getInstance) and deleted with the last one
     (deleteInstance). Creation and deletion take the singleton lock; everything else
@@ -114,7 +112,6 @@ private:
     bool userDataFolderWritable = false;
     juce::File commonDataFolder;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-    kelvjuce::WindowEventDrain windowEventDrain;
     juce::String startupError;
 
     JUCE_DECLARE_NON_COPYABLE (SharedRes)

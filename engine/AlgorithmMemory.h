@@ -10,8 +10,12 @@ class ResizeFade;
 /** The memory of one algorithm as the engine tends it while the algorithm is not
     heard: its module object and its delay lines (whose buffers lie apart). Once it
     has been faded out, its lines are cleared a little per block (clearAheadStep), so
-    that selecting it again does not clear megabytes in one block. Audio thread,
-    except where said.
+    that when it is selected again its reset finds every line already zero and the
+    first blocks read whole lines as they are. Without it those blocks would zero, as
+    they read, what lies between each line's read and write positions, as the first
+    block after a Size change does (Hall at Size 0.8: 80657 samples, 315 KB; callgrind
+    counts that block at 3-40 times a steady one, the first block after a switch at
+    1.1-1.3 times; docs/engine-worst-block.md). Audio thread, except where said.
 */
 struct AlgorithmMemory
 {

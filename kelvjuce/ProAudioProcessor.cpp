@@ -16,20 +16,8 @@ namespace
 }
 
 MidiAsyncUpdater::MidiAsyncUpdater (ProAudioProcessor* owner)
-    : processor (owner)
+    : wake ([owner] { owner->dispatchQueuedMidi(); })
 {
-    startTimer (pollIntervalMs);
-}
-
-MidiAsyncUpdater::~MidiAsyncUpdater()
-{
-    stopTimer();
-}
-
-void MidiAsyncUpdater::timerCallback()
-{
-    if (pending.exchange (false, std::memory_order_acquire))
-        processor->dispatchQueuedMidi();
 }
 
 void AutomationAsyncUpdater::handleAsyncUpdate()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "kelvjuce/RealtimeWake.h"
 
-#include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace kelvjuce
 {
@@ -12,31 +12,23 @@ class HostParameter;
 
 /** Delivers the MIDI queued on the audio thread to its processor on the message thread.
 
-    The audio thread only raises an atomic flag (posting a message could lock and
-    allocate); a short message-thread timer picks the flag up and dispatches.
+    The audio thread only raises a wake (posting a message could lock and allocate); the
+    message thread wakes for it alone and dispatches, and sleeps while no MIDI comes.
 */
-class MidiAsyncUpdater : private juce::Timer
+class MidiAsyncUpdater
 {
 public:
-    /** Message thread: starts polling for queued MIDI. */
+    /** Message thread: ready for triggers. */
     explicit MidiAsyncUpdater (ProAudioProcessor* owner);
-    ~MidiAsyncUpdater() override;
 
     /** Any thread, lock- and allocation-free: asks for a dispatch on the message thread. */
-    void triggerAsyncUpdate() noexcept          { pending.store (true, std::memory_order_release); }
+    void triggerAsyncUpdate() noexcept          { wake.trigger(); }
 
     /** Drops a requested dispatch that has not run yet. */
-    void cancelPendingUpdate() noexcept         { pending.store (false, std::memory_order_relaxed); }
+    void cancelPendingUpdate() noexcept         { wake.cancel(); }
 
 private:
-    /** Message thread: calls ProAudioProcessor::dispatchQueuedMidi when asked. */
-    void timerCallback() override;
-
-    // Polling period: short against a control change's audible latency, cheap when idle.
-    static constexpr int pollIntervalMs = 5;
-
-    ProAudioProcessor* processor;
-    std::atomic<bool> pending { false };
+    RealtimeWake wake;
 };
 
 /** Applies host parameter changes queued on other threads on the message thread. */

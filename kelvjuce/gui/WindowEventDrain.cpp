@@ -1,30 +1,32 @@
+// JUCE's X11 declarations come with its GUI module only when asked for before it is first included.
+#if defined (__linux__) || defined (__FreeBSD__) || defined (__NetBSD__) || defined (__OpenBSD__)
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
+
 #include "kelvjuce/gui/WindowEventDrain.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
- #include <juce_gui_basics/juce_gui_basics.h>
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+ // The drain calls JUCE's internal reader of the X connection and relies on how JUCE 7.0.5
+ // reads X events (only when the socket turns readable) and drives a peer's frame callback
+ // (a timer at the display's rate, minimised or not). Another version may read the queue
+ // itself, drop the internal call or stop the frames: check the mend again (the test
+ // app.TemporaryWindows shows the fault it mends), then change the version here.
+ #if JUCE_MAJOR_VERSION != 7 || JUCE_MINOR_VERSION != 0 || JUCE_BUILDNUMBER != 5
+  #error "kelvjuce::WindowEventDrain was checked against JUCE 7.0.5 only: check the mend against this JUCE version again"
+ #endif
 #endif
 
 namespace kelvjuce
 {
 
-namespace
+WindowEventDrain::WindowEventDrain (juce::Component& windowToFollow)
+    : frames (&windowToFollow, [] { drainHeldEvents(); })
 {
-    constexpr int checksPerSecond = 60;
 }
 
-WindowEventDrain::WindowEventDrain()
-{
-    startTimerHz (checksPerSecond);
-}
-
-WindowEventDrain::~WindowEventDrain()
-{
-    stopTimer();
-}
-
-void WindowEventDrain::timerCallback()
+void WindowEventDrain::drainHeldEvents()
 {
    #if JUCE_LINUX || JUCE_BSD
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();

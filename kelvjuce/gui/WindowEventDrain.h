@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kelvjuce
 {
@@ -14,17 +14,23 @@ namespace kelvjuce
     events is the Expose that a closed popup menu, file dialog, alert or tooltip sends the
     window beneath it: on a display without a compositor the closed window's pixels then stay
     on the screen until that part is painted for some other reason. The drain looks into
-    Xlib's queue once a frame and lets JUCE dispatch what it finds there, for every window of
-    the program at once. Where the windows are not X windows it does nothing.
-    Message thread only. */
-class WindowEventDrain : private juce::Timer
+    Xlib's queue at each vertical blank of the window it follows (JUCE's own frame callback,
+    so it adds no wake-up of its own) and lets JUCE dispatch what it finds there, for every
+    window of the program at once. Where the windows are not X windows it does nothing.
+    It reaches into JUCE's Linux event loop, so the build stops on a JUCE version it was not
+    checked against. Message thread only. */
+class WindowEventDrain
 {
 public:
-    WindowEventDrain();
-    ~WindowEventDrain() override;
+    /** Drains at the frames of the given window (the program's main window), which must
+        outlive the drain. */
+    explicit WindowEventDrain (juce::Component& windowToFollow);
 
 private:
-    void timerCallback() override;
+    /** Dispatches the events Xlib holds now. */
+    static void drainHeldEvents();
+
+    juce::VBlankAttachment frames;
 
     JUCE_DECLARE_NON_COPYABLE (WindowEventDrain)
 };

@@ -330,6 +330,21 @@ TEST_F (ProAudioProcessorTest, MidiPositionsRunOnAcrossBlocksUntilDispatched)
     EXPECT_EQ (recorder.midi[2].getTimeStamp(), 7.0);
 }
 
+TEST_F (ProAudioProcessorTest, MidiAfterTheLoopWentIdleStillArrives)
+{
+    // The message thread wakes only when MIDI was queued: each block queued after the
+    // last one was handed over, and after the loop has had nothing to do, wakes it again.
+    for (int round = 0; round < 3; ++round)
+    {
+        drainMessages();
+        std::thread ([&] { auto block = controllerAt (40 + round, round); processor->queueMidi (block, 256); }).join();
+
+        ASSERT_TRUE (runLoopUntil ([&] { return recorder.midi.size() == (size_t) round + 1; })) << "round " << round;
+        EXPECT_EQ (recorder.midi.back().getControllerNumber(), 40 + round);
+        EXPECT_EQ (recorder.midi.back().getTimeStamp(), (double) round);
+    }
+}
+
 TEST_F (ProAudioProcessorTest, MidiOutsideTheBlockAndEmptyBlocksAreIgnored)
 {
     juce::MidiBuffer empty;
@@ -339,7 +354,7 @@ TEST_F (ProAudioProcessorTest, MidiOutsideTheBlockAndEmptyBlocksAreIgnored)
     late.addEvent (juce::MidiMessage::controllerEvent (1, 34, 1), 3);
     processor->queueMidi (late, 512);
 
-    // The dispatch timer hands the event over; nothing more may follow it.
+    // The MIDI updater hands the event over; nothing more may follow it.
     ASSERT_TRUE (runLoopUntil ([&] { return ! recorder.midi.empty(); }));
     drainMessages();
     ASSERT_EQ (recorder.midi.size(), 1u);

@@ -492,4 +492,48 @@ TEST_F (CoreEditorTest, MetersShowThePeaks)
     EXPECT_EQ (inMeter.getLitSegments (1), 31);
 }
 
+TEST_F (CoreEditorTest, MetersFollowTheAudioAndFallBackToRest)
+{
+    // Nothing but the panel's own feed moves the meters here.
+    const auto runUntil = [] (auto condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        return condition();
+    };
+
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> tone (2, 512);
+    juce::MidiBuffer midi;
+    auto& inMeter = widget<kelvjuce::BarMeter> ("inMeter");
+
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            tone.setSample (channel, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 32.0));
+
+    const auto play = [&]
+    {
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> copy (tone);
+            processor->processBlock (copy, midi);
+        }
+    };
+
+    play();
+    ASSERT_TRUE (runUntil ([&] { return inMeter.getLitSegments (0) == 31 && inMeter.getLitSegments (1) == 31; }));
+
+    // The audio stops: the meters fall back and stay dark.
+    ASSERT_TRUE (runUntil ([&] { return inMeter.getLitSegments (0) == 0 && inMeter.getLitSegments (1) == 0; }));
+    settle();
+    EXPECT_EQ (inMeter.getLitSegments (0), 0);
+
+    // and follow the audio again when it comes back
+    play();
+    EXPECT_TRUE (runUntil ([&] { return inMeter.getLitSegments (0) == 31; }));
+}
+
 } // namespace
