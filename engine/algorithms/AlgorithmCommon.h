@@ -122,9 +122,59 @@ struct AlgorithmRow
     uint32_t updates;
 };
 
+/** A row as an algorithm's table lists it: keyed by its index in the algorithm's
+    `Parameter` enum, whose last entry, `numParameterRows`, counts the rows. */
+template <typename Index>
+struct KeyedRow
+{
+    Index index;
+    AlgorithmRow row;
+};
+
+namespace rowTableDetail
+{
+    // Not constexpr: reached while a row table is built at compile time, it stops the build.
+    inline void rowIndexMissingOrSetTwice() noexcept {}
+
+    template <typename Row, size_t numRows, typename Index, size_t numKeyed>
+    constexpr std::array<Row, numRows> byIndex (const KeyedRow<Index> (&keyed)[numKeyed]) noexcept
+    {
+        std::array<Row, numRows> rows {};
+        bool isSet[numRows] {};
+
+        if (numKeyed != numRows)
+            rowIndexMissingOrSetTwice();
+
+        for (const auto& entry : keyed)
+        {
+            const auto i = (size_t) entry.index;
+
+            if (i >= numRows || isSet[i])
+            {
+                rowIndexMissingOrSetTwice();
+                continue;
+            }
+
+            isSet[i] = true;
+            rows[i] = entry.row;
+        }
+
+        return rows;
+    }
+}
+
+/** An algorithm's rows in index order, from rows keyed by their `Parameter`. Built in
+    a constant expression, a table that leaves an index out or sets one twice fails to
+    compile. */
+template <typename Index, size_t numKeyed>
+constexpr std::array<AlgorithmRow, (size_t) Index::numParameterRows> rowsByIndex (const KeyedRow<Index> (&keyed)[numKeyed]) noexcept
+{
+    return rowTableDetail::byIndex<AlgorithmRow, (size_t) Index::numParameterRows> (keyed);
+}
+
 /** The reported table of a row table: each row's descriptor, in row order. */
 template <size_t numRows>
-constexpr std::array<ParameterDescriptor, numRows> descriptorsOf (const AlgorithmRow (&rows)[numRows]) noexcept
+constexpr std::array<ParameterDescriptor, numRows> descriptorsOf (const std::array<AlgorithmRow, numRows>& rows) noexcept
 {
     std::array<ParameterDescriptor, numRows> table {};
 
@@ -186,7 +236,7 @@ inline bool storeByRow (const AlgorithmRow& row, ParameterField& field, PendingU
 
 /** Sets every field to its row's initial value. */
 template <size_t numRows>
-void storeInitialValues (const AlgorithmRow (&rows)[numRows], ParameterField (&fields)[numRows]) noexcept
+void storeInitialValues (const std::array<AlgorithmRow, numRows>& rows, ParameterField (&fields)[numRows]) noexcept
 {
     for (size_t i = 0; i < numRows; ++i)
         store (fields[i], rows[i].initial);
