@@ -36,6 +36,27 @@ namespace
 
         return userValue;
     }
+
+    /** Stores each field's initial value. */
+    template <size_t numRows>
+    void storeControlInitials (const std::array<ControlRow, numRows>& rows, std::atomic<float> (&values)[numRows]) noexcept
+    {
+        for (size_t row = 0; row < numRows; ++row)
+            values[row].store (rows[row].initial, relaxed);
+    }
+
+    /** Keeps a clamped write in its row's form and marks the row's updates; a row
+        outside the table changes nothing. */
+    template <size_t numRows>
+    void storeControlRow (const std::array<ControlRow, numRows>& rows, std::atomic<float> (&values)[numRows],
+                          PendingUpdates& pending, int32_t row, float userValue, float normalised) noexcept
+    {
+        if (row < 0 || row >= (int32_t) numRows)
+            return;
+
+        values[row].store (storedForm (rows[(size_t) row], userValue, normalised), relaxed);
+        pending.request (rows[(size_t) row].updates);
+    }
 }
 
 //==============================================================================
@@ -52,8 +73,7 @@ constexpr std::array<ControlRow, EngineParameterRows::numEqParameters> EqControl
 
 EqControls::EqControls (float band1Hz, float band2Hz) noexcept
 {
-    for (int32_t row = 0; row < Rows::numEqParameters; ++row)
-        values[row].store (rows[(size_t) row].initial, relaxed);
+    storeControlInitials (rows, values);
 
     values[Rows::eqBand1Frequency].store (band1Hz, relaxed);
     values[Rows::eqBand2Frequency].store (band2Hz, relaxed);
@@ -61,11 +81,7 @@ EqControls::EqControls (float band1Hz, float band2Hz) noexcept
 
 void EqControls::set (int32_t row, float v) noexcept
 {
-    if (row < 0 || row >= Rows::numEqParameters)
-        return;
-
-    values[row].store (storedForm (rows[(size_t) row], v, v), relaxed);
-    pending.request (rows[(size_t) row].updates);
+    storeControlRow (rows, values, pending, row, v, v);
 }
 
 //==============================================================================
@@ -88,19 +104,14 @@ GateControls::GateControls (float releaseSeconds, const ParameterDescriptor& rel
                             const ParameterDescriptor& holdRow) noexcept
     : releaseBounds (releaseRow), holdBounds (holdRow)
 {
-    for (int32_t row = 0; row < Rows::numGateParameters; ++row)
-        values[row].store (rows[(size_t) row].initial, relaxed);
+    storeControlInitials (rows, values);
 
     values[Rows::gateReleaseTime].store (releaseSeconds, relaxed);
 }
 
 void GateControls::set (int32_t row, float v, float normalised) noexcept
 {
-    if (row < 0 || row >= Rows::numGateParameters)
-        return;
-
-    values[row].store (storedForm (rows[(size_t) row], v, normalised), relaxed);
-    pending.request (rows[(size_t) row].updates);
+    storeControlRow (rows, values, pending, row, v, normalised);
 }
 
 bool GateControls::setTempo (float bpm) noexcept

@@ -106,7 +106,7 @@ TEST_F (CoreEditorTest, WidgetsSitWherePeopleExpectThem)
 
     for (int item = 0; item < algo.getNumItems(); ++item)
     {
-        EXPECT_EQ (algo.getItemText (item), algorithmTexts[item]);
+        EXPECT_EQ (algo.getItemText (item), juce::String (algorithmTexts[item]));
         EXPECT_EQ (algo.getItemId (item), firstReverbSlot + item + 1);
     }
 
