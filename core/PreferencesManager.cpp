@@ -11,6 +11,9 @@ namespace
     const char* const showTooltipsKey = "showTooltips";
     const char* const factoryPresetsSeededKey = "factoryPresetsSeeded";
 
+    /** The slot of a fader the factory leaves unconnected. */
+    constexpr int noConnection = -1;
+
     struct FactoryConnection
     {
         int effectSlot;
@@ -20,13 +23,13 @@ namespace
     // The factory targets of the six faders of each reverb slot 3..9. Fader 0 is
     // always the master wet level; the Source reverb's fader 1 is the master dry level.
     const FactoryConnection factoryConnections[lastReverbSlot - firstReverbSlot + 1][PreferencesManager::numSmartFaders] = {
-        { { 0, "wet_level" }, { 3, "time" }, { 3, "shape" },     { 3, "predelay" }, { 3, "high" },        { 3, "damping" } },
-        { { 0, "wet_level" }, { 4, "time" }, { 4, "shape" },     { 4, "predelay" }, { 4, "high" },        { 4, "RtHC" } },
-        { { 0, "wet_level" }, { 5, "time" }, { 5, "decay" },     { 5, "predelay" }, { 5, "high" },        { 5, "damping" } },
-        { { 0, "wet_level" }, { 6, "time" }, { 6, "predelay" },  { 6, "high" },     { 6, "low" },         { -1, "" } },
-        { { 0, "wet_level" }, { 7, "ely_level" }, { 7, "time" }, { 7, "ely_color" }, { 7, "rev_diffuse" }, { 7, "hi_cut" } },
-        { { 0, "wet_level" }, { 8, "ely_level" }, { 8, "time" }, { 8, "ely_color" }, { 8, "rev_diffuse" }, { 8, "hi_cut" } },
-        { { 0, "wet_level" }, { 0, "dry_level" }, { 9, "ely_level" }, { 9, "time" }, { 9, "ely_radial1" }, { 9, "ely_radial2" } },
+        { { slotMaster, "wet_level" }, { slotHall, "time" }, { slotHall, "shape" }, { slotHall, "predelay" }, { slotHall, "high" }, { slotHall, "damping" } },
+        { { slotMaster, "wet_level" }, { slotPlate, "time" }, { slotPlate, "shape" }, { slotPlate, "predelay" }, { slotPlate, "high" }, { slotPlate, "RtHC" } },
+        { { slotMaster, "wet_level" }, { slotRoom, "time" }, { slotRoom, "decay" }, { slotRoom, "predelay" }, { slotRoom, "high" }, { slotRoom, "damping" } },
+        { { slotMaster, "wet_level" }, { slotInverse, "time" }, { slotInverse, "predelay" }, { slotInverse, "high" }, { slotInverse, "low" }, { noConnection, "" } },
+        { { slotMaster, "wet_level" }, { slotSpacesSmall, "ely_level" }, { slotSpacesSmall, "time" }, { slotSpacesSmall, "ely_color" }, { slotSpacesSmall, "rev_diffuse" }, { slotSpacesSmall, "hi_cut" } },
+        { { slotMaster, "wet_level" }, { slotSpacesLarge, "ely_level" }, { slotSpacesLarge, "time" }, { slotSpacesLarge, "ely_color" }, { slotSpacesLarge, "rev_diffuse" }, { slotSpacesLarge, "hi_cut" } },
+        { { slotMaster, "wet_level" }, { slotMaster, "dry_level" }, { slotSourceReverb, "ely_level" }, { slotSourceReverb, "time" }, { slotSourceReverb, "ely_radial1" }, { slotSourceReverb, "ely_radial2" } },
     };
 
     juce::String faderKey (const char* word, int reverbSlot, int fader)

@@ -1,6 +1,6 @@
 #include "core/ProductConstants.h"
 
-#include "engine/ModuleId.h"
+#include "engine/AlgorithmModules.h"
 
 #include <iterator>
 
@@ -9,44 +9,31 @@ namespace
     /** One effect slot: its catalogue id and the engine module it drives. */
     struct SlotRow
     {
-        EffectSlot slot;
         const char* catalogueId;
         ModuleId moduleId;
     };
 
-    /** Every effect slot, in slot order. */
-    constexpr SlotRow slotRows[] = {
-        { slotMaster, "TA_MASTER", moduleIdMaster },
-        { slotGate, "TA_GATE", moduleIdGate },
-        { slotEq, "TA_EQ", moduleIdEq },
-        { slotHall, "TA_HALL", moduleIdHall },
-        { slotPlate, "TA_PLATE", moduleIdPlate },
-        { slotRoom, "TA_ROOM", moduleIdRoom },
-        { slotInverse, "TA_INVERSE", moduleIdInverse },
-        { slotSpacesSmall, "TA_SPACES_SMALL", moduleIdSpacesSmall },
-        { slotSpacesLarge, "TA_SPACES_LARGE", moduleIdSpacesLarge },
-        { slotSourceReverb, "TA_SOURCE_REV", moduleIdSourceReverb }
+    /** The slots the engine implements itself, in slot order, before the reverb slots. */
+    constexpr SlotRow engineSlotRows[] = {
+        { "TA_MASTER", moduleIdMaster },
+        { "TA_GATE", moduleIdGate },
+        { "TA_EQ", moduleIdEq }
     };
 
-    static_assert (std::size (slotRows) == numEffectSlots, "one row per effect slot");
-    static_assert (lastReverbSlot - firstReverbSlot + 1 == kNumAlgorithms, "one reverb slot per engine algorithm");
+    constexpr int numEngineSlots = (int) std::size (engineSlotRows);
 
-    /** Rows in slot order, and the reverb slots driving the engine's algorithms in type order. */
-    constexpr bool slotRowsAreInOrder() noexcept
+    static_assert (numEngineSlots == firstReverbSlot, "the engine's own slots come before the reverb slots");
+    static_assert (numEngineSlots + kNumAlgorithms == numEffectSlots, "one reverb slot per engine algorithm");
+
+    /** Every effect slot, in slot order: the engine's own, then one per algorithm. */
+    constexpr SlotRow slotRow (int slot) noexcept
     {
-        for (int slot = 0; slot < numEffectSlots; ++slot)
-        {
-            if (slotRows[slot].slot != slot)
-                return false;
+        if (slot < numEngineSlots)
+            return engineSlotRows[slot];
 
-            if (isReverbSlot (slot) && slotRows[slot].moduleId != algorithmModules[slot - firstReverbSlot].moduleId)
-                return false;
-        }
-
-        return true;
+        const auto& algorithm = algorithmModules[slot - numEngineSlots];
+        return { algorithm.catalogueId, algorithm.moduleId };
     }
-
-    static_assert (slotRowsAreInOrder(), "slot rows follow the slots, reverb slots the algorithms");
 }
 
 const char* const productName = "SORVANE 2";
@@ -55,19 +42,24 @@ const char* const productVersion = "2.0";
 
 juce::String effectSlotId (int slot)
 {
-    return isEffectSlot (slot) ? juce::String (slotRows[slot].catalogueId) : juce::String();
+    return isEffectSlot (slot) ? juce::String (slotRow (slot).catalogueId) : juce::String();
 }
 
 int effectSlotIndex (const juce::String& id)
 {
     for (int slot = 0; slot < numEffectSlots; ++slot)
-        if (id == slotRows[slot].catalogueId)
+        if (id == slotRow (slot).catalogueId)
             return slot;
 
     return -1;
 }
 
+juce::String reverbSelectorName (int slot)
+{
+    return isReverbSlot (slot) ? juce::String (algorithmModules[slot - firstReverbSlot].selectorName) : juce::String();
+}
+
 int moduleIdForSlot (int slot) noexcept
 {
-    return isEffectSlot (slot) ? (int) slotRows[slot].moduleId : -1;
+    return isEffectSlot (slot) ? (int) slotRow (slot).moduleId : -1;
 }

@@ -42,6 +42,9 @@ juce::String effectSlotId (int slot);
 /** The slot of a catalogue id (case-sensitive); -1 when none. */
 int effectSlotIndex (const juce::String& id);
 
+/** The algorithm selector's name of a reverb slot ("Spaces Small"); empty for any other slot. */
+juce::String reverbSelectorName (int slot);
+
 /** The engine module id of a slot (10, 11, 12, 20..26); -1 outside 0..9. */
 int moduleIdForSlot (int slot) noexcept;
 

@@ -22,67 +22,96 @@ namespace
             wet.designEqBand (band, on, gainDb, frequencyHz, q);
         }
     };
+
+    /** The form a write keeps in its field. */
+    float storedForm (const ControlRow& row, float userValue, float normalised) noexcept
+    {
+        switch (row.form)
+        {
+            case ControlRow::userValue:     return userValue;
+            case ControlRow::wholeNumber:   return (float) (int32_t) userValue;
+            case ControlRow::normalised:    return normalised;
+            case ControlRow::noteBeats:     return noteLengthsBeats[std::clamp ((int32_t) userValue, 0, numNoteLengths - 1)];
+        }
+
+        return userValue;
+    }
+
+    /** Stores each field's initial value. */
+    template <size_t numRows>
+    void storeControlInitials (const std::array<ControlRow, numRows>& rows, std::atomic<float> (&values)[numRows]) noexcept
+    {
+        for (size_t row = 0; row < numRows; ++row)
+            values[row].store (rows[row].initial, relaxed);
+    }
+
+    /** Keeps a clamped write in its row's form and marks the row's updates; a row
+        outside the table changes nothing. */
+    template <size_t numRows>
+    void storeControlRow (const std::array<ControlRow, numRows>& rows, std::atomic<float> (&values)[numRows],
+                          PendingUpdates& pending, int32_t row, float userValue, float normalised) noexcept
+    {
+        if (row < 0 || row >= (int32_t) numRows)
+            return;
+
+        values[row].store (storedForm (rows[(size_t) row], userValue, normalised), relaxed);
+        pending.request (rows[(size_t) row].updates);
+    }
 }
 
 //==============================================================================
+constexpr std::array<ControlRow, EngineParameterRows::numEqParameters> EqControls::rows =
+    rowTableByIndex<EngineParameterRows::EqRow, ControlRow, EngineParameterRows::numEqParameters> ({
+        { Rows::eqSwitch,         { ControlRow::wholeNumber, 0.0f,    band1Bit | band2Bit } },
+        { Rows::eqBand1Gain,      { ControlRow::userValue,   0.0f,    band1Bit } },
+        { Rows::eqBand1Frequency, { ControlRow::userValue,   400.0f,  band1Bit } },
+        { Rows::eqBand1Q,         { ControlRow::userValue,   1.0f,    band1Bit } },
+        { Rows::eqBand2Gain,      { ControlRow::userValue,   0.0f,    band2Bit } },
+        { Rows::eqBand2Frequency, { ControlRow::userValue,   4000.0f, band2Bit } },
+        { Rows::eqBand2Q,         { ControlRow::userValue,   1.0f,    band2Bit } }
+    });
+
 EqControls::EqControls (float band1Hz, float band2Hz) noexcept
 {
-    const float bandHz[2] = { band1Hz, band2Hz };
+    storeControlInitials (rows, values);
 
-    for (int band = 0; band < 2; ++band)
-    {
-        gainDb[band].store (0.0f, relaxed);
-        frequencyHz[band].store (bandHz[band], relaxed);
-        q[band].store (1.0f, relaxed);
-    }
+    values[Rows::eqBand1Frequency].store (band1Hz, relaxed);
+    values[Rows::eqBand2Frequency].store (band2Hz, relaxed);
 }
 
 void EqControls::set (int32_t row, float v) noexcept
 {
-    using Rows = EngineParameterRows;
-
-    switch (row)
-    {
-        case Rows::eqSwitch:         on.store ((int32_t) v, relaxed); pending.request (band1Bit | band2Bit); break;
-        case Rows::eqBand1Gain:      gainDb[0].store (v, relaxed);      pending.request (band1Bit); break;
-        case Rows::eqBand1Frequency: frequencyHz[0].store (v, relaxed); pending.request (band1Bit); break;
-        case Rows::eqBand1Q:         q[0].store (v, relaxed);           pending.request (band1Bit); break;
-        case Rows::eqBand2Gain:      gainDb[1].store (v, relaxed);      pending.request (band2Bit); break;
-        case Rows::eqBand2Frequency: frequencyHz[1].store (v, relaxed); pending.request (band2Bit); break;
-        case Rows::eqBand2Q:         q[1].store (v, relaxed);           pending.request (band2Bit); break;
-        default: break;
-    }
+    storeControlRow (rows, values, pending, row, v, v);
 }
 
 //==============================================================================
+constexpr std::array<ControlRow, EngineParameterRows::numGateParameters> GateControls::rows =
+    rowTableByIndex<EngineParameterRows::GateRow, ControlRow, EngineParameterRows::numGateParameters> ({
+        { Rows::gateSwitch,      { ControlRow::wholeNumber, 0.0f,   0 } },
+        { Rows::gateThreshold,   { ControlRow::userValue,   -60.0f, pendingLevels } },
+        { Rows::gateAttackTime,  { ControlRow::userValue,   0.002f, pendingAttack } },
+        { Rows::gateReleaseTime, { ControlRow::userValue,   0.3f,   pendingRelease } },
+        { Rows::gateHoldTime,    { ControlRow::userValue,   0.3f,   pendingHold } },
+        { Rows::gateShape,       { ControlRow::wholeNumber, 0.0f,   pendingCurve } },
+        { Rows::gateSlope,       { ControlRow::normalised,  0.5f,   pendingCurve } },
+        { Rows::gateReleaseSync, { ControlRow::wholeNumber, 0.0f,   pendingRelease } },
+        { Rows::gateReleaseNote, { ControlRow::noteBeats,   1.0f,   pendingRelease } },
+        { Rows::gateHoldSync,    { ControlRow::wholeNumber, 0.0f,   pendingHold } },
+        { Rows::gateHoldNote,    { ControlRow::noteBeats,   1.0f,   pendingHold } }
+    });
+
 GateControls::GateControls (float releaseSeconds, const ParameterDescriptor& releaseRow,
                             const ParameterDescriptor& holdRow) noexcept
-    : releaseBounds (releaseRow), holdBounds (holdRow), releaseTimeSeconds (releaseSeconds)
+    : releaseBounds (releaseRow), holdBounds (holdRow)
 {
+    storeControlInitials (rows, values);
+
+    values[Rows::gateReleaseTime].store (releaseSeconds, relaxed);
 }
 
 void GateControls::set (int32_t row, float v, float normalised) noexcept
 {
-    using Rows = EngineParameterRows;
-
-    // Position rows hold clamped whole numbers; the note lengths are indexed by them.
-    const auto noteFor = [] (float position) { return noteLengthsBeats[std::clamp ((int32_t) position, 0, numNoteLengths - 1)]; };
-
-    switch (row)
-    {
-        case Rows::gateSwitch:       gateOn.store ((int32_t) v, relaxed); break;
-        case Rows::gateThreshold:    thresholdDb.store (v, relaxed);        pending.request (pendingLevels); break;
-        case Rows::gateAttackTime:   attackSeconds.store (v, relaxed);      pending.request (pendingAttack); break;
-        case Rows::gateReleaseTime:  releaseTimeSeconds.store (v, relaxed); pending.request (pendingRelease); break;
-        case Rows::gateHoldTime:     holdTimeSeconds.store (v, relaxed);    pending.request (pendingHold); break;
-        case Rows::gateShape:        shapeValue.store ((int32_t) v, relaxed); pending.request (pendingCurve); break;
-        case Rows::gateSlope:        slopeValue.store (normalised, relaxed); pending.request (pendingCurve); break;
-        case Rows::gateReleaseSync:  releaseSync.store ((int32_t) v, relaxed); pending.request (pendingRelease); break;
-        case Rows::gateReleaseNote:  releaseNoteBeats.store (noteFor (v), relaxed); pending.request (pendingRelease); break;
-        case Rows::gateHoldSync:     holdSync.store ((int32_t) v, relaxed); pending.request (pendingHold); break;
-        case Rows::gateHoldNote:     holdNoteBeats.store (noteFor (v), relaxed); pending.request (pendingHold); break;
-        default: break;
-    }
+    storeControlRow (rows, values, pending, row, v, normalised);
 }
 
 bool GateControls::setTempo (float bpm) noexcept
@@ -110,35 +139,35 @@ void GateControls::applyPending (ReverbGate& gate) noexcept
 
     if ((changes & pendingLevels) != 0)
     {
-        gate.setThreshold (thresholdDb.load (relaxed));
+        gate.setThreshold (load (Rows::gateThreshold));
         gate.updateThresholds();
     }
 
     if ((changes & pendingCurve) != 0)
     {
-        gate.setShape (shapeValue.load (relaxed));
-        gate.setSlope (slopeValue.load (relaxed));
+        gate.setShape ((int32_t) load (Rows::gateShape));
+        gate.setSlope (load (Rows::gateSlope));
         gate.updateReleaseCurve();
     }
 
     // The attack goes first: a hold set in the same block includes the new attack.
     if ((changes & pendingAttack) != 0)
-        gate.setAttackTime (attackSeconds.load (relaxed));
+        gate.setAttackTime (load (Rows::gateAttackTime));
 
     if ((changes & pendingRelease) != 0)
-        gate.setReleaseTime (syncedOrPlain (releaseSync, releaseTimeSeconds, releaseNoteBeats, releaseBounds));
+        gate.setReleaseTime (syncedOrPlain (Rows::gateReleaseSync, Rows::gateReleaseTime, Rows::gateReleaseNote, releaseBounds));
 
     if ((changes & pendingHold) != 0)
-        gate.setHoldTime (syncedOrPlain (holdSync, holdTimeSeconds, holdNoteBeats, holdBounds));
+        gate.setHoldTime (syncedOrPlain (Rows::gateHoldSync, Rows::gateHoldTime, Rows::gateHoldNote, holdBounds));
 }
 
-float GateControls::syncedOrPlain (const std::atomic<int32_t>& sync, const std::atomic<float>& seconds,
-                                   const std::atomic<float>& noteBeats, const ParameterDescriptor& bounds) const noexcept
+float GateControls::syncedOrPlain (Rows::GateRow sync, Rows::GateRow seconds, Rows::GateRow noteBeats,
+                                   const ParameterDescriptor& bounds) const noexcept
 {
-    if (sync.load (relaxed) == 0)
-        return seconds.load (relaxed);
+    if (load (sync) == 0.0f)
+        return load (seconds);
 
-    const float synced = noteBeats.load (relaxed) * 60.0f / tempo.load (relaxed);
+    const float synced = load (noteBeats) * 60.0f / tempo.load (relaxed);
     return std::clamp (synced, bounds.minimum, bounds.maximum);
 }
 
@@ -154,9 +183,9 @@ const ParameterDescriptor* EngineControls::getTable (int32_t moduleId, int32_t& 
 {
     switch (moduleId)
     {
-        case moduleIdMaster:  numRows = numMasterParameters; return masterParameters;
-        case moduleIdGate:    numRows = numGateParameters;   return gateParameters;
-        case moduleIdEq:      numRows = numEqParameters;     return eqParameters;
+        case moduleIdMaster:  numRows = numMasterParameters; return masterParameters.data();
+        case moduleIdGate:    numRows = numGateParameters;   return gateParameters.data();
+        case moduleIdEq:      numRows = numEqParameters;     return eqParameters.data();
         default:              numRows = 0;                   return nullptr;
     }
 }

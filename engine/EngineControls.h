@@ -4,6 +4,7 @@
 #include "engine/SmoothedValue.h"
 #include "engine/algorithms/AlgorithmCommon.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -23,60 +24,56 @@ struct EngineParameterRows
     enum MasterRow : int32_t
     {
         masterInLevel = 0, masterDryLevel, masterWetLevel,
-        masterDryLeftPan, masterDryRightPan, masterWetLeftPan, masterWetRightPan
+        masterDryLeftPan, masterDryRightPan, masterWetLeftPan, masterWetRightPan,
+        numMasterParameters     // the number of rows, not a row
     };
 
     enum GateRow : int32_t
     {
         gateSwitch = 0, gateThreshold, gateAttackTime, gateReleaseTime, gateHoldTime,
-        gateShape, gateSlope, gateReleaseSync, gateReleaseNote, gateHoldSync, gateHoldNote
+        gateShape, gateSlope, gateReleaseSync, gateReleaseNote, gateHoldSync, gateHoldNote,
+        numGateParameters     // the number of rows, not a row
     };
 
     enum EqRow : int32_t
     {
-        eqSwitch = 0, eqBand1Gain, eqBand1Frequency, eqBand1Q, eqBand2Gain, eqBand2Frequency, eqBand2Q
+        eqSwitch = 0, eqBand1Gain, eqBand1Frequency, eqBand1Q, eqBand2Gain, eqBand2Frequency, eqBand2Q,
+        numEqParameters     // the number of rows, not a row
     };
 
-    static constexpr int32_t numMasterParameters = 7;
-    static constexpr int32_t numGateParameters = 11;
-    static constexpr int32_t numEqParameters = 7;
+    static constexpr std::array<ParameterDescriptor, numMasterParameters> masterParameters = descriptorsByIndex<MasterRow, numMasterParameters> ({
+        { masterInLevel,     { taperDecibelsWithOff, -40.0f, 12.0f, 0, "In Level",  nullptr } },
+        { masterDryLevel,    { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Dry Level", nullptr } },
+        { masterWetLevel,    { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Wet Level", nullptr } },
+        { masterDryLeftPan,  { taperLinear,          0.0f,   1.0f,  0, "Dry L pan", nullptr } },
+        { masterDryRightPan, { taperLinear,          0.0f,   1.0f,  0, "Dry R pan", nullptr } },
+        { masterWetLeftPan,  { taperLinear,          0.0f,   1.0f,  0, "Wet L pan", nullptr } },
+        { masterWetRightPan, { taperLinear,          0.0f,   1.0f,  0, "Wet R pan", nullptr } },
+    });
 
-    static constexpr ParameterDescriptor masterParameters[numMasterParameters] =
-    {
-        { taperDecibelsWithOff, -40.0f, 12.0f, 0, "In Level",  nullptr },
-        { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Dry Level", nullptr },
-        { taperDecibelsWithOff, -40.0f, 12.0f, 0, "Wet Level", nullptr },
-        { taperLinear,          0.0f,   1.0f,  0, "Dry L pan", nullptr },
-        { taperLinear,          0.0f,   1.0f,  0, "Dry R pan", nullptr },
-        { taperLinear,          0.0f,   1.0f,  0, "Wet L pan", nullptr },
-        { taperLinear,          0.0f,   1.0f,  0, "Wet R pan", nullptr }
-    };
+    static constexpr std::array<ParameterDescriptor, numGateParameters> gateParameters = descriptorsByIndex<GateRow, numGateParameters> ({
+        { gateSwitch,      { taperInteger,     0.0f,   1.0f,  0, "Gate",          nullptr } },
+        { gateThreshold,   { taperLinear,      -60.0f, 12.0f, 0, "Threshold",     nullptr } },
+        { gateAttackTime,  { taperLogarithmic, 0.001f, 1.0f,  0, "Atk time",      nullptr } },
+        { gateReleaseTime, { taperLogarithmic, 0.01f,  2.0f,  0, "Rel time",      nullptr } },
+        { gateHoldTime,    { taperLogarithmic, 0.001f, 1.0f,  0, "Hld time",      nullptr } },
+        { gateShape,       { taperInteger,     0.0f,   1.0f,  0, "Shape",         nullptr } },
+        { gateSlope,       { taperLinear,      0.0f,   100.0f, 0, "Slope",        nullptr } },
+        { gateReleaseSync, { taperInteger,     0.0f,   1.0f,  0, "Rel time Sync", nullptr } },
+        { gateReleaseNote, { taperInteger,     0.0f,   10.0f, 0, "Rel time BPM",  nullptr } },
+        { gateHoldSync,    { taperInteger,     0.0f,   1.0f,  0, "Hld time Sync", nullptr } },
+        { gateHoldNote,    { taperInteger,     0.0f,   10.0f, 0, "Hld time BPM",  nullptr } },
+    });
 
-    static constexpr ParameterDescriptor gateParameters[numGateParameters] =
-    {
-        { taperInteger,     0.0f,   1.0f,  0, "Gate",          nullptr },
-        { taperLinear,      -60.0f, 12.0f, 0, "Threshold",     nullptr },
-        { taperLogarithmic, 0.001f, 1.0f,  0, "Atk time",      nullptr },
-        { taperLogarithmic, 0.01f,  2.0f,  0, "Rel time",      nullptr },
-        { taperLogarithmic, 0.001f, 1.0f,  0, "Hld time",      nullptr },
-        { taperInteger,     0.0f,   1.0f,  0, "Shape",         nullptr },
-        { taperLinear,      0.0f,   100.0f, 0, "Slope",        nullptr },
-        { taperInteger,     0.0f,   1.0f,  0, "Rel time Sync", nullptr },
-        { taperInteger,     0.0f,   10.0f, 0, "Rel time BPM",  nullptr },
-        { taperInteger,     0.0f,   1.0f,  0, "Hld time Sync", nullptr },
-        { taperInteger,     0.0f,   10.0f, 0, "Hld time BPM",  nullptr }
-    };
-
-    static constexpr ParameterDescriptor eqParameters[numEqParameters] =
-    {
-        { taperInteger,                 0.0f,   1.0f,     0, "EQ",      nullptr },
-        { taperLinear,                  -18.0f, 18.0f,    0, "P1 Gain", nullptr },
-        { taperLogarithmic,             40.0f,  20000.0f, 0, "P1 Freq", nullptr },
-        { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P1 Q",    nullptr },
-        { taperLinear,                  -18.0f, 18.0f,    0, "P2 Gain", nullptr },
-        { taperLogarithmic,             40.0f,  20000.0f, 0, "P2 Freq", nullptr },
-        { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P2 Q",    nullptr }
-    };
+    static constexpr std::array<ParameterDescriptor, numEqParameters> eqParameters = descriptorsByIndex<EqRow, numEqParameters> ({
+        { eqSwitch,         { taperInteger,                 0.0f,   1.0f,     0, "EQ",      nullptr } },
+        { eqBand1Gain,      { taperLinear,                  -18.0f, 18.0f,    0, "P1 Gain", nullptr } },
+        { eqBand1Frequency, { taperLogarithmic,             40.0f,  20000.0f, 0, "P1 Freq", nullptr } },
+        { eqBand1Q,         { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P1 Q",    nullptr } },
+        { eqBand2Gain,      { taperLinear,                  -18.0f, 18.0f,    0, "P2 Gain", nullptr } },
+        { eqBand2Frequency, { taperLogarithmic,             40.0f,  20000.0f, 0, "P2 Freq", nullptr } },
+        { eqBand2Q,         { taperLogarithmicWithEndStops, 0.2f,   20.0f,    0, "P2 Q",    nullptr } },
+    });
 };
 
 /** What a master row's write glides to: a level row's gain (levelRowGain), a pan row's
@@ -85,6 +82,24 @@ inline float masterRowTarget (int32_t masterRow, float userValue, float normalis
 {
     return masterRow <= EngineParameterRows::masterWetLevel ? levelRowGain (userValue, normalised) : userValue;
 }
+
+/** What a write of one of the gate's or the EQ's rows does: the form its field keeps
+    the clamped write in (and the value it holds from construction), and what it marks
+    for the audio thread. */
+struct ControlRow
+{
+    enum Form : int32_t
+    {
+        userValue,      // the clamped user value
+        wholeNumber,    // the clamped user value truncated to a whole number
+        normalised,     // the normalised position
+        noteBeats       // the note length in beats of the position
+    };
+
+    Form form;
+    float initial;      // in the form the field keeps
+    uint32_t updates;
+};
 
 /** The two equaliser bands' settings as a control thread writes them, by the rows
     of the engine's EQ module, and their designs, which the audio thread makes at the
@@ -127,20 +142,32 @@ public:
     }
 
 private:
+    using Rows = EngineParameterRows;
+
     static constexpr uint32_t band1Bit = 1u << 0, band2Bit = 1u << 1;
+    static const std::array<ControlRow, Rows::numEqParameters> rows;
+
+    /** The gain, frequency and Q rows of each band. */
+    struct BandRows
+    {
+        Rows::EqRow gain, frequency, q;
+    };
+
+    static constexpr BandRows bandRows[2] = {
+        { Rows::eqBand1Gain, Rows::eqBand1Frequency, Rows::eqBand1Q },
+        { Rows::eqBand2Gain, Rows::eqBand2Frequency, Rows::eqBand2Q }
+    };
 
     template <typename DesignBand>
     void design (int32_t band, DesignBand& designBand) noexcept
     {
         constexpr auto relaxed = std::memory_order_relaxed;
-        designBand (band, on.load (relaxed) != 0, gainDb[band].load (relaxed),
-                    frequencyHz[band].load (relaxed), q[band].load (relaxed));
+        const BandRows& r = bandRows[band];
+        designBand (band, values[Rows::eqSwitch].load (relaxed) != 0.0f, values[r.gain].load (relaxed),
+                    values[r.frequency].load (relaxed), values[r.q].load (relaxed));
     }
 
-    std::atomic<float> gainDb[2];
-    std::atomic<float> frequencyHz[2];
-    std::atomic<float> q[2];
-    std::atomic<int32_t> on { 0 };
+    std::atomic<float> values[Rows::numEqParameters];    // by row, in the form its ControlRow keeps
     PendingUpdates pending;
 };
 
@@ -168,7 +195,7 @@ public:
     bool setTempo (float bpm) noexcept;
     float getTempo() const noexcept     { return tempo.load (std::memory_order_relaxed); }
 
-    bool isOn() const noexcept          { return gateOn.load (std::memory_order_relaxed) != 0; }
+    bool isOn() const noexcept          { return values[Rows::gateSwitch].load (std::memory_order_relaxed) != 0.0f; }
 
     /** Marks everything (after a new rate, say). */
     void requestAll() noexcept;
@@ -177,6 +204,8 @@ public:
     void applyPending (ReverbGate& gate) noexcept;
 
 private:
+    using Rows = EngineParameterRows;
+
     enum PendingChange : uint32_t
     {
         pendingAttack   = 1u << 0,
@@ -186,23 +215,16 @@ private:
         pendingCurve    = 1u << 4
     };
 
-    float syncedOrPlain (const std::atomic<int32_t>& sync, const std::atomic<float>& seconds,
-                         const std::atomic<float>& noteBeats, const ParameterDescriptor& bounds) const noexcept;
+    static const std::array<ControlRow, Rows::numGateParameters> rows;
+
+    float load (Rows::GateRow row) const noexcept       { return values[row].load (std::memory_order_relaxed); }
+    float syncedOrPlain (Rows::GateRow sync, Rows::GateRow seconds, Rows::GateRow noteBeats,
+                         const ParameterDescriptor& bounds) const noexcept;
 
     const ParameterDescriptor& releaseBounds;
     const ParameterDescriptor& holdBounds;
 
-    std::atomic<int32_t> gateOn { 0 };
-    std::atomic<float> thresholdDb { -60.0f };
-    std::atomic<float> attackSeconds { 0.002f };
-    std::atomic<int32_t> shapeValue { 0 };
-    std::atomic<float> slopeValue { 0.5f };
-    std::atomic<float> releaseTimeSeconds;
-    std::atomic<float> releaseNoteBeats { 1.0f };
-    std::atomic<int32_t> releaseSync { 0 };
-    std::atomic<float> holdTimeSeconds { 0.3f };
-    std::atomic<float> holdNoteBeats { 1.0f };
-    std::atomic<int32_t> holdSync { 0 };
+    std::atomic<float> values[Rows::numGateParameters];  // by row, in the form its ControlRow keeps
     std::atomic<float> tempo { 120.0f };
     PendingUpdates pending;
 };

@@ -4,12 +4,7 @@
 #include "engine/DelayLine.h"
 #include "engine/EngineMix.h"
 #include "engine/EngineStatics.h"
-#include "engine/algorithms/HallReverb.h"
-#include "engine/algorithms/InverseReverb.h"
-#include "engine/algorithms/PlateReverb.h"
-#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SourceReverb.h"
-#include "engine/algorithms/SpacesReverb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,43 +48,10 @@ namespace
        #endif
     };
 
-    /** A classic algorithm as the engine runs it: wet alone, the engine mixes the dry. */
-    template <typename Algorithm>
-    std::unique_ptr<Algorithm> makeWetOnly()
-    {
-        auto algorithm = std::make_unique<Algorithm> (0);
-        algorithm->setParameter (Algorithm::mixRows.wet, 100.0f, 0);
-        algorithm->setParameter (Algorithm::mixRows.dry, 0.0f, 0);
-        return algorithm;
-    }
-
    #ifdef SORVANE_ENGINE_BLOCK_PROBE
     void (*blockProbe) (void*) = nullptr;
     void* blockProbeContext = nullptr;
    #endif
-
-    /** Builds the algorithm of a module id as the engine runs it and hands it to
-        adopt (std::unique_ptr<Algorithm>). Every id has its case, so an algorithm
-        added to ModuleId.h without one here fails to compile. Allocates. */
-    template <typename Adopt>
-    void makeAlgorithm (ModuleId moduleId, Adopt&& adopt)
-    {
-        switch (moduleId)
-        {
-            case moduleIdHall:          adopt (makeWetOnly<HallReverb>()); break;
-            case moduleIdPlate:         adopt (makeWetOnly<PlateReverb>()); break;
-            case moduleIdRoom:          adopt (makeWetOnly<RoomReverb>()); break;
-            case moduleIdInverse:       adopt (makeWetOnly<InverseReverb>()); break;
-            case moduleIdSpacesSmall:   adopt (std::make_unique<SpacesReverb> (0)); break;
-            case moduleIdSpacesLarge:   adopt (std::make_unique<SpacesReverb> (1)); break;
-            case moduleIdSourceReverb:  adopt (std::make_unique<SourceReverb>()); break;
-
-            // the engine's own modules
-            case moduleIdMaster:
-            case moduleIdGate:
-            case moduleIdEq:            break;
-        }
-    }
 }
 
 #ifdef SORVANE_ENGINE_BLOCK_PROBE
@@ -106,21 +68,9 @@ ReverbEngine::ReverbEngine()
     noise.fill (2, &noiseGenerator);
     scaleBlock (noise.data(), 1.0e-10f);
 
-    // Each slot's module is built from its id, then lists its delay lines to the slot.
+    // Each slot's module is built by its row, then lists its delay lines to the slot.
     for (int32_t type = 0; type < kNumAlgorithms; ++type)
-    {
-        AlgorithmSlot& slot = slots[(size_t) type];
-
-        makeAlgorithm (algorithmModules[type].moduleId, [&slot] (auto module)
-        {
-            using Algorithm = typename decltype (module)::element_type;
-            module->forEachDelayLine ([&slot] (DelayLine& line) { slot.memory.lines.push_back (&line); });
-            slot.memory.object = module.get();
-            slot.memory.objectBytes = sizeof (Algorithm);
-            slot.numRows = Algorithm::numParameterRows;
-            slot.module = std::move (module);
-        });
-    }
+        algorithmModules[type].build (slots[(size_t) type]);
 
     source = static_cast<SourceReverb*> (slots[(size_t) algorithmTypeOf (moduleIdSourceReverb)].module.get());
     targetAlgorithm = slots.front().module.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AlgorithmMemory.h"
+#include "engine/AlgorithmModules.h"
 #include "engine/AudioBlock.h"
 #include "engine/BlockFifo.h"
 #include "engine/DecimationStage.h"
@@ -161,16 +162,6 @@ public:
     const Biquad& getEqSection (int32_t band, int32_t channel) const noexcept;
 
 private:
-    /** One algorithm: its module, the rows the engine accepts for it (the whole
-        table; Spaces and Source report fewer rows than they hold), and its memory,
-        warmed before it is heard and cleared ahead once it is no longer heard. */
-    struct AlgorithmSlot
-    {
-        std::unique_ptr<DspModule> module;
-        int32_t numRows = 0;
-        AlgorithmMemory memory;
-    };
-
     DspModule* algorithmForParameter (int32_t moduleId, int32_t engineIndex) const noexcept;
     int32_t typeOf (const DspModule* algorithm) const noexcept;
     void applyPendingChanges() noexcept;

@@ -230,8 +230,8 @@ void CoreEditor::buildRootWidgets()
     auto* algoCombo = new juce::ComboBox (WidgetNames::algoCombo);
     setLook (*algoCombo, "interface");
 
-    for (const auto& item : reverbItems)
-        algoCombo->addItem (item.text, item.slot + 1);
+    for (int slot = firstReverbSlot; slot <= lastReverbSlot; ++slot)
+        algoCombo->addItem (reverbSelectorName (slot).toUpperCase(), slot + 1);
 
     algoCombo->addListener (this);
     algoCombo->setBounds (algoComboBounds);

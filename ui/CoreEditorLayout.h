@@ -27,38 +27,6 @@ namespace CoreEditorLayout
     constexpr int bottomPanelWidth = 668;
     constexpr int bottomPanelHeight = 35;
 
-    /** An item of the algorithm selector: the reverb slot it selects (item id = slot + 1). */
-    struct ReverbItem
-    {
-        EffectSlot slot;
-        const char* text;
-    };
-
-    /** The algorithm selector's items, one per reverb slot, in slot order. */
-    constexpr ReverbItem reverbItems[] = {
-        { slotHall, "HALL" },
-        { slotPlate, "PLATE" },
-        { slotRoom, "ROOM" },
-        { slotInverse, "INVERSE" },
-        { slotSpacesSmall, "SPACES SMALL" },
-        { slotSpacesLarge, "SPACES LARGE" },
-        { slotSourceReverb, "SOURCE" }
-    };
-
-    constexpr bool reverbItemsAreInSlotOrder() noexcept
-    {
-        if (std::size (reverbItems) != lastReverbSlot - firstReverbSlot + 1)
-            return false;
-
-        for (size_t i = 0; i < std::size (reverbItems); ++i)
-            if (reverbItems[i].slot != firstReverbSlot + (int) i)
-                return false;
-
-        return true;
-    }
-
-    static_assert (reverbItemsAreInSlotOrder(), "one item per reverb slot, in slot order");
-
     /** Tabs 0..3 show the reverb's own pages, 4 the equaliser, 5 the gate. */
     constexpr int numTabs = 6;
     constexpr int numReverbTabs = 4;

@@ -122,9 +122,66 @@ struct AlgorithmRow
     uint32_t updates;
 };
 
+/** A row as an algorithm's table lists it: keyed by its index in the algorithm's
+    `Parameter` enum, whose last entry, `numParameterRows`, counts the rows. */
+template <typename Index, typename Row = AlgorithmRow>
+struct KeyedRow
+{
+    Index index;
+    Row row;
+};
+
+namespace rowTableDetail
+{
+    // Not constexpr: reached while a row table is built at compile time, it stops the build.
+    inline void rowIndexMissingOrSetTwice() noexcept {}
+}
+
+/** A table in index order, from rows keyed by their index enum: built in a constant
+    expression, a table that leaves an index out or sets one twice fails to compile. */
+template <typename Index, typename Row, size_t numRows, size_t numKeyed>
+constexpr std::array<Row, numRows> rowTableByIndex (const KeyedRow<Index, Row> (&keyed)[numKeyed]) noexcept
+{
+    std::array<Row, numRows> rows {};
+    bool isSet[numRows] {};
+
+    if (numKeyed != numRows)
+        rowTableDetail::rowIndexMissingOrSetTwice();
+
+    for (const auto& entry : keyed)
+    {
+        const auto i = (size_t) entry.index;
+
+        if (i >= numRows || isSet[i])
+        {
+            rowTableDetail::rowIndexMissingOrSetTwice();
+            continue;
+        }
+
+        isSet[i] = true;
+        rows[i] = entry.row;
+    }
+
+    return rows;
+}
+
+/** An algorithm's rows in index order, from rows keyed by their `Parameter`. */
+template <typename Index, size_t numKeyed>
+constexpr std::array<AlgorithmRow, (size_t) Index::numParameterRows> rowsByIndex (const KeyedRow<Index> (&keyed)[numKeyed]) noexcept
+{
+    return rowTableByIndex<Index, AlgorithmRow, (size_t) Index::numParameterRows> (keyed);
+}
+
+/** A module's descriptors in index order, from descriptors keyed by their row enum. */
+template <typename Index, size_t numRows, size_t numKeyed>
+constexpr std::array<ParameterDescriptor, numRows> descriptorsByIndex (const KeyedRow<Index, ParameterDescriptor> (&keyed)[numKeyed]) noexcept
+{
+    return rowTableByIndex<Index, ParameterDescriptor, numRows> (keyed);
+}
+
 /** The reported table of a row table: each row's descriptor, in row order. */
 template <size_t numRows>
-constexpr std::array<ParameterDescriptor, numRows> descriptorsOf (const AlgorithmRow (&rows)[numRows]) noexcept
+constexpr std::array<ParameterDescriptor, numRows> descriptorsOf (const std::array<AlgorithmRow, numRows>& rows) noexcept
 {
     std::array<ParameterDescriptor, numRows> table {};
 
@@ -186,7 +243,7 @@ inline bool storeByRow (const AlgorithmRow& row, ParameterField& field, PendingU
 
 /** Sets every field to its row's initial value. */
 template <size_t numRows>
-void storeInitialValues (const AlgorithmRow (&rows)[numRows], ParameterField (&fields)[numRows]) noexcept
+void storeInitialValues (const std::array<AlgorithmRow, numRows>& rows, ParameterField (&fields)[numRows]) noexcept
 {
     for (size_t i = 0; i < numRows; ++i)
         store (fields[i], rows[i].initial);

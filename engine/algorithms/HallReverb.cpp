@@ -10,30 +10,29 @@
 // Initial values as the fields keep them (normalised, real or mapped): Time 20 s,
 // High and Low 1x, Damping bypassed, Wander already mapped, Predelay in seconds,
 // Predelay BPM 1 beat. Size, the mix and the predelay rows are taken by their own code.
-constexpr AlgorithmRow HallReverb::rows[numParameterRows] =
-{
-    { { taperLogarithmic, 0.6f,    20.0f,    0, "Time",          "Sec" },   1.0f,     RowStore::normalised,      updateDecayBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.5f,     RowStore::own,             0 },
-    { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.7f,     RowStore::normalised,      updateDiffusionBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Shape",         "%" },     0.5f,     RowStore::normalised,      updateLengthsBit },
-    { { taperLogarithmic, 0.25f,   4.0f,     0, "High",          "x" },     0.5f,     RowStore::normalised,      updateDecayFiltersBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Wet",           "%" },     1.0f,     RowStore::own,             0 },
-    { { taperLinear,      0.0f,    100.0f,   0, "Spread",        "%" },     0.5f,     RowStore::normalised,      updateLengthsBit },
-    { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "S" },     0.002f,   RowStore::own,             0 },
-    { { taperLinear,      0.0f,    100.0f,   0, "FB Left",       "%" },     0.0f,     RowStore::normalised,      updateFeedbackBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "FB Right",      "%" },     0.0f,     RowStore::normalised,      updateFeedbackBit },
-    { { taperLogarithmic, 800.0f,  18000.0f, 0, "Damping",       "Hz" },    18000.0f, RowStore::userValue,       updateDecayFiltersBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Spin",          "%" },     0.2f,     RowStore::normalised,      updateModulationBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Wander",        "%" },     0.2f,     RowStore::wanderWithFloor, updateModulationBit },
-    { { taperLogarithmic, 0.25f,   4.0f,     0, "Low",           "x" },     0.5f,     RowStore::normalised,      updateDecayFiltersBit },
-    { { taperLogarithmic, 30.0f,   960.0f,   0, "Low Freq",      "Hz" },    200.0f,   RowStore::userValue,       updateDecayFiltersBit },
-    { { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",     "Hz" },    5000.0f,  RowStore::userValue,       updateDecayFiltersBit },
-    { { taperLogarithmic, 20.0f,   1000.0f,  0, "Low Cut",       "Hz" },    20.0f,    RowStore::userValue,       updateLowCutBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,     RowStore::own,             0 },
-    { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,     RowStore::own,             0 },
-    { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,     RowStore::own,             0 },
-    { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,     RowStore::own,             0 },
-};
+constexpr std::array<AlgorithmRow, HallReverb::numParameterRows> HallReverb::rows = rowsByIndex<HallReverb::Parameter> ({
+    { timeParameter,          { { taperLogarithmic, 0.6f,    20.0f,    0, "Time",          "Sec" },   1.0f,     RowStore::normalised,      updateDecayBit } },
+    { sizeParameter,          { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.5f,     RowStore::own,             0 } },
+    { diffusionParameter,     { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.7f,     RowStore::normalised,      updateDiffusionBit } },
+    { shapeParameter,         { { taperLinear,      0.0f,    100.0f,   0, "Shape",         "%" },     0.5f,     RowStore::normalised,      updateLengthsBit } },
+    { highParameter,          { { taperLogarithmic, 0.25f,   4.0f,     0, "High",          "x" },     0.5f,     RowStore::normalised,      updateDecayFiltersBit } },
+    { wetParameter,           { { taperLinear,      0.0f,    100.0f,   0, "Wet",           "%" },     1.0f,     RowStore::own,             0 } },
+    { spreadParameter,        { { taperLinear,      0.0f,    100.0f,   0, "Spread",        "%" },     0.5f,     RowStore::normalised,      updateLengthsBit } },
+    { predelayParameter,      { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "S" },     0.002f,   RowStore::own,             0 } },
+    { feedbackLeftParameter,  { { taperLinear,      0.0f,    100.0f,   0, "FB Left",       "%" },     0.0f,     RowStore::normalised,      updateFeedbackBit } },
+    { feedbackRightParameter, { { taperLinear,      0.0f,    100.0f,   0, "FB Right",      "%" },     0.0f,     RowStore::normalised,      updateFeedbackBit } },
+    { dampingParameter,       { { taperLogarithmic, 800.0f,  18000.0f, 0, "Damping",       "Hz" },    18000.0f, RowStore::userValue,       updateDecayFiltersBit } },
+    { spinParameter,          { { taperLinear,      0.0f,    100.0f,   0, "Spin",          "%" },     0.2f,     RowStore::normalised,      updateModulationBit } },
+    { wanderParameter,        { { taperLinear,      0.0f,    100.0f,   0, "Wander",        "%" },     0.2f,     RowStore::wanderWithFloor, updateModulationBit } },
+    { lowParameter,           { { taperLogarithmic, 0.25f,   4.0f,     0, "Low",           "x" },     0.5f,     RowStore::normalised,      updateDecayFiltersBit } },
+    { lowFreqParameter,       { { taperLogarithmic, 30.0f,   960.0f,   0, "Low Freq",      "Hz" },    200.0f,   RowStore::userValue,       updateDecayFiltersBit } },
+    { highFreqParameter,      { { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",     "Hz" },    5000.0f,  RowStore::userValue,       updateDecayFiltersBit } },
+    { lowCutParameter,        { { taperLogarithmic, 20.0f,   1000.0f,  0, "Low Cut",       "Hz" },    20.0f,    RowStore::userValue,       updateLowCutBit } },
+    { dryParameter,           { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,     RowStore::own,             0 } },
+    { predelaySyncParameter,  { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,     RowStore::own,             0 } },
+    { predelayBpmParameter,   { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,     RowStore::own,             0 } },
+    { mixOffsetParameter,     { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,     RowStore::own,             0 } },
+});
 
 constexpr std::array<ParameterDescriptor, HallReverb::numParameterRows> HallReverb::parameterTable = descriptorsOf (rows);
 

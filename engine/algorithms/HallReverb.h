@@ -26,10 +26,6 @@
 class HallReverb : public ReverbAlgorithm<HallReverb>
 {
 public:
-    static constexpr int32_t numParameterRows = 21;
-    static constexpr int32_t numReportedRows = numParameterRows;
-    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
-
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t
     {
@@ -37,11 +33,15 @@ public:
         wetParameter, spreadParameter, predelayParameter, feedbackLeftParameter,
         feedbackRightParameter, dampingParameter, spinParameter, wanderParameter, lowParameter,
         lowFreqParameter, highFreqParameter, lowCutParameter, dryParameter,
-        predelaySyncParameter, predelayBpmParameter, mixOffsetParameter
+        predelaySyncParameter, predelayBpmParameter, mixOffsetParameter,
+        numParameterRows        // the number of rows, not a row
     };
 
+    static constexpr int32_t numReportedRows = numParameterRows;
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
     /** Every row's whole description; parameterTable reports their descriptors. */
-    static const AlgorithmRow rows[numParameterRows];
+    static const std::array<AlgorithmRow, numParameterRows> rows;
 
     static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
     static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };

@@ -7,21 +7,20 @@
 // Initial values as the fields keep them (real, normalised or mapped): Wander
 // already mapped, Predelay in seconds, Predelay BPM 1 beat. Time (the resize
 // row), the mix and the predelay rows are taken by their own code.
-constexpr AlgorithmRow InverseReverb::rows[numParameterRows] =
-{
-    { { taperLogarithmic, 0.1f,   1.5f,     0, "Time",          "Sec" },   0.5f,    RowStore::own,             0 },
-    { { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },     0.7f,    RowStore::normalised,      updateDiffusionBit },
-    { { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },    8000.0f, RowStore::userValue,       updateFiltersBit },
-    { { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },     1.0f,    RowStore::own,             0 },
-    { { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },   0.05f,   RowStore::own,             0 },
-    { { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },    50.0f,   RowStore::userValue,       updateFiltersBit },
-    { { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },     0.2f,    RowStore::normalised,      updateModulationBit },
-    { { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },     0.2f,    RowStore::wanderWithFloor, updateModulationBit },
-    { { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },     1.0f,    RowStore::own,             0 },
-    { { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr }, 0.0f,    RowStore::own,             0 },
-    { { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,    RowStore::own,             0 },
-    { { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr }, 0.0f,    RowStore::own,             0 },
-};
+constexpr std::array<AlgorithmRow, InverseReverb::numParameterRows> InverseReverb::rows = rowsByIndex<InverseReverb::Parameter> ({
+    { timeParameter,         { { taperLogarithmic, 0.1f,   1.5f,     0, "Time",          "Sec" },   0.5f,    RowStore::own,             0 } },
+    { diffusionParameter,    { { taperLinear,      0.0f,   100.0f,   0, "Diffusion",     "%" },     0.7f,    RowStore::normalised,      updateDiffusionBit } },
+    { highParameter,         { { taperLogarithmic, 720.0f, 18000.0f, 0, "High",          "Hz" },    8000.0f, RowStore::userValue,       updateFiltersBit } },
+    { wetParameter,          { { taperLinear,      0.0f,   100.0f,   0, "Wet",           "%" },     1.0f,    RowStore::own,             0 } },
+    { predelayParameter,     { { taperLinear,      0.0f,   0.5f,     0, "Predelay",      "Sec" },   0.05f,   RowStore::own,             0 } },
+    { lowParameter,          { { taperLogarithmic, 30.0f,  720.0f,   0, "Low",           "Hz" },    50.0f,   RowStore::userValue,       updateFiltersBit } },
+    { spinParameter,         { { taperLinear,      0.0f,   100.0f,   0, "Spin",          "%" },     0.2f,    RowStore::normalised,      updateModulationBit } },
+    { wanderParameter,       { { taperLinear,      0.0f,   100.0f,   0, "Wander",        "%" },     0.2f,    RowStore::wanderWithFloor, updateModulationBit } },
+    { dryParameter,          { { taperLinear,      0.0f,   100.0f,   0, "Dry",           "%" },     1.0f,    RowStore::own,             0 } },
+    { predelaySyncParameter, { { taperInteger,     0.0f,   1.0f,     0, "Predelay Sync", nullptr }, 0.0f,    RowStore::own,             0 } },
+    { predelayBpmParameter,  { { taperInteger,     0.0f,   8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,    RowStore::own,             0 } },
+    { mixOffsetParameter,    { { taperLinear,      -1.0f,  1.0f,     0, "Mix Offset",    nullptr }, 0.0f,    RowStore::own,             0 } },
+});
 
 constexpr std::array<ParameterDescriptor, InverseReverb::numParameterRows> InverseReverb::parameterTable = descriptorsOf (rows);
 

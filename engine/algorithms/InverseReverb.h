@@ -40,15 +40,15 @@ public:
         dryParameter,
         predelaySyncParameter,
         predelayBpmParameter,
-        mixOffsetParameter
+        mixOffsetParameter,
+        numParameterRows        // the number of rows, not a row
     };
 
-    static constexpr int32_t numParameterRows = 12;
     static constexpr int32_t numReportedRows = numParameterRows;
     static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
 
     /** Every row's whole description; parameterTable reports their descriptors. */
-    static const AlgorithmRow rows[numParameterRows];
+    static const std::array<AlgorithmRow, numParameterRows> rows;
     static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
     static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };
     static constexpr int32_t resizeParameter = timeParameter;

@@ -8,26 +8,25 @@
 // Initial values as the fields keep them (real, normalised or the size factor):
 // Time in seconds, Size as the factor, RtHC bypassed, Predelay BPM 1 beat. Size,
 // Shape, the mix and the predelay rows are taken by their own code.
-constexpr AlgorithmRow PlateReverb::rows[numParameterRows] =
-{
-    { { taperLogarithmic, 0.5f,    20.0f,    0, "Time",          "Sec" },   1.5f,     RowStore::userValue,  updateDecayBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.8f,     RowStore::own,        0 },
-    { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.5f,     RowStore::normalised, updateDiffusionBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Shape",         "%" },     0.5f,     RowStore::own,        0 },
-    { { taperLogarithmic, 0.25f,   4.0f,     0, "High",          "x" },     0.4f,     RowStore::userValue,  updateDecayBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Wet",           nullptr }, 1.0f,     RowStore::own,        0 },
-    { { taperLogarithmic, 0.25f,   4.0f,     0, "Low",           "x" },     0.9f,     RowStore::userValue,  updateDecayBit },
-    { { taperLogarithmic, 30.0f,   960.0f,   0, "Low Freq",      "Hz" },    200.0f,   RowStore::userValue,  updateDecayBit },
-    { { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",     "Hz" },    5000.0f,  RowStore::userValue,  updateDecayBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Motion",        "%" },     0.5f,     RowStore::normalised, updateModulationBit },
-    { { taperLogarithmic, 3000.0f, 18000.0f, 0, "RtHC",          "Hz" },    18000.0f, RowStore::userValue,  updateDecayBit },
-    { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,     RowStore::own,        0 },
-    { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "S" },     0.0f,     RowStore::own,        0 },
-    { { taperLinear,      0.0f,    100.0f,   0, "Regen",         "%" },     0.0f,     RowStore::normalised, updateRegenBit },
-    { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,     RowStore::own,        0 },
-    { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,     RowStore::own,        0 },
-    { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,     RowStore::own,        0 },
-};
+constexpr std::array<AlgorithmRow, PlateReverb::numParameterRows> PlateReverb::rows = rowsByIndex<PlateReverb::Parameter> ({
+    { timeParameter,         { { taperLogarithmic, 0.5f,    20.0f,    0, "Time",          "Sec" },   1.5f,     RowStore::userValue,  updateDecayBit } },
+    { sizeParameter,         { { taperLinear,      0.0f,    100.0f,   0, "Size",          "%" },     0.8f,     RowStore::own,        0 } },
+    { diffusionParameter,    { { taperLinear,      0.0f,    100.0f,   0, "Diffusion",     "%" },     0.5f,     RowStore::normalised, updateDiffusionBit } },
+    { shapeParameter,        { { taperLinear,      0.0f,    100.0f,   0, "Shape",         "%" },     0.5f,     RowStore::own,        0 } },
+    { highParameter,         { { taperLogarithmic, 0.25f,   4.0f,     0, "High",          "x" },     0.4f,     RowStore::userValue,  updateDecayBit } },
+    { wetParameter,          { { taperLinear,      0.0f,    100.0f,   0, "Wet",           nullptr }, 1.0f,     RowStore::own,        0 } },
+    { lowParameter,          { { taperLogarithmic, 0.25f,   4.0f,     0, "Low",           "x" },     0.9f,     RowStore::userValue,  updateDecayBit } },
+    { lowFreqParameter,      { { taperLogarithmic, 30.0f,   960.0f,   0, "Low Freq",      "Hz" },    200.0f,   RowStore::userValue,  updateDecayBit } },
+    { highFreqParameter,     { { taperLogarithmic, 1100.0f, 18000.0f, 0, "High Freq",     "Hz" },    5000.0f,  RowStore::userValue,  updateDecayBit } },
+    { motionParameter,       { { taperLinear,      0.0f,    100.0f,   0, "Motion",        "%" },     0.5f,     RowStore::normalised, updateModulationBit } },
+    { rtHcParameter,         { { taperLogarithmic, 3000.0f, 18000.0f, 0, "RtHC",          "Hz" },    18000.0f, RowStore::userValue,  updateDecayBit } },
+    { dryParameter,          { { taperLinear,      0.0f,    100.0f,   0, "Dry",           "%" },     1.0f,     RowStore::own,        0 } },
+    { predelayParameter,     { { taperLinear,      0.0f,    0.5f,     0, "Predelay",      "S" },     0.0f,     RowStore::own,        0 } },
+    { regenParameter,        { { taperLinear,      0.0f,    100.0f,   0, "Regen",         "%" },     0.0f,     RowStore::normalised, updateRegenBit } },
+    { predelaySyncParameter, { { taperInteger,     0.0f,    1.0f,     0, "Predelay Sync", nullptr }, 0.0f,     RowStore::own,        0 } },
+    { predelayBpmParameter,  { { taperInteger,     0.0f,    8.0f,     0, "Predelay BPM",  nullptr }, 6.0f,     RowStore::own,        0 } },
+    { mixOffsetParameter,    { { taperLinear,      -1.0f,   1.0f,     0, "Mix Offset",    nullptr }, 0.0f,     RowStore::own,        0 } },
+});
 
 constexpr std::array<ParameterDescriptor, PlateReverb::numParameterRows> PlateReverb::parameterTable = descriptorsOf (rows);
 

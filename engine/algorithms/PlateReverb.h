@@ -27,21 +27,21 @@
 class PlateReverb : public ReverbAlgorithm<PlateReverb>
 {
 public:
-    static constexpr int32_t numParameterRows = 17;
-    static constexpr int32_t numReportedRows = numParameterRows;
-    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
-
-    /** Every row's whole description; parameterTable reports their descriptors. */
-    static const AlgorithmRow rows[numParameterRows];
-
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t
     {
         timeParameter = 0, sizeParameter, diffusionParameter, shapeParameter, highParameter,
         wetParameter, lowParameter, lowFreqParameter, highFreqParameter, motionParameter,
         rtHcParameter, dryParameter, predelayParameter, regenParameter,
-        predelaySyncParameter, predelayBpmParameter, mixOffsetParameter
+        predelaySyncParameter, predelayBpmParameter, mixOffsetParameter,
+        numParameterRows        // the number of rows, not a row
     };
+
+    static constexpr int32_t numReportedRows = numParameterRows;
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
+    /** Every row's whole description; parameterTable reports their descriptors. */
+    static const std::array<AlgorithmRow, numParameterRows> rows;
 
     static constexpr PredelayRows predelayRows { predelayParameter, predelaySyncParameter, predelayBpmParameter };
     static constexpr MixRows mixRows { wetParameter, dryParameter, mixOffsetParameter };

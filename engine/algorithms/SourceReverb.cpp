@@ -12,34 +12,33 @@
 // "Hi Soften" its corner in Hz. The levels are glides (their initial in dB) and
 // "Dry Level" is accepted and changes nothing; they and the predelay rows are
 // taken by their own code.
-constexpr AlgorithmRow SourceReverb::rows[numParameterRows] =
-{
-    { { taperInteger,         0.0f,    9.0f,     0, "Space",           nullptr }, 0.0f,     RowStore::truncatedUserValue, updateSpaceBit },
-    { { taperLogarithmic,     0.1f,    20.0f,    0, "Time",            "Sec" },   1.0f,     RowStore::userValue,          updateDecayBit },
-    { { taperLinear,          0.0f,    0.3f,     0, "Predelay",        "Sec" },   0.0f,     RowStore::own,                0 },
-    { { taperDecibelsWithOff, -48.0f,  12.0f,    0, "Dry Level",       "dB" },    0.0f,     RowStore::own,                0 },
-    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Early Level",     "dB" },    0.0f,     RowStore::own,                0 },
-    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Reverb Level",    "dB" },    0.0f,     RowStore::own,                0 },
-    { { taperInteger,         0.0f,    6.0f,     0, "Source L Dist",   nullptr }, 3.0f,     RowStore::truncatedUserValue, updateTapsBit },
-    { { taperLinear,          -100.0f, 100.0f,   0, "Source L Radial", nullptr }, 0.0f,     RowStore::userValue,          updateTapsBit },
-    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source L Level",  "dB" },    0.0f,     RowStore::own,                0 },
-    { { taperInteger,         0.0f,    6.0f,     0, "Source R Dist",   nullptr }, 3.0f,     RowStore::truncatedUserValue, updateTapsBit },
-    { { taperLinear,          -100.0f, 100.0f,   0, "Source R Radial", nullptr }, 0.0f,     RowStore::userValue,          updateTapsBit },
-    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source R Level",  "dB" },    0.0f,     RowStore::own,                0 },
-    { { taperLinear,          -50.0f,  50.0f,    0, "Early Lo Color",  nullptr }, 0.0f,     RowStore::userValue,          updateColourBit },
-    { { taperLinear,          -50.0f,  50.0f,    0, "Early Hi Color",  nullptr }, 0.0f,     RowStore::userValue,          updateColourBit },
-    { { taperLinear,          0.0f,    100.0f,   0, "Early Start",     nullptr }, 0.0f,     RowStore::normalised,         updateTapsBit },
-    { { taperLinear,          0.0f,    100.0f,   0, "Early Stop",      nullptr }, 1.0f,     RowStore::normalised,         updateTapsBit },
-    { { taperLinear,          0.0f,    100.0f,   0, "Early Decrease",  nullptr }, 0.3f,     RowStore::normalised,         updateTapsBit },
-    { { taperLinear,          0.0f,    100.0f,   0, "Rev Size",        "" },      0.5f,     RowStore::normalised,         0 },
-    { { taperLinear,          -50.0f,  50.0f,    0, "Rev Diffuse",     nullptr }, 0.5f,     RowStore::normalised,         updateDiffusionBit },
-    { { taperLogarithmic,     20.0f,   200.0f,   0, "Lo Cut",          "Hz" },    40.0f,    RowStore::userValue,          updateInputBit },
-    { { taperLinear,          -18.0f,  0.0f,     0, "Lo Dump",         "dB" },    0.0f,     RowStore::userValue,          updateInputBit },
-    { { taperLogarithmic,     200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },    10000.0f, RowStore::userValue,          updateInputBit },
-    { { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr }, 10000.0f, RowStore::hiSoftenCorner,     updateDecayBit },
-    { { taperInteger,         0.0f,    1.0f,     0, "Predelay Sync",   nullptr }, 0.0f,     RowStore::own,                0 },
-    { { taperInteger,         0.0f,    8.0f,     0, "Predelay BPM",    nullptr }, 6.0f,     RowStore::own,                0 },
-};
+constexpr std::array<AlgorithmRow, SourceReverb::numParameterRows> SourceReverb::rows = rowsByIndex<SourceReverb::Parameter> ({
+    { space,               { { taperInteger,         0.0f,    9.0f,     0, "Space",           nullptr }, 0.0f,     RowStore::truncatedUserValue, updateSpaceBit } },
+    { decayTime,           { { taperLogarithmic,     0.1f,    20.0f,    0, "Time",            "Sec" },   1.0f,     RowStore::userValue,          updateDecayBit } },
+    { predelay,            { { taperLinear,          0.0f,    0.3f,     0, "Predelay",        "Sec" },   0.0f,     RowStore::own,                0 } },
+    { dryLevel,            { { taperDecibelsWithOff, -48.0f,  12.0f,    0, "Dry Level",       "dB" },    0.0f,     RowStore::own,                0 } },
+    { earlyLevel,          { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Early Level",     "dB" },    0.0f,     RowStore::own,                0 } },
+    { reverbLevel,         { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Reverb Level",    "dB" },    0.0f,     RowStore::own,                0 } },
+    { sourceLeftDistance,  { { taperInteger,         0.0f,    6.0f,     0, "Source L Dist",   nullptr }, 3.0f,     RowStore::truncatedUserValue, updateTapsBit } },
+    { sourceLeftRadial,    { { taperLinear,          -100.0f, 100.0f,   0, "Source L Radial", nullptr }, 0.0f,     RowStore::userValue,          updateTapsBit } },
+    { sourceLeftLevel,     { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source L Level",  "dB" },    0.0f,     RowStore::own,                0 } },
+    { sourceRightDistance, { { taperInteger,         0.0f,    6.0f,     0, "Source R Dist",   nullptr }, 3.0f,     RowStore::truncatedUserValue, updateTapsBit } },
+    { sourceRightRadial,   { { taperLinear,          -100.0f, 100.0f,   0, "Source R Radial", nullptr }, 0.0f,     RowStore::userValue,          updateTapsBit } },
+    { sourceRightLevel,    { { taperDecibelsWithOff, -48.0f,  0.0f,     0, "Source R Level",  "dB" },    0.0f,     RowStore::own,                0 } },
+    { earlyLowColour,      { { taperLinear,          -50.0f,  50.0f,    0, "Early Lo Color",  nullptr }, 0.0f,     RowStore::userValue,          updateColourBit } },
+    { earlyHighColour,     { { taperLinear,          -50.0f,  50.0f,    0, "Early Hi Color",  nullptr }, 0.0f,     RowStore::userValue,          updateColourBit } },
+    { earlyStart,          { { taperLinear,          0.0f,    100.0f,   0, "Early Start",     nullptr }, 0.0f,     RowStore::normalised,         updateTapsBit } },
+    { earlyStop,           { { taperLinear,          0.0f,    100.0f,   0, "Early Stop",      nullptr }, 1.0f,     RowStore::normalised,         updateTapsBit } },
+    { earlyDecrease,       { { taperLinear,          0.0f,    100.0f,   0, "Early Decrease",  nullptr }, 0.3f,     RowStore::normalised,         updateTapsBit } },
+    { revSize,             { { taperLinear,          0.0f,    100.0f,   0, "Rev Size",        "" },      0.5f,     RowStore::normalised,         0 } },
+    { revDiffuse,          { { taperLinear,          -50.0f,  50.0f,    0, "Rev Diffuse",     nullptr }, 0.5f,     RowStore::normalised,         updateDiffusionBit } },
+    { lowCut,              { { taperLogarithmic,     20.0f,   200.0f,   0, "Lo Cut",          "Hz" },    40.0f,    RowStore::userValue,          updateInputBit } },
+    { lowDump,             { { taperLinear,          -18.0f,  0.0f,     0, "Lo Dump",         "dB" },    0.0f,     RowStore::userValue,          updateInputBit } },
+    { highCut,             { { taperLogarithmic,     200.0f,  20000.0f, 0, "Hi Cut",          "Hz" },    10000.0f, RowStore::userValue,          updateInputBit } },
+    { highSoften,          { { taperLinear,          -50.0f,  50.0f,    0, "Hi Soften",       nullptr }, 10000.0f, RowStore::hiSoftenCorner,     updateDecayBit } },
+    { predelaySync,        { { taperInteger,         0.0f,    1.0f,     0, "Predelay Sync",   nullptr }, 0.0f,     RowStore::own,                0 } },
+    { predelayBpm,         { { taperInteger,         0.0f,    8.0f,     0, "Predelay BPM",    nullptr }, 6.0f,     RowStore::own,                0 } },
+});
 
 constexpr std::array<ParameterDescriptor, SourceReverb::numParameterRows> SourceReverb::parameterTable = descriptorsOf (rows);
 

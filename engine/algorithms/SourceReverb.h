@@ -39,10 +39,6 @@ public:
     SourceReverb() noexcept;
     ~SourceReverb() override = default;
 
-    static constexpr int32_t numParameterRows = 25;
-    static constexpr int32_t numReportedRows = 17;
-    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
-
     /** Engine indices of the parameter rows. */
     enum Parameter : int32_t
     {
@@ -51,11 +47,15 @@ public:
         sourceRightDistance, sourceRightRadial, sourceRightLevel,
         earlyLowColour, earlyHighColour, earlyStart, earlyStop, earlyDecrease,
         revSize, revDiffuse, lowCut, lowDump, highCut, highSoften,
-        predelaySync, predelayBpm
+        predelaySync, predelayBpm,
+        numParameterRows        // the number of rows, not a row
     };
 
+    static constexpr int32_t numReportedRows = 17;
+    static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
+
     /** Every row's whole description; parameterTable reports their descriptors. */
-    static const AlgorithmRow rows[numParameterRows];
+    static const std::array<AlgorithmRow, numParameterRows> rows;
     static constexpr PredelayRows predelayRows { predelay, predelaySync, predelayBpm };
 
     /** Dry-path gains the engine applies in place of its own dry pans. Any thread. */

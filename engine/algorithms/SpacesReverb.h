@@ -66,16 +66,16 @@ public:
         spcModWidthIndex,
         predelaySyncIndex,
         predelayBpmIndex,
-        reverbAlgorithmIndex
+        reverbAlgorithmIndex,
+        numParameterRows        // the number of rows, not a row
     };
 
-    static constexpr int32_t numParameterRows = 31;
     /** Rows that getParameterTable reports; the rest are accepted all the same. */
     static constexpr int32_t numReportedRows = 17;
     static const std::array<ParameterDescriptor, numParameterRows> parameterTable;
 
     /** Every row's whole description; parameterTable reports their descriptors. */
-    static const AlgorithmRow rows[numParameterRows];
+    static const std::array<AlgorithmRow, numParameterRows> rows;
     static constexpr PredelayRows predelayRows { predelayIndex, predelaySyncIndex, predelayBpmIndex };
 
     static constexpr int32_t loopsPerSide = LoopNetwork::loopsPerSide;

@@ -66,7 +66,8 @@ namespace
         return std::vector<float> ((size_t) (seconds * (double) rate) / 512 * 512, 0.0f);
     }
 
-    int32_t timeRow (int32_t type)      { return type == 6 ? 1 : 0; }
+    /** The decay-time row of an algorithm: Source's follows its space row, the others' come first. */
+    int32_t timeRow (int32_t type)      { return type == algorithmTypeOf (moduleIdSourceReverb) ? (int32_t) SourceReverb::decayTime : 0; }
 }
 
 //==============================================================================
@@ -310,7 +311,7 @@ TEST (ReverbEngineSourceMix, SourcePlacesTheDryItselfAndIsNeverGated)
 
     auto plain = makeEngine (false);
     auto extreme = makeEngine (true);
-    const auto* source = dynamic_cast<const SourceReverb*> (extreme->getAlgorithm (6));
+    const auto* source = dynamic_cast<const SourceReverb*> (extreme->getAlgorithm (algorithmTypeOf (moduleIdSourceReverb)));
     ASSERT_NE (source, nullptr);
     const float gains[2][2] = { { source->getDryGainLeftToLeft(), source->getDryGainLeftToRight() },
                                 { source->getDryGainRightToLeft(), source->getDryGainRightToRight() } };
@@ -605,7 +606,7 @@ TEST (ReverbEngineSourceMix, AMovedSourceGlidesToItsNewDryGains)
         if (change == 0)
         {
             engine.setParameterNormalised (moduleIdMaster, ReverbEngine::masterWetLevel, 0.0f, 0);
-            engine.selectAlgorithm (6);
+            engine.selectAlgorithm (algorithmTypeOf (moduleIdSourceReverb));
             return;
         }
 

@@ -70,9 +70,9 @@ struct AlgorithmRows
 };
 
 template <size_t numRows>
-AlgorithmRows rowsOf (const AlgorithmRow (&rows)[numRows])
+AlgorithmRows rowsOf (const std::array<AlgorithmRow, numRows>& rows)
 {
-    return { rows, (int32_t) numRows };
+    return { rows.data(), (int32_t) numRows };
 }
 
 const std::map<ModuleId, AlgorithmRows> algorithmRows = {

@@ -5,6 +5,7 @@
 #include "kelvjuce/gui/ProSlider.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <typeinfo>
 
@@ -100,11 +101,15 @@ TEST_F (CoreEditorTest, WidgetsSitWherePeopleExpectThem)
     }
 
     auto& algo = widget<juce::ComboBox> ("algoCombo");
-    ASSERT_EQ (algo.getNumItems(), 7);
-    EXPECT_EQ (algo.getItemText (0), "HALL");
-    EXPECT_EQ (algo.getItemId (0), 4);
-    EXPECT_EQ (algo.getItemText (6), "SOURCE");
-    EXPECT_EQ (algo.getItemId (6), 10);
+    const char* const algorithmTexts[] = { "HALL", "PLATE", "ROOM", "INVERSE", "SPACES SMALL", "SPACES LARGE", "SOURCE" };
+    ASSERT_EQ (algo.getNumItems(), (int) std::size (algorithmTexts));
+
+    for (int item = 0; item < algo.getNumItems(); ++item)
+    {
+        EXPECT_EQ (algo.getItemText (item), juce::String (algorithmTexts[item]));
+        EXPECT_EQ (algo.getItemId (item), firstReverbSlot + item + 1);
+    }
+
     EXPECT_EQ (algo.getSelectedId(), 4);
 
     // The level sliders move in 520 steps and reset to the default with ctrl.
