@@ -1,3 +1,4 @@
+#include "kelvjuce/gui/WindowEventDrain.h"
 #include "tests/ui/PresetPanelFixture.h"
 
 #include <cstdlib>
@@ -34,8 +35,12 @@ protected:
         e.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
         e.setVisible (true);
         e.toFront (true);
+        // the program's main window drains the window-system events Xlib holds; so does this one
+        eventDrain = std::make_unique<kelvjuce::WindowEventDrain> (e);
         deliverMessages (300);
     }
+
+    std::unique_ptr<kelvjuce::WindowEventDrain> eventDrain;
 
     static void xdotool (const juce::String& arguments)
     {
@@ -53,9 +58,9 @@ protected:
 
     /** Runs the message loop until the condition holds (true) or a few seconds have passed:
         X input reaches the program at the pace of a loaded machine. */
-    static bool waitFor (const std::function<bool()>& condition)
+    static bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        for (int waited = 0; waited < 5000; waited += 20)
+        for (int waited = 0; waited < timeoutMs; waited += 20)
         {
             if (condition())
                 return true;
@@ -108,9 +113,14 @@ protected:
         ASSERT_LT (childIndex, menu->getNumChildComponents());
         auto* item = menu->getChildComponent (childIndex);
         moveTo (*item, item->getLocalBounds().getCentre());
-        deliverMessages (200);
-        xdotool ("click 1");
-        waitFor ([] { return findOpenMenu() == nullptr; });
+
+        // A menu takes no click in its first quarter second: a person's click comes later,
+        // a fast run's may not, so the click is made again while the menu stays open.
+        for (int attempt = 0; attempt < 20 && findOpenMenu() != nullptr; ++attempt)
+        {
+            xdotool ("click 1");
+            waitFor ([] { return findOpenMenu() == nullptr; }, 300);
+        }
     }
 };
 
