@@ -26,28 +26,10 @@
 class PresetManagerComponent : public kelvjuce::ComponentContainer,
                                public juce::Button::Listener,
                                public juce::ActionListener,
-                               public ListBoxModelImplementation
+                               public ListBoxModelImplementation,
+                               private PresetMenus::Actions
 {
 public:
-    /** Menu item results, performed by PresetMenus. */
-    enum PresetMenuItem
-    {
-        presetRename = 1, presetCopy = 2, presetCut = 3, presetPaste = 4, presetLoad = 5,
-        presetSave = 6, presetClear = 7, presetImport = 8, presetExport = 9
-    };
-
-    enum BankMenuItem
-    {
-        bankRename = 1, bankCopy = 2, bankCut = 3, bankPasteBefore = 4, bankPasteAfter = 5,
-        bankCreateBefore = 6, bankCreateAfter = 7, bankDelete = 8, bankImportBefore = 9,
-        bankImportAfter = 10, bankExport = 11
-    };
-
-    enum BackgroundMenuItem
-    {
-        backgroundPaste = 1, backgroundCreate = 2, backgroundImport = 3
-    };
-
     /** Files and clipboard texts larger than this are refused before they are parsed. */
     static constexpr juce::int64 maxRecordTextBytes = PresetFileCommands::maxRecordTextBytes;
 
@@ -91,25 +73,25 @@ public:
     /** Loads a filled slot into the processor, asking first when unsaved changes would be
         lost and confirmLosingChanges is on. A content the processor refuses is reported and
         leaves the sound, its name and its modified mark as they were. */
-    void loadPreset (int bank, int slot);
+    void loadPreset (int bank, int slot) override;
 
     /** Stores the processor's sound in the slot: an empty slot asks for a name first, a
         filled one is overwritten under its name. The modified mark is cleared and the name
         taken only when the sound was stored; a failure is reported. */
-    void savePreset (int bank, int slot);
+    void savePreset (int bank, int slot) override;
 
     /** Empties a filled slot after asking. */
-    void clearPreset (int bank, int slot);
+    void clearPreset (int bank, int slot) override;
 
-    void renamePreset (int bank, int slot);
+    void renamePreset (int bank, int slot) override;
 
     /** Asks a name and inserts an empty bank at the index (-1 appends). */
-    void createBank (int index);
+    void createBank (int index) override;
 
-    void renameBank (int bank);
+    void renameBank (int bank) override;
 
     /** Deletes a bank with its presets after asking. */
-    void deleteBank (int bank);
+    void deleteBank (int bank) override;
 
     /** Asks for a preset or bank name starting with `name`, in a field that takes no more
         characters than the store; on OK the entry, trimmed, replaces it and the result is true. */

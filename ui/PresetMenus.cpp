@@ -1,18 +1,17 @@
 #include "ui/PresetMenus.h"
 
 #include "ui/PresetFileCommands.h"
-#include "ui/PresetManagerComponent.h"
 
-PresetMenus::PresetMenus (PresetManagerComponent& panelToUse, const kelvjuce::PresetManager& storeToUse,
+PresetMenus::PresetMenus (Actions& actionsToUse, const kelvjuce::PresetManager& storeToUse,
                           PresetFileCommands& fileCommandsToUse) noexcept
-    : panel (panelToUse), store (storeToUse), fileCommands (fileCommandsToUse)
+    : actions (actionsToUse), store (storeToUse), fileCommands (fileCommandsToUse)
 {
 }
 
 //==============================================================================
 juce::PopupMenu PresetMenus::createPresetMenu (int bank, int slot) const
 {
-    using Item = PresetManagerComponent::PresetMenuItem;
+    using Item = PresetMenuItem;
 
     const bool filled = ! store.isPresetEmpty (bank, slot);
     const bool clipboard = PresetFileCommands::hasClipboardText();
@@ -35,7 +34,7 @@ juce::PopupMenu PresetMenus::createPresetMenu (int bank, int slot) const
 
 juce::PopupMenu PresetMenus::createBankMenu (int) const
 {
-    using Item = PresetManagerComponent::BankMenuItem;
+    using Item = BankMenuItem;
 
     const bool clipboard = PresetFileCommands::hasClipboardText();
 
@@ -64,7 +63,7 @@ juce::PopupMenu PresetMenus::createBankMenu (int) const
 
 juce::PopupMenu PresetMenus::createBackgroundMenu() const
 {
-    using Item = PresetManagerComponent::BackgroundMenuItem;
+    using Item = BackgroundMenuItem;
 
     juce::PopupMenu menu;
     menu.addItem (Item::backgroundPaste, "Paste", PresetFileCommands::hasClipboardText());
@@ -76,14 +75,14 @@ juce::PopupMenu PresetMenus::createBackgroundMenu() const
 //==============================================================================
 void PresetMenus::performPresetMenuItem (int item, int bank, int slot)
 {
-    using Item = PresetManagerComponent::PresetMenuItem;
+    using Item = PresetMenuItem;
 
     switch (item)
     {
-        case Item::presetRename:  panel.renamePreset (bank, slot); break;
-        case Item::presetLoad:    panel.loadPreset (bank, slot); break;
-        case Item::presetSave:    panel.savePreset (bank, slot); break;
-        case Item::presetClear:   panel.clearPreset (bank, slot); break;
+        case Item::presetRename:  actions.renamePreset (bank, slot); break;
+        case Item::presetLoad:    actions.loadPreset (bank, slot); break;
+        case Item::presetSave:    actions.savePreset (bank, slot); break;
+        case Item::presetClear:   actions.clearPreset (bank, slot); break;
         case Item::presetCopy:    fileCommands.copyPreset (false, bank, slot); break;
         case Item::presetCut:     fileCommands.copyPreset (true, bank, slot); break;
         case Item::presetPaste:   fileCommands.pastePreset (bank, slot); break;
@@ -95,14 +94,14 @@ void PresetMenus::performPresetMenuItem (int item, int bank, int slot)
 
 void PresetMenus::performBankMenuItem (int item, int bank)
 {
-    using Item = PresetManagerComponent::BankMenuItem;
+    using Item = BankMenuItem;
 
     switch (item)
     {
-        case Item::bankRename:        panel.renameBank (bank); break;
-        case Item::bankCreateBefore:  panel.createBank (bank); break;
-        case Item::bankCreateAfter:   panel.createBank (bank + 1); break;
-        case Item::bankDelete:        panel.deleteBank (bank); break;
+        case Item::bankRename:        actions.renameBank (bank); break;
+        case Item::bankCreateBefore:  actions.createBank (bank); break;
+        case Item::bankCreateAfter:   actions.createBank (bank + 1); break;
+        case Item::bankDelete:        actions.deleteBank (bank); break;
         case Item::bankCopy:          fileCommands.copyBank (false, bank); break;
         case Item::bankCut:           fileCommands.copyBank (true, bank); break;
         case Item::bankPasteBefore:   fileCommands.pasteBank (bank); break;
@@ -116,12 +115,12 @@ void PresetMenus::performBankMenuItem (int item, int bank)
 
 void PresetMenus::performBackgroundMenuItem (int item)
 {
-    using Item = PresetManagerComponent::BackgroundMenuItem;
+    using Item = BackgroundMenuItem;
 
     switch (item)
     {
         case Item::backgroundPaste:   fileCommands.pasteBank (-1); break;
-        case Item::backgroundCreate:  panel.createBank (-1); break;
+        case Item::backgroundCreate:  actions.createBank (-1); break;
         case Item::backgroundImport:  fileCommands.importBank (-1); break;
         default:                      break;
     }
@@ -146,11 +145,11 @@ void PresetMenus::showBackgroundMenu()
 void PresetMenus::show (juce::PopupMenu menu, std::function<void (int)> perform)
 {
     // the menus live as long as the panel that owns them
-    juce::Component::SafePointer<juce::Component> safePanel (&panel);
+    juce::WeakReference<PresetMenus> self (this);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safePanel, perform = std::move (perform)] (int item)
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [self, perform = std::move (perform)] (int item)
     {
-        if (safePanel != nullptr)
+        if (self != nullptr)
             perform (item);
     });
 }

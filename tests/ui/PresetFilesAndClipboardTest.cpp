@@ -347,10 +347,10 @@ TEST_F (PresetFilesTest, BankFilesAppendOrInsertWhereTheMenuSays)
 
     prompts.clear();
     chosenFile = written;
-    p.performBackgroundMenuItem (PresetManagerComponent::backgroundImport);
+    p.performBackgroundMenuItem (PresetMenus::backgroundImport);
     EXPECT_EQ (promptsOf (Kind::openFile)[0].filters, "*.kvb");
-    p.performBankMenuItem (PresetManagerComponent::bankImportBefore, 0);
-    p.performBankMenuItem (PresetManagerComponent::bankImportAfter, 0);
+    p.performBankMenuItem (PresetMenus::bankImportBefore, 0);
+    p.performBankMenuItem (PresetMenus::bankImportAfter, 0);
     EXPECT_EQ (takeWarning(), "");
 
     ASSERT_EQ (store().getNumBanks(), 5);
@@ -469,12 +469,12 @@ TEST_F (PresetFilesTest, CopiedPresetPastesAsAnIdenticalRecord)
     makeBanks (2, { { 0, "Mine" } });
     auto& p = panel();
 
-    p.performPresetMenuItem (PresetManagerComponent::presetCopy, 0, 0);
+    p.performPresetMenuItem (PresetMenus::presetCopy, 0, 0);
     const auto clipboard = juce::SystemClipboard::getTextFromClipboard();
     EXPECT_TRUE (clipboard.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_FALSE (store().isPresetEmpty (0, 0));
 
-    p.performPresetMenuItem (PresetManagerComponent::presetPaste, 1, 9);
+    p.performPresetMenuItem (PresetMenus::presetPaste, 1, 9);
     EXPECT_EQ (takeWarning(), "");
     EXPECT_EQ (recordText (1, 9), recordText (0, 0));
 
@@ -489,21 +489,21 @@ TEST_F (PresetFilesTest, CutEmptiesTheSlotOrDeletesTheBankAtOnce)
     auto& p = panel();
     const auto record = recordText (0, 0);
 
-    p.performPresetMenuItem (PresetManagerComponent::presetCut, 0, 0);
+    p.performPresetMenuItem (PresetMenus::presetCut, 0, 0);
     EXPECT_TRUE (prompts.empty()) << "no question";
     EXPECT_TRUE (store().isPresetEmpty (0, 0));
     p.pastePreset (0, 3);
     EXPECT_EQ (recordText (0, 3), record);
 
     const auto bank = store().createBankXml (0)->toString();
-    p.performBankMenuItem (PresetManagerComponent::bankCut, 0);
+    p.performBankMenuItem (PresetMenus::bankCut, 0);
     EXPECT_TRUE (prompts.empty()) << "no \"Delete bank\" question";
     ASSERT_EQ (store().getNumBanks(), 1);
     EXPECT_EQ (store().getBankName (0), "Bank 2");
 
     // back after the last bank from the background menu, then first from row 0
-    p.performBackgroundMenuItem (PresetManagerComponent::backgroundPaste);
-    p.performBankMenuItem (PresetManagerComponent::bankPasteBefore, 0);
+    p.performBackgroundMenuItem (PresetMenus::backgroundPaste);
+    p.performBankMenuItem (PresetMenus::bankPasteBefore, 0);
     EXPECT_EQ (takeWarning(), "");
     ASSERT_EQ (store().getNumBanks(), 3);
     EXPECT_EQ (store().createBankXml (0)->toString(), bank);

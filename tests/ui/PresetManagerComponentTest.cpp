@@ -408,19 +408,19 @@ TEST_F (PresetPanelTest, MenuItemsReachTheirOperations)
     auto& p = panel();
 
     typedName = "New name";
-    p.performPresetMenuItem (PresetManagerComponent::presetRename, 0, 3);
+    p.performPresetMenuItem (PresetMenus::presetRename, 0, 3);
     EXPECT_EQ (store().getPresetName (0, 3), "New name");
 
     typedName = "Renamed bank";
-    p.performBankMenuItem (PresetManagerComponent::bankRename, 1);
+    p.performBankMenuItem (PresetMenus::bankRename, 1);
     EXPECT_EQ (store().getBankName (1), "Renamed bank");
 
     typedName = "After";
-    p.performBankMenuItem (PresetManagerComponent::bankCreateAfter, 0);
+    p.performBankMenuItem (PresetMenus::bankCreateAfter, 0);
     typedName = "First";
-    p.performBankMenuItem (PresetManagerComponent::bankCreateBefore, 0);
+    p.performBankMenuItem (PresetMenus::bankCreateBefore, 0);
     typedName = "Last";
-    p.performBackgroundMenuItem (PresetManagerComponent::backgroundCreate);
+    p.performBackgroundMenuItem (PresetMenus::backgroundCreate);
     deliverMessages();
 
     juce::StringArray names;
@@ -431,7 +431,7 @@ TEST_F (PresetPanelTest, MenuItemsReachTheirOperations)
     EXPECT_EQ (names, juce::StringArray ({ "First", "Bank 1", "After", "Renamed bank", "Last" }));
 
     prompts.clear();
-    p.performPresetMenuItem (PresetManagerComponent::presetClear, 1, 3);
+    p.performPresetMenuItem (PresetMenus::presetClear, 1, 3);
     EXPECT_EQ (takePromptTitles(), juce::StringArray ({ "Clear preset" }));
     EXPECT_TRUE (store().isPresetEmpty (1, 3));
 }

@@ -147,7 +147,7 @@ TEST_F (PresetPanelInputTest, RightClickOpensThePresetMenuOnRelease)
 
     typedName = "Typed";
     closeMenu();
-    panel().performPresetMenuItem (PresetManagerComponent::presetSave, 0, 3);
+    panel().performPresetMenuItem (PresetMenus::presetSave, 0, 3);
     waitFor ([this] { return ! prompts.empty(); });
     ASSERT_EQ (promptsOf (Kind::textEntry).size(), 1u);
     EXPECT_EQ (promptsOf (Kind::textEntry)[0].text, "New preset 4");
@@ -201,7 +201,7 @@ TEST_F (PresetPanelInputTest, BankListOffersItsMenusByMouse)
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (menu->getNumChildComponents(), 11);
     closeMenu();
-    panel().performBankMenuItem (PresetManagerComponent::bankRename, 0);
+    panel().performBankMenuItem (PresetMenus::bankRename, 0);
     waitFor ([this] { return ! prompts.empty(); });
     ASSERT_EQ (promptsOf (Kind::textEntry).size(), 1u);
     EXPECT_EQ (promptsOf (Kind::textEntry)[0].title, "Enter bank name");
@@ -218,7 +218,7 @@ TEST_F (PresetPanelInputTest, BankListOffersItsMenusByMouse)
 
     typedName = "Appended";
     closeMenu();
-    panel().performBackgroundMenuItem (PresetManagerComponent::backgroundCreate);
+    panel().performBackgroundMenuItem (PresetMenus::backgroundCreate);
     waitFor ([this] { return store().getNumBanks() == 3; });
     ASSERT_EQ (store().getNumBanks(), 3);
     EXPECT_EQ (store().getBankName (2), "Appended");
