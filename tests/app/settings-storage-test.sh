@@ -28,10 +28,12 @@ size="$(stat -c %s "$SETTINGS")"
 if [ "$size" -gt 2048 ]; then pass "settings file of $size bytes"; else fail "settings file of only $size bytes"; fi
 
 echo "== quitting after loading another sound, on a disk that takes no file over 1 KB"
-# Writes past the limit fail with EFBIG (SIGXFSZ ignored, as it stays across exec).
+# Writes past the limit fail with EFBIG (SIGXFSZ ignored, as it stays across exec). The
+# program's output reaches its log through a process started before the limit, which a
+# build that says more at start (a debug one) would otherwise fill.
 UNLIMITED_APP="$APP"
 APP="$WORK/limited-app"
-printf '#!/usr/bin/env bash\ntrap "" XFSZ\nulimit -f 1\nexec "%s" "$@"\n' "$UNLIMITED_APP" >"$APP"
+printf '#!/usr/bin/env bash\ntrap "" XFSZ\nexec > >(cat) 2>&1\nulimit -f 1\nexec "%s" "$@"\n' "$UNLIMITED_APP" >"$APP"
 chmod +x "$APP"
 start_app
 read -r W H X Y < <(window_geometry)
