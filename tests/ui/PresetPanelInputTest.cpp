@@ -10,7 +10,7 @@ namespace
 using Kind = UserPrompts::Kind;
 
 /**
-    The editor in a window of the private X server, driven by real X input (xdotool):
+    The editor in a window on the test's own X server, driven by real X input (xdotool):
     the list rows are found from the panel's geometry, menu items from the open menu.
 */
 class PresetPanelInputTest : public presetpaneltest::PresetPanelTest
