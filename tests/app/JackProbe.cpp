@@ -224,8 +224,20 @@ int main (int argc, char* argv[])
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     probe.running.store (true);
 
+    // A server that stops calling the probe (or drops it) ends the measurement as failed,
+    // rather than leaving the test to its time limit.
+    const auto playDeadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (4.0 * totalSeconds + 10.0);
+
     while (probe.position.load() < total)
+    {
+        if (std::chrono::steady_clock::now() > playDeadline)
+        {
+            jack_client_close (probe.client);
+            return std::fprintf (stderr, "the server stopped calling the probe\n"), 1;
+        }
+
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
 
     jack_deactivate (probe.client);
     jack_client_close (probe.client);

@@ -34,9 +34,13 @@ expect_audio() {
     if [ "$status" -eq 0 ]; then pass "audio through the application$label"; else fail "no audio through the application$label (status $status)"; fi
 }
 
+# The server's ports (jack_lsp's list, with its options), bounded in time: a server that
+# stops answering leaves the caller with an empty list, not waiting for good.
+jack_ports() { timeout 10 jack_lsp "$@" 2>/dev/null; }
+
 # Every connection on the server, one "SOURCE > DESTINATION" a line.
 jack_connections() {
-    jack_lsp -c 2>/dev/null | awk '/^   / { sub(/^   /, ""); print port " > " $0; next } { port = $0 }'
+    jack_ports -c | awk '/^   / { sub(/^   /, ""); print port " > " $0; next } { port = $0 }'
 }
 
 # True when the client named CLIENT has both sides connected to the system ports, as the
@@ -60,7 +64,7 @@ notice_is() {
     [ "$now" = "$1" ]
 }
 
-has_port() { jack_lsp 2>/dev/null | grep -qxF "$1"; }
+has_port() { jack_ports | grep -qxF "$1"; }
 
 # A client with one output port, named NAME, in the background; its id in STALE_PID.
 start_named_client() {
@@ -184,7 +188,9 @@ echo "== the stopped server goes on: the set-up opens under the program's own na
 launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
 kill -CONT "$JACKD_PID"
-if poll_until connected_as "SORVANE 2"; then pass "the device opened once the server answered"; else fail "connections after the server went on: $(jack_connections | tr '\n' ';')"; fi
+# The program asks again every 2 s, gives a call 1 s, and waits up to 10 s for a client of
+# its name that the server has not yet dropped: the deadline covers them.
+if within 30 connected_as "SORVANE 2"; then pass "the device opened once the server answered"; else fail "connections after the server went on: $(jack_connections | tr '\n' ';')"; fi
 expect_clean_exit
 
 echo "== a client of the program's name is left on the server: the program waits for its name"
@@ -192,14 +198,14 @@ start_named_client "SORVANE 2"
 launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
 stop_named_client
-if poll_until connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail "the program's ports: $(jack_lsp 2>/dev/null | tr '\n' ';')"; fi
+if poll_until connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail "the program's ports: $(jack_ports | tr '\n' ';')"; fi
 expect_clean_exit
 
 echo "== the program's own ports are not offered as its input"
 # With its name held for good, the program opens under the server's unique form of it.
 start_named_client "SORVANE 2"
 start_app
-within 30 has_port "SORVANE 2-01:in_1" || fail "the program's ports under the unique name: $(jack_lsp 2>/dev/null | tr '\n' ';')"
+within 30 has_port "SORVANE 2-01:in_1" || fail "the program's ports under the unique name: $(jack_ports | tr '\n' ';')"
 open_audio_settings
 types="$(list_height $TYPE_LIST)"
 inputs="$(list_height $INPUT_LIST)"
