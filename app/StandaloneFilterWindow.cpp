@@ -155,6 +155,9 @@ StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title, juce:
 
             setContentOwned (filter->createEditorIfNeeded(), true);
             restoreWindowPosition (settings);
+
+            if (auto* shared = SharedRes::getInstance())
+                shared->watchForTooltips (*this);
         }
     }
     catch (...)

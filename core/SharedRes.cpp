@@ -163,17 +163,6 @@ bool SharedRes::isCatalogParameter (int effectSlot, const juce::String& paramete
     return effect != nullptr && effect->getParameterByName (parameterName) != nullptr;
 }
 
-void SharedRes::setTooltipsEnabled (bool shouldBeEnabled)
-{
-    if (shouldBeEnabled == areTooltipsEnabled())
-        return;
-
-    if (shouldBeEnabled)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 0);
-    else
-        tooltipWindow = nullptr;
-}
-
 //==============================================================================
 void SharedRes::prepareUserDataFolder()
 {

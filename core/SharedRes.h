@@ -2,6 +2,7 @@
 
 #include "kelvjuce/Catalog.h"
 #include "kelvjuce/PresetManager.h"
+#include "kelvjuce/gui/HoverTooltips.h"
 #include "kelvjuce/gui/StuffRepository.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,10 +59,14 @@ public:
         naming the missing ones, and the program must not go on to build a sound or a window. */
     const juce::String& getStartupError() const noexcept            { return startupError; }
 
-    bool areTooltipsEnabled() const noexcept                        { return tooltipWindow != nullptr; }
+    bool areTooltipsEnabled() const noexcept                        { return tooltips.isEnabled(); }
 
-    /** Creates the desktop tooltip window (no delay) or deletes it; nothing when the state matches. */
-    void setTooltipsEnabled (bool shouldBeEnabled);
+    /** Turns the desktop tooltips (no delay) on or off. JUCE's tooltip window runs only while
+        the pointer is over a window given to watchForTooltips. */
+    void setTooltipsEnabled (bool shouldBeEnabled)                  { tooltips.setEnabled (shouldBeEnabled); }
+
+    /** A window of the program: tooltips show while the pointer is over one of them. */
+    void watchForTooltips (juce::Component& window)                 { tooltips.watch (window); }
 
     /** Copies the factory database into the user store, reporting a missing or corrupt factory
         file and a failed write. User banks beyond the factory's count are kept. */
@@ -111,7 +116,7 @@ private:
     juce::File userDataFolder;
     bool userDataFolderWritable = false;
     juce::File commonDataFolder;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    kelvjuce::HoverTooltips tooltips;
     juce::String startupError;
 
     JUCE_DECLARE_NON_COPYABLE (SharedRes)
