@@ -43,6 +43,18 @@ jack_connections() {
     jack_ports -c | awk '/^   / { sub(/^   /, ""); print port " > " $0; next } { port = $0 }'
 }
 
+# Fails with MESSAGE and what the server says at that moment: its ports and connections, and
+# the last lines of its log (the log's end at the close of the run is a later step's).
+fail_on_server() {
+    fail "$1"
+    echo "    ports: $(jack_ports | tr '\n' ';')"
+    echo "    connections: $(jack_connections | tr '\n' ';')"
+    echo "    the server's last words:"
+    tail -n 12 "$WORK/jackd.log" 2>/dev/null | sed 's/^/      /' || true
+    echo "    the program's output:"
+    tail -n 12 "$WORK/app-$APP_RUN.log" 2>/dev/null | grep -v BadAtom | sed 's/^/      /' || true
+}
+
 # True when the client named CLIENT has both sides connected to the system ports, as the
 # stored set-up asks.
 connected_as() {
@@ -168,7 +180,7 @@ if poll_until notice_is shown; then pass "\"No audio device\" once the server qu
 open_audio_settings
 close_audio_settings
 start_jackd 44100
-if poll_until connected_as "SORVANE 2"; then pass "the set-up reopened with its connections"; else fail "connections after the restart: $(jack_connections | tr '\n' ';')"; fi
+if poll_until connected_as "SORVANE 2"; then pass "the set-up reopened with its connections"; else fail_on_server "the set-up did not reopen after the restart"; fi
 if poll_until notice_is gone; then pass "the notice goes once the device is back"; else fail "the notice stays after the restart"; fi
 expect_audio "$WORK/recording-restart.raw" "after the restart"
 expect_clean_exit
@@ -190,7 +202,7 @@ within 10 window_geometry >/dev/null || fail "no window within 10 s"
 kill -CONT "$JACKD_PID"
 # The program asks again every 2 s, gives a call 1 s, and waits up to 10 s for a client of
 # its name that the server has not yet dropped: the deadline covers them.
-if within 30 connected_as "SORVANE 2"; then pass "the device opened once the server answered"; else fail "connections after the server went on: $(jack_connections | tr '\n' ';')"; fi
+if within 30 connected_as "SORVANE 2"; then pass "the device opened once the server answered"; else fail_on_server "the device did not open after the server went on"; fi
 expect_clean_exit
 
 echo "== a client of the program's name is left on the server: the program waits for its name"
@@ -198,14 +210,15 @@ start_named_client "SORVANE 2"
 launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
 stop_named_client
-if poll_until connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail "the program's ports: $(jack_ports | tr '\n' ';')"; fi
+# As after a stopped server: a retry every 2 s, and up to 10 s for the server to drop the client.
+if within 30 connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail_on_server "the device did not open under the program's own name"; fi
 expect_clean_exit
 
 echo "== the program's own ports are not offered as its input"
 # With its name held for good, the program opens under the server's unique form of it.
 start_named_client "SORVANE 2"
 start_app
-within 30 has_port "SORVANE 2-01:in_1" || fail "the program's ports under the unique name: $(jack_ports | tr '\n' ';')"
+within 30 has_port "SORVANE 2-01:in_1" || fail_on_server "no ports under the unique name"
 open_audio_settings
 types="$(list_height $TYPE_LIST)"
 inputs="$(list_height $INPUT_LIST)"
@@ -231,7 +244,7 @@ pass "the Audio Settings dialog opens with the server stopped"
 close_audio_settings
 kill -CONT "$JACKD_PID"
 # The old client played on once the server went on: the notice goes only with the new one.
-if poll_until playing_on_jack; then pass "back on the server with its ports once it went on"; else fail "after the server went on: $(jack_connections | tr '\n' ';')"; fi
+if poll_until playing_on_jack; then pass "back on the server with its ports once it went on"; else fail_on_server "not back on the server after it went on"; fi
 expect_audio "$WORK/recording-continued.raw" "once the server went on"
 expect_clean_exit
 
