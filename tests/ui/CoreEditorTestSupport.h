@@ -94,17 +94,7 @@ protected:
 
     void doubleClick (const juce::String& path)
     {
-        const auto at = centreOf (path);
-        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-
-        for (int i = 0; i < 2; ++i)
-        {
-            window->send (at, left);
-            window->send (at, {});
-        }
-
-        window->release();
-        window->pressesApart();
+        window->doubleClick (centreOf (path), juce::ModifierKeys::leftButtonModifier);
         settle();
     }
 

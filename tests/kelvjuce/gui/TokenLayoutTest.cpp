@@ -218,12 +218,8 @@ TEST_F (ScrollTest, PressStopsDragMovesReleaseRestartsDoubleClickRewinds)
     window.send ({ 100, 80 }, {});
     EXPECT_TRUE (scroller.isScrolling());
 
-    window.settle (juce::MouseEvent::getDoubleClickTimeout() + 20);
-    for (int i = 0; i < 2; ++i)
-    {
-        window.send ({ 100, 80 }, left);
-        window.send ({ 100, 80 }, {});
-    }
+    window.pressesApart();
+    window.doubleClick ({ 100, 80 }, left.getRawFlags());
     EXPECT_EQ (scroller.getScrollOffset(), 0);
     window.removeChildComponent (&scroller);
 }

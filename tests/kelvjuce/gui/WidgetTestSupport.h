@@ -109,6 +109,26 @@ public:
         pressesApart();
     }
 
+    /** Two clicks at one point, each event stamped a millisecond after the one before
+        however long delivering it took, so that a slow machine never parts them into two
+        single clicks. The next press starts a new click. */
+    void doubleClick (juce::Point<int> at, int buttonAndKeyFlags)
+    {
+        const juce::ModifierKeys held (buttonAndKeyFlags);
+        send (at, {});
+        stampAfterLast = true;
+
+        for (int i = 0; i < 2; ++i)
+        {
+            send (at, held);
+            send (at, held.withoutMouseButtons());
+        }
+
+        stampAfterLast = false;
+        release();
+        pressesApart();
+    }
+
     void release()
     {
         juce::ModifierKeys::currentModifiers = {};
@@ -116,10 +136,11 @@ public:
 
 private:
     /** The clock, never earlier than the last event, and for a press never earlier than
-        pressesApart asked. */
+        pressesApart asked; within a double click, a millisecond after the last event. */
     juce::int64 nextEventTime (juce::ModifierKeys mods)
     {
-        auto time = juce::jmax (juce::Time::currentTimeMillis(), lastEventTime);
+        auto time = stampAfterLast ? lastEventTime + 1
+                                   : juce::jmax (juce::Time::currentTimeMillis(), lastEventTime);
 
         if (mods.isAnyMouseButtonDown() && ! buttonWasDown)
             time = juce::jmax (time, pressNotBefore);
@@ -130,7 +151,7 @@ private:
     }
 
     juce::int64 lastEventTime = 0, pressNotBefore = 0;
-    bool buttonWasDown = false;
+    bool buttonWasDown = false, stampAfterLast = false;
 };
 
 /** Counts the repaint requests a component makes: installed as its cached image, which
