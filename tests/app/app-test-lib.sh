@@ -57,7 +57,8 @@ trap cleanup EXIT
 TIME_SCALE="${SORVANE_TEST_TIME_SCALE:-1}"
 pause() { sleep "$(awk -v s="$1" -v k="$TIME_SCALE" 'BEGIN { print s * k }')"; }
 
-fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
+FAILED_CHECKS=()
+fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); FAILED_CHECKS+=("$*"); }
 pass() { echo "ok:   $*"; }
 expect_eq() { if [ "$1" = "$2" ]; then pass "$3 ($1)"; else fail "$3: expected '$2', got '$1'"; fi; }
 # Ends the run, naming the first of the given commands that is not installed.
@@ -388,8 +389,15 @@ finish() {
         fi
     done
     if [ "$FAILURES" -ne 0 ]; then
-        echo "$FAILURES check(s) failed"
-        for log in "$WORK"/app-*.log; do echo "--- $log"; tail -n 20 "$log"; done
+        # The programs' last words (without the X errors a debug build of JUCE prints for a
+        # server with no window manager), then the failed checks: the end of the output
+        # says what failed, however much of its middle a report leaves out.
+        for log in "$WORK"/app-*.log; do
+            echo "--- $log"
+            grep -v "^ERROR: X returned" "$log" | tail -n 20 || true
+        done
+        echo "$FAILURES check(s) failed:"
+        printf '  %s\n' "${FAILED_CHECKS[@]}"
         exit 1
     fi
     echo "all checks passed"

@@ -52,7 +52,7 @@ fail_on_server() {
     echo "    the server's last words:"
     tail -n 12 "$WORK/jackd.log" 2>/dev/null | sed 's/^/      /' || true
     echo "    the program's output:"
-    tail -n 12 "$WORK/app-$APP_RUN.log" 2>/dev/null | grep -v BadAtom | sed 's/^/      /' || true
+    grep -v "^ERROR: X returned" "$WORK/app-$APP_RUN.log" 2>/dev/null | tail -n 12 | sed 's/^/      /' || true
 }
 
 # True when the client named CLIENT has both sides connected to the system ports, as the
