@@ -26,6 +26,25 @@ WindowEventDrain::WindowEventDrain (juce::Component& windowToFollow)
 {
 }
 
+void WindowEventDrain::dispatchEverythingSentSoFar()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    {
+        // The round trip leaves in Xlib's queue whatever the server sent before its reply.
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        juce::X11Symbols::getInstance()->xSync (display, False);
+    }
+
+    drainHeldEvents();
+   #endif
+}
+
 void WindowEventDrain::drainHeldEvents()
 {
    #if JUCE_LINUX || JUCE_BSD

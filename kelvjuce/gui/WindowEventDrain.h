@@ -26,6 +26,11 @@ public:
         outlive the drain. */
     explicit WindowEventDrain (juce::Component& windowToFollow);
 
+    /** Waits until the server has dealt with every request made so far, then dispatches
+        every event it sent meanwhile: for code that drives the windows itself (a test's
+        window) and needs what its last requests set going handled before it goes on. */
+    static void dispatchEverythingSentSoFar();
+
 private:
     /** Dispatches the events Xlib holds now. */
     static void drainHeldEvents();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvjuce/gui/WindowEventDrain.h"
 #include "tests/support/MessageDelivery.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,10 @@ inline void ignoreXErrors()
 /** A borderless desktop window holding the widget under test, fed real mouse events
     through its peer (the desktop's main mouse source), with what each event posted
     delivered before the next. The events carry their own time stamps, so clicks meant
-    apart are never taken for a double click and no test waits out the double-click time. */
+    apart are never taken for a double click and no test waits out the double-click time.
+    The server's pointer goes where each press starts, as under a person's hand: JUCE reads
+    the pointer's real place when it refreshes a button (its focus or enablement changed),
+    and a refresh between a press and its release must find the pointer over the button. */
 class WidgetWindow : public juce::Component
 {
 public:
@@ -40,6 +44,9 @@ public:
         addToDesktop (0);
         ignoreXErrors();
         setVisible (true);
+        // What showing the window set going (its exposure, the pointer entering it) is
+        // handled now, not in the middle of a test's first click.
+        kelvjuce::WindowEventDrain::dispatchEverythingSentSoFar();
         deliver();
     }
 
@@ -82,6 +89,9 @@ public:
     /** Sends a mouse event at a point of the window with the given buttons and keys held. */
     void send (juce::Point<int> position, juce::ModifierKeys mods)
     {
+        if (! buttonWasDown)
+            placePointer (position);
+
         juce::ModifierKeys::currentModifiers = mods;
         if (auto* peer = getPeer())
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
@@ -135,6 +145,20 @@ public:
     }
 
 private:
+    /** Moves the server's pointer to a point of the window, and has the move it reports
+        handled before the next event, while no button is held (a move then is a drag). */
+    void placePointer (juce::Point<int> position)
+    {
+        const auto onScreen = localPointToGlobal (position);
+
+        if (juce::Desktop::getMousePosition() == onScreen)
+            return;
+
+        juce::Desktop::setMousePosition (onScreen);
+        kelvjuce::WindowEventDrain::dispatchEverythingSentSoFar();
+        deliver();
+    }
+
     /** The clock, never earlier than the last event, and for a press never earlier than
         pressesApart asked; within a double click, a millisecond after the last event. */
     juce::int64 nextEventTime (juce::ModifierKeys mods)
