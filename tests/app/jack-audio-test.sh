@@ -4,10 +4,11 @@
 # signal into it and checks the dry level and the Hall's tail in what comes back. Then the
 # server comes and goes under the program: it quits and starts again, it is stopped while
 # the program starts or plays, and a client of the program's name is left on it.
-# Usage: jack-audio-test.sh SORVANE2 SETTINGS_TOOL JACK_PROBE
+# Usage: jack-audio-test.sh SORVANE2 SETTINGS_TOOL JACK_PROBE JACK_NAME_HOLDER
 APP="$1"
 TOOL="$2"
 PROBE="$3"
+NAME_HOLDER="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
 own_jack_server
@@ -88,6 +89,19 @@ start_named_client() {
 stop_named_client() {
     kill "$STALE_PID"; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
 }
+
+# A client of the name NAME, as a stale one that the server drops 3 s after the program
+# first meets it: it leaves 3 s after the program's probe has first found the name taken,
+# however long a slow build takes to start. The program, which asks every 2 s, must wait
+# for its name meanwhile (it waits 10 s), not take the server's unique form of it. Its id
+# in STALE_PID.
+hold_name_until_probed() {
+    "$NAME_HOLDER" "$1" "$1 probe" 3 $((60 * TIME_SCALE)) >>"$WORK/named-client.log" 2>&1 &
+    STALE_PID=$!
+    poll_until has_port "$1:out" || fail "the client \"$1\" did not appear"
+}
+
+holder_gone() { ! kill -0 "$STALE_PID" 2>/dev/null; }
 
 # The height of the list a combo box of the dialog opens when clicked at X Y (relative to
 # the dialog): one row per entry; 0 when no list opened.
@@ -206,12 +220,14 @@ if within 30 connected_as "SORVANE 2"; then pass "the device opened once the ser
 expect_clean_exit
 
 echo "== a client of the program's name is left on the server: the program waits for its name"
-start_named_client "SORVANE 2"
+hold_name_until_probed "SORVANE 2"
 launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
-stop_named_client
-# As after a stopped server: a retry every 2 s, and up to 10 s for the server to drop the client.
+if within 30 holder_gone; then pass "the program found its name taken"; else fail_on_server "the program did not ask the server about its name"; fi
+STALE_PID=""
+# As after a stopped server: a retry every 2 s, each call given 1 s.
 if within 30 connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail_on_server "the device did not open under the program's own name"; fi
+if has_port "SORVANE 2-01:in_1"; then fail "the program opened under the server's unique name instead of waiting for its own"; fi
 expect_clean_exit
 
 echo "== the program's own ports are not offered as its input"
