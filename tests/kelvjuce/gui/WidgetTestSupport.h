@@ -145,8 +145,9 @@ public:
     }
 
 private:
-    /** Moves the server's pointer to a point of the window, and has the move it reports
-        handled before the next event, while no button is held (a move then is a drag). */
+    /** Moves the server's pointer to a point of the window and has the move it reports
+        handled before the next event. Called only while no button is held: a move the
+        server reported during a press would carry no button and so end the press. */
     void placePointer (juce::Point<int> position)
     {
         const auto onScreen = localPointToGlobal (position);
