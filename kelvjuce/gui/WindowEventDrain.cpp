@@ -21,6 +21,18 @@
 namespace kelvjuce
 {
 
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+    /** The program's X connection, or null before JUCE has opened one. */
+    ::Display* openDisplay()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    }
+}
+#endif
+
 WindowEventDrain::WindowEventDrain (juce::Component& windowToFollow)
     : frames (&windowToFollow, [] { drainHeldEvents(); })
 {
@@ -29,8 +41,7 @@ WindowEventDrain::WindowEventDrain (juce::Component& windowToFollow)
 void WindowEventDrain::dispatchEverythingSentSoFar()
 {
    #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = openDisplay();
 
     if (display == nullptr)
         return;
@@ -48,8 +59,7 @@ void WindowEventDrain::dispatchEverythingSentSoFar()
 void WindowEventDrain::drainHeldEvents()
 {
    #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = openDisplay();
 
     if (display == nullptr)
         return;

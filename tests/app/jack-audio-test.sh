@@ -86,8 +86,9 @@ start_named_client() {
     poll_until has_port "$1:60_bpm" || fail "the client \"$1\" did not appear"
 }
 
+# Ends the client of start_named_client or hold_name_until_probed, if it still runs.
 stop_named_client() {
-    kill "$STALE_PID"; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
+    kill "$STALE_PID" 2>/dev/null || true; wait "$STALE_PID" 2>/dev/null || true; STALE_PID=""
 }
 
 # A client of the name NAME, as a stale one that the server drops 3 s after the program
@@ -224,7 +225,7 @@ hold_name_until_probed "SORVANE 2"
 launch_app
 within 10 window_geometry >/dev/null || fail "no window within 10 s"
 if within 30 holder_gone; then pass "the program found its name taken"; else fail_on_server "the program did not ask the server about its name"; fi
-STALE_PID=""
+stop_named_client
 # As after a stopped server: a retry every 2 s, each call given 1 s.
 if within 30 connected_as "SORVANE 2"; then pass "the device opened under the program's own name"; else fail_on_server "the device did not open under the program's own name"; fi
 if has_port "SORVANE 2-01:in_1"; then fail "the program opened under the server's unique name instead of waiting for its own"; fi
