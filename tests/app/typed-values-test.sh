@@ -4,7 +4,8 @@
 # unit or multiplier counts, whatever unit the display showed: "4000ms" into a time shown
 # in s, "4s" into one shown in ms, "2k" into a frequency shown in Hz, a bare "2000" into
 # one shown in kHz, "-6" and "-6 dB" into the levels; text without a number ("abc" into
-# DRY) changes nothing. The values the program stored at exit are the check.
+# DRY) changes nothing; a first start keeps Hall's low cut at 20 Hz. The values the
+# program stored at exit are the check.
 # Usage: typed-values-test.sh SORVANE2 SETTINGS_TOOL
 APP="$1"
 TOOL="$2"
@@ -86,6 +87,7 @@ locate_editor "$EDITOR_HEIGHT"
 }
 shot 01-typed
 expect_clean_exit
+expect_stored TA_HALL low_cut 20 "a first start keeps Hall's low cut at the bottom of its range"
 expect_stored TA_HALL time 4 "4000ms typed into a time shown in s"
 expect_stored TA_MASTER dry_level -6 "-6 typed into DRY"
 expect_stored TA_MASTER wet_level -6 "-6 dB typed into WET"
