@@ -6,9 +6,9 @@
 
 /** The application object: sets up the application settings, opens the main window
     and deletes it at shut-down. Every JUCE window the program shows, the notices of a
-    start before the main window included, is drawn in the product's look. One instance per user: a second start ends at once and
-    changes nothing (the running one would ignore its command line anyway). Message
-    thread only.
+    start before the main window included, is drawn in the product's look. One instance
+    per user: a second start ends at once and changes nothing (the running one would
+    ignore its command line anyway). Message thread only.
 */
 class CustomStandaloneFilterApplication : public juce::JUCEApplication
 {
