@@ -158,7 +158,7 @@ TEST (ValueText, TypedUnitsAndMultipliersWinOverTheShownOnes)
 
 TEST (ValueText, TextThatHoldsNoValueGivesNone)
 {
-    // Each of these once set 0: unity gain for a level in dB, the shortest time for a time.
+    // None of these is a value, so none moves one: an empty field once set 0, unity gain for a level in dB.
     const struct { const char* text; const char* unit; } cases[] = {
         // no number
         { "", "dB" }, { "   ", "dB" }, { "abc", "dB" }, { "s", "s" }, { "s s", "s" }, { "k", "Hz" }, { "-", "dB" },
