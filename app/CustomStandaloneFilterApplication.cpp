@@ -12,7 +12,11 @@
 
 CustomStandaloneFilterApplication::CustomStandaloneFilterApplication() = default;
 
-CustomStandaloneFilterApplication::~CustomStandaloneFilterApplication() = default;
+CustomStandaloneFilterApplication::~CustomStandaloneFilterApplication()
+{
+    if (dialogLookAndFeel != nullptr && &juce::LookAndFeel::getDefaultLookAndFeel() == dialogLookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
 
 void CustomStandaloneFilterApplication::initialise (const juce::String&)
 {
@@ -25,6 +29,10 @@ void CustomStandaloneFilterApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // JUCE's own look would put an alert's icon across the box's top-left corner, under its title.
+    dialogLookAndFeel = createDialogLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel (dialogLookAndFeel.get());
 
     ApplicationSettings::getInstance()->openStorage();
 

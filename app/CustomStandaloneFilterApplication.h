@@ -5,9 +5,10 @@
 #include "app/TerminationSignalWatcher.h"
 
 /** The application object: sets up the application settings, opens the main window
-    and deletes it at shut-down. One instance per user: a second start ends at once and
-    changes nothing (the running one would ignore its command line anyway). Message
-    thread only.
+    and deletes it at shut-down. Every JUCE window the program shows, the notices of a
+    start before the main window included, is drawn in the product's look. One instance
+    per user: a second start ends at once and changes nothing (the running one would
+    ignore its command line anyway). Message thread only.
 */
 class CustomStandaloneFilterApplication : public juce::JUCEApplication
 {
@@ -33,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<SingleInstanceLock> instanceLock;
+    std::unique_ptr<juce::LookAndFeel> dialogLookAndFeel;   // JUCE's default from the start to the end
     std::unique_ptr<CustomStandaloneFilterWindow> mainWindow;
     std::unique_ptr<TerminationSignalWatcher> signalWatcher;
 

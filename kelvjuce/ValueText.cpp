@@ -17,6 +17,49 @@ namespace
     {
         return text.isNotEmpty() && juce::CharacterFunctions::isDigit (text.getLastCharacter());
     }
+
+    /** True when the text is empty or what is left of it is the earlier display text,
+        which starts after a blank. */
+    bool endsHere (const juce::String& rest)
+    {
+        return rest.isEmpty() || juce::CharacterFunctions::isWhitespace (rest[0]);
+    }
+
+    /** True when the text starts with the unit (any case) and the unit ends there. */
+    bool startsWithWholeUnit (const juce::String& text, const juce::String& unit)
+    {
+        return unit.isNotEmpty() && text.startsWithIgnoreCase (unit) && endsHere (text.substring (unit.length()));
+    }
+
+    /** The factor of a multiplier character, or 0 for any other character. */
+    double multiplierFactor (juce::juce_wchar c)
+    {
+        constexpr juce::juce_wchar microSign = 0xb5, greekMu = 0x3bc;
+
+        switch (c)
+        {
+            case 'm':                               return 1.0e-3;
+            case 'u': case microSign: case greekMu: return 1.0e-6;
+            case 'k': case 'K':                     return 1.0e3;
+            default:                                return 0.0;
+        }
+    }
+
+    /** The factor of what follows a typed number: nothing or the unit is 1, a multiplier
+        alone or before the unit its factor; anything else is no factor. */
+    std::optional<double> readMultiplier (const juce::String& suffix, const juce::String& unit)
+    {
+        if (endsHere (suffix) || startsWithWholeUnit (suffix, unit))
+            return 1.0;
+
+        const auto factor = multiplierFactor (suffix[0]);
+        const auto afterFactor = suffix.substring (1);
+
+        if (factor != 0.0 && (endsHere (afterFactor) || startsWithWholeUnit (afterFactor, unit)))
+            return factor;
+
+        return std::nullopt;
+    }
 }
 
 juce::String formatSignificant (double value)
@@ -137,28 +180,35 @@ juce::String formatParameterText (float normalisedValue, float userValue,
     return text;
 }
 
-float parseParameterText (const juce::String& text, const juce::String& unit)
+std::optional<float> parseParameterText (const juce::String& text, const juce::String& unit)
 {
-    const auto typed = text.trim();
+    auto typed = text.trim();
 
     if (unit == "dB" && typed.startsWithIgnoreCase ("-oo"))
         return -1000.0f;
 
-    auto afterNumber = typed.getCharPointer();
+    if (! typed.containsChar ('.'))
+        typed = typed.replaceCharacter (',', '.');
+
+    const auto start = typed.getCharPointer();
+    auto afterNumber = start;
     const auto number = juce::CharacterFunctions::readDoubleValue (afterNumber);
-    const auto suffix = juce::String (afterNumber).trimStart();
 
-    double multiplier = 1.0;
+    // the reader leaves the pointer where it was when it finds no digit
+    if (afterNumber == start)
+        return std::nullopt;
 
-    if (unit.isEmpty() || ! suffix.startsWithIgnoreCase (unit))
-    {
-        if (suffix.startsWithChar ('m'))
-            multiplier = 0.001;
-        else if (suffix.startsWithChar ('k') || suffix.startsWithChar ('K'))
-            multiplier = 1000.0;
-    }
+    const auto multiplier = readMultiplier (juce::String (afterNumber).trimStart(), unit);
 
-    return (float) (number * multiplier);
+    if (! multiplier.has_value())
+        return std::nullopt;
+
+    const auto value = (float) (number * *multiplier);
+
+    if (! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
 }
 
 } // namespace kelvjuce

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace kelvjuce
 {
 
@@ -35,13 +37,19 @@ juce::String formatNumberWithPrefix (float value, bool allowKilo, bool allowMill
 juce::String formatParameterText (float normalisedValue, float userValue,
                                   const juce::String& unit, bool withUnit);
 
-/** Reads a value typed in a parameter's unit: the leading number, scaled by the first
-    thing typed after it. That is the unit itself (any case) or anything else: factor 1; a
-    "m": 0.001; a "k" or "K": 1000. So with the unit "s", "10ms", "10 ms s" and "0.01 s"
-    all read 0.01, and "4s ms" reads 4: what follows the first unit or multiplier is left
-    alone. With the unit "dB", a text starting with "-oo" (any case) reads -1000. A text
-    without a number reads 0; one whose number is too large for a float reads infinite.
+/** Reads a value typed in a parameter's unit: the leading number, scaled by what follows
+    it. That may be nothing or the unit itself (any case): factor 1; or a multiplier
+    ("m" 0.001, "u" or "µ" 0.000001, "k" or "K" 1000) alone or just before the unit. So
+    with the unit "s", "10ms", "10 ms s" and "0.01 s" all read 0.01, and "4s ms" reads 4:
+    what stands after a blank behind the first unit or multiplier is the rest of the text
+    shown before, and is left alone. A comma is the decimal point in a text without a
+    point ("2,5" reads 2.5). With the unit "dB", a text starting with "-oo" (any case)
+    reads -1000.
+
+    No value at all (std::nullopt) for a text without a number, for anything else after
+    the number (another unit, an unknown multiplier such as "M" or "n"), and for a number
+    a float cannot hold: typed text that cannot be read never moves a value.
 */
-float parseParameterText (const juce::String& text, const juce::String& unit);
+std::optional<float> parseParameterText (const juce::String& text, const juce::String& unit);
 
 } // namespace kelvjuce

@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 class Core;
 class PresetIndicatorComponent;
 class PreferencesManager;
@@ -78,8 +80,8 @@ public:
 
     /** The user value of typed text for a parameter of that unit (kelvjuce::parseParameterText):
         a typed unit or multiplier ("10ms", "2k") counts; "-oo" means -1000 for "dB"; text
-        without a number gives 0. */
-    static float parseTypedValue (const juce::String& text, const juce::String& unit);
+        without a number, or with a unit or multiplier that is not known, gives no value. */
+    static std::optional<float> parseTypedValue (const juce::String& text, const juce::String& unit);
 
     /** The file the manual button opens: "SORVANE 2 Manual.pdf" of the install data folder. */
     static juce::File getManualFile();

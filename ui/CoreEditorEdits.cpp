@@ -57,7 +57,7 @@ namespace
 }
 
 //==============================================================================
-float CoreEditor::parseTypedValue (const juce::String& text, const juce::String& unit)
+std::optional<float> CoreEditor::parseTypedValue (const juce::String& text, const juce::String& unit)
 {
     return kelvjuce::parseParameterText (text, unit);
 }
@@ -398,11 +398,9 @@ void CoreEditor::textEditorReturnKeyPressed (juce::TextEditor& editor)
     if (! target.isValid())
         return;
 
-    // A number too large for the value type ("1e999") is no value.
-    const auto value = parseTypedValue (editor.getText(), core.getParameterUnit (target.slot, target.name));
-
-    if (std::isfinite (value))
-        core.performSetParameterUserValue (target.slot, target.name, value);
+    // Text that is no value leaves the value, and so the display, as it was.
+    if (const auto value = parseTypedValue (editor.getText(), core.getParameterUnit (target.slot, target.name)))
+        core.performSetParameterUserValue (target.slot, target.name, *value);
 }
 
 void CoreEditor::textEditorEscapeKeyPressed (juce::TextEditor& editor)

@@ -44,6 +44,7 @@ EditorComponent::EditorComponent (ProAudioProcessorImpl& owner, Core& core)
     if (interfaceLook != nullptr)
     {
         defaultLookAndFeel = interfaceLook;
+        replacedDefaultLookAndFeel = &juce::LookAndFeel::getDefaultLookAndFeel();
         juce::LookAndFeel::setDefaultLookAndFeel (interfaceLook);
     }
 
@@ -91,9 +92,10 @@ EditorComponent::~EditorComponent()
 {
     hideAboutButton->setLookAndFeel (nullptr);
 
-    // The look-and-feel belongs to the shared resources, which may go before the window does.
+    // The look-and-feel belongs to the shared resources, which may go before the window does:
+    // the default it replaced (the application's dialog look) draws what comes after.
     if (defaultLookAndFeel != nullptr && &juce::LookAndFeel::getDefaultLookAndFeel() == defaultLookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (replacedDefaultLookAndFeel.get());
 }
 
 juce::AudioProcessorEditor* EditorComponent::createForProcessor (ProAudioProcessorImpl& processor)

@@ -70,6 +70,7 @@ private:
     std::unique_ptr<juce::TextButton> hideAboutButton;
 
     juce::LookAndFeel* defaultLookAndFeel = nullptr;
+    juce::WeakReference<juce::LookAndFeel> replacedDefaultLookAndFeel;  // JUCE's default again once gone
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorComponent)
 };

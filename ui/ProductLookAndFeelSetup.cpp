@@ -73,6 +73,11 @@ namespace
     }
 }
 
+std::unique_ptr<juce::LookAndFeel> createDialogLookAndFeel()
+{
+    return createInterface (nullptr);
+}
+
 void registerProductLookAndFeels (SharedRes& shared)
 {
     using namespace ProductColours;

@@ -3,6 +3,8 @@
 //   pixel DUMP X Y                       prints the pixel as RRGGBB
 //   count DUMP X Y W H RRGGBB TOLERANCE  prints how many pixels of the area are within
 //                                        TOLERANCE (per channel) of the colour
+//   bounds DUMP X Y W H RRGGBB TOLERANCE prints "X Y W H" of the smallest rectangle holding
+//                                        every such pixel of the area, or "none"
 //   toprow DUMP X Y W H LEVEL            prints the first row of the area holding a pixel
 //                                        brighter than LEVEL (0..255) in every channel, or -1
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,7 +67,7 @@ int main (int argc, char* argv[])
         args.add (argv[i]);
 
     if (args.size() < 2)
-        return fail ("usage: png|pixel|count|toprow DUMP ...");
+        return fail ("usage: png|pixel|count|bounds|toprow DUMP ...");
 
     const auto image = readDump (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
     if (! image.isValid())
@@ -90,11 +92,12 @@ int main (int argc, char* argv[])
     const auto area = args.size() >= 7 ? juce::Rectangle<int> (number (2), number (3), number (4), number (5)).getIntersection (image.getBounds())
                                         : juce::Rectangle<int>();
 
-    if (args[0] == "count" && args.size() == 8)
+    if ((args[0] == "count" || args[0] == "bounds") && args.size() == 8)
     {
         const auto target = juce::Colour::fromString ("ff" + args[6]);
         const auto tolerance = number (7);
         int count = 0;
+        juce::Rectangle<int> found;
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
@@ -102,10 +105,19 @@ int main (int argc, char* argv[])
                 const auto c = image.getPixelAt (x, y);
                 if (std::abs (c.getRed() - target.getRed()) <= tolerance && std::abs (c.getGreen() - target.getGreen()) <= tolerance
                      && std::abs (c.getBlue() - target.getBlue()) <= tolerance)
-                    ++count;
+                {
+                    const juce::Rectangle<int> pixel (x, y, 1, 1);
+                    found = count++ == 0 ? pixel : found.getUnion (pixel);
+                }
             }
 
-        std::cout << count << std::endl;
+        if (args[0] == "count")
+            std::cout << count << std::endl;
+        else if (count == 0)
+            std::cout << "none" << std::endl;
+        else
+            std::cout << found.getX() << " " << found.getY() << " " << found.getWidth() << " " << found.getHeight() << std::endl;
+
         return 0;
     }
 

@@ -6,7 +6,9 @@
 # resizes Audio Settings to its new content at once: its lists stay inside the window, and
 # a forced repaint (xrefresh) changes nothing on the screen, neither where the window grew
 # nor where it shrank. The server starts only once the window shows, as when a musician
-# starts JACK after the program: choosing JACK then opens its device all the same.
+# starts JACK after the program: choosing JACK then opens its device all the same. A
+# message box (the notice of an unreadable preferences file, shown before the main window)
+# has its warning sign whole inside the box, left of the title and the message.
 # Usage: dialog-look-test.sh SORVANE2 SETTINGS_TOOL SCREEN_PROBE
 APP="$1"
 TOOL="$2"
@@ -51,6 +53,47 @@ expect_dark_dialog() {
 server_answers() { jack_wait -c 2>/dev/null | grep -qx running; }
 
 start_xvfb
+
+echo "== a message box"
+# The margin the box keeps around what it draws, its frame aside.
+MARGIN=6
+mkdir -p "$(dirname "$PREFERENCES")"
+printf 'not a preferences file' >"$PREFERENCES"
+launch_app
+if wait_window "Preferences error" shown; then
+    expect_dark_dialog "Preferences error" message-box "the message box"
+    read -r aw ah ax ay <<<"$DIALOG"
+    # the sign in the accent red; the title's and message's rows in the text grey, above the
+    # button row and inside the frame
+    icon="$("$PROBE" bounds "$dump" "$ax" "$ay" "$aw" "$ah" ff3333 60)"
+    text="$("$PROBE" bounds "$dump" $(( ax + 3 )) $(( ay + 3 )) $(( aw - 6 )) $(( ah - 60 )) 999999 40)"
+    echo "      box $aw x $ah at $ax $ay, sign $icon, text $text"
+    if [ "$icon" = none ] || [ "$text" = none ]; then
+        fail "the message box shows no red sign ($icon) or no grey text ($text)"
+    else
+        read -r ix iy iw ih <<<"$icon"
+        read -r tx ty tw th <<<"$text"
+        [ "$iw" -ge 32 ] && [ "$ih" -ge 32 ] && pass "the sign is whole (${iw} x ${ih})" || fail "the sign is ${iw} x ${ih}, cut or tiny"
+        if [ "$ix" -ge $(( ax + MARGIN )) ] && [ "$iy" -ge $(( ay + MARGIN )) ] \
+             && [ $(( ix + iw )) -le $(( ax + aw - MARGIN )) ] && [ $(( iy + ih )) -le $(( ay + ah - MARGIN )) ]; then
+            pass "the sign stands $MARGIN pixels or more inside the box"
+        else
+            fail "the sign ($icon) reaches the box's margin ($aw x $ah at $ax $ay)"
+        fi
+        [ $(( ix + iw + MARGIN )) -le "$tx" ] && pass "the sign is left of the text, clear of it" \
+            || fail "the sign ($icon) runs into the text ($text)"
+        [ "$iy" -lt $(( ty + th )) ] && [ $(( iy + ih )) -gt "$ty" ] && pass "the sign is beside the text" \
+            || fail "the sign ($icon) is not beside the text ($text)"
+    fi
+    xdotool key Return
+    wait_window "Preferences error" gone || fail "Return did not close the message box"
+    within 30 window_geometry >/dev/null || fail "no main window after the message box"
+    expect_clean_exit 30 "after the message box"
+else
+    fail "an unreadable preferences file was not told"
+    stop_app KILL || true
+fi
+
 start_app
 start_jackd
 poll_until server_answers || { fail "the JACK server did not start"; tail -n 20 "$WORK/jackd.log"; finish; }

@@ -3,8 +3,9 @@
 # click opens the display's editor, xdotool types the text, Return applies it. A typed
 # unit or multiplier counts, whatever unit the display showed: "4000ms" into a time shown
 # in s, "4s" into one shown in ms, "2k" into a frequency shown in Hz, a bare "2000" into
-# one shown in kHz, "-6" and "-6 dB" into the levels. The values the program stored at
-# exit are the check.
+# one shown in kHz, "-6" and "-6 dB" into the levels; text without a number ("abc" into
+# DRY) changes nothing; a first start keeps Hall's low cut at 20 Hz. The values the
+# program stored at exit are the check.
 # Usage: typed-values-test.sh SORVANE2 SETTINGS_TOOL
 APP="$1"
 TOOL="$2"
@@ -86,6 +87,7 @@ locate_editor "$EDITOR_HEIGHT"
 }
 shot 01-typed
 expect_clean_exit
+expect_stored TA_HALL low_cut 20 "a first start keeps Hall's low cut at the bottom of its range"
 expect_stored TA_HALL time 4 "4000ms typed into a time shown in s"
 expect_stored TA_MASTER dry_level -6 "-6 typed into DRY"
 expect_stored TA_MASTER wet_level -6 "-6 dB typed into WET"
@@ -105,11 +107,13 @@ shot 02-stored
     choose_tab $MAIN_TAB
     type_value $CELL0 "4s"             # Hall's Time, shown "800 ms"
     type_value $IN_LEVEL "-6 dB"
+    type_value $DRY_LEVEL "abc"        # DRY, kept at -6 dB from the first start
 }
 shot 03-typed
 expect_clean_exit
 expect_stored TA_EQ eq1_freq 2000 "2k typed into a frequency shown in Hz"
 expect_stored TA_HALL time 4 "4s typed into a time shown in ms"
 expect_stored TA_MASTER in_level -6 "-6 dB typed into IN"
+expect_stored TA_MASTER dry_level -6 "abc typed into DRY leaves it"
 
 finish

@@ -230,6 +230,32 @@ TEST_F (ProcessorFixture, MidiFromTheAudioThreadIsHandledOnTheMessageThread)
 }
 
 //==============================================================================
+TEST_F (ProcessorFixture, AFirstStartKeepsAHallWithItsLowEnd)
+{
+    // What a first start stores at exit: Hall, its low cut at the bottom of its range.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto kept = StateBlock::read (state.getData(), (int) state.getSize());
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getStringAttribute ("reverb"), "TA_HALL");
+
+    const juce::XmlElement* lowCut = nullptr;
+
+    for (auto* effect : kept->getChildWithTagNameIterator ("effect"))
+        if (effect->getStringAttribute ("id") == "TA_HALL")
+            if (auto* parameters = effect->getChildByName ("parameters"))
+                lowCut = parameters->getChildByAttribute ("name", "low_cut");
+
+    ASSERT_NE (lowCut, nullptr);
+    EXPECT_FLOAT_EQ ((float) lowCut->getDoubleAttribute ("user_value"), 20.0f);
+
+    // a reset to the default (Ctrl-click on the knob) goes to the same place
+    EXPECT_FLOAT_EQ (core().getParameterDefaultNormalValue (slotHall, "low_cut"), 0.0f);
+    core().performSetParameterNormalValue (slotHall, "low_cut", 1.0f);
+    core().performSetParameterNormalValue (slotHall, "low_cut", core().getParameterDefaultNormalValue (slotHall, "low_cut"));
+    EXPECT_FLOAT_EQ (core().getParameterUserValue (slotHall, "low_cut"), 20.0f);
+}
+
 TEST_F (ProcessorFixture, StateBlockCarriesTheSoundToASecondProcessor)
 {
     core().performSetParameterNormalValue (slotMaster, "wet_level", 0.2f);

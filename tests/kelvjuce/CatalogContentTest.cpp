@@ -38,12 +38,12 @@ const std::pair<const char*, ModuleId> effectModules[] = {
     { "TA_SOURCE_REV", moduleIdSourceReverb }
 };
 
-/** Catalogue defaults that lie outside their engine row by design: the sound state
-    clamps them through the engine.
+/** Catalogue defaults that lie outside their engine row, with the value the row's clamp
+    gives them: the sound a new state holds. Inverse's Time of 2 s becomes the row's top,
+    1.5 s, a full swell.
 */
-const std::set<std::pair<juce::String, juce::String>> defaultsOutsideTheirRow = {
-    { "TA_HALL", "low_cut" },
-    { "TA_INVERSE", "time" }
+const std::map<std::pair<juce::String, juce::String>, float> defaultsOutsideTheirRow = {
+    { { "TA_INVERSE", "time" }, 1.5f }
 };
 
 /** Engine rows that no catalogue parameter drives: the product leaves them at the
@@ -126,7 +126,6 @@ const std::set<std::pair<juce::String, juce::String>> defaultsOtherThanTheRowsSt
     { "TA_HALL", "High Freq" },               // 3000 from 5000
     { "TA_HALL", "Damping" },                 // 5000 from 18000
     { "TA_HALL", "Low Freq" },                // 300 from 200
-    { "TA_HALL", "Low Cut" },                 // 3000 from 20
     { "TA_HALL", "Dry" },                     // 0 from 100: the engine mixes the dry signal itself
     { "TA_ROOM", "Time" },                    // 2 from 1
     { "TA_ROOM", "Diffusion" },               // 50 from 70
@@ -368,9 +367,17 @@ TEST_F (CatalogContent, EveryParameterHasItsEngineRowAndEveryRowItsParameter)
             }
 
             const bool inside = defaultValue >= row->minimum && defaultValue <= row->maximum;
-            const bool expectedOutside = defaultsOutsideTheirRow.count ({ effectId, p.getName() }) > 0;
+            const auto outside = defaultsOutsideTheirRow.find ({ effectId, p.getName() });
+            const bool expectedOutside = outside != defaultsOutsideTheirRow.end();
             EXPECT_EQ (inside, ! expectedOutside) << effectId << " " << p.getName() << " default " << defaultValue
                                                   << " row " << row->name << " " << row->minimum << ".." << row->maximum;
+
+            if (expectedOutside)
+            {
+                auto clamped = defaultValue;
+                row->userToNormal (&clamped);
+                EXPECT_FLOAT_EQ (clamped, outside->second) << effectId << " " << p.getName();
+            }
         };
 
         for (int i = 0; i < effect->getNumParameters(); ++i)
@@ -416,8 +423,11 @@ TEST_F (CatalogContent, EveryParameterHasItsEngineRowAndEveryRowItsParameter)
                     const auto unsyncedDefault = floatValue (p, FloatSelector::unsyncedDefaultUser);
                     expectRowAgrees (p, unsyncedRow, unsyncedDefault);
                     expectStartsAtDefault (p, unsyncedRow, unsyncedDefault);
-                    expectIntegerRow (p, syncedRow, intValue (p, IntSelector::numSyncedPositions));
-                    expectStartsAtDefault (p, syncedRow, floatValue (p, FloatSelector::syncedDefaultUser));
+                    const auto numSyncedPositions = intValue (p, IntSelector::numSyncedPositions);
+                    const auto syncedDefault = floatValue (p, FloatSelector::syncedDefaultUser);
+                    expectIntegerRow (p, syncedRow, numSyncedPositions);
+                    EXPECT_TRUE (syncedDefault >= 0.0f && syncedDefault <= (float) (numSyncedPositions - 1)) << effectId << " " << p.getName();
+                    expectStartsAtDefault (p, syncedRow, syncedDefault);
                     expectIntegerRow (p, rowOf (p, IntSelector::syncEngineIndex), 2);
                     break;
                 }

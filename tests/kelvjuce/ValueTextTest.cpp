@@ -140,16 +140,41 @@ TEST (ValueText, TypedUnitsAndMultipliersWinOverTheShownOnes)
         // what was typed before a unit that stayed in the field counts, the rest does not
         { "4000ms s", "s", 4.0f }, { "4s ms", "s", 4.0f }, { "2k kHz", "Hz", 2000.0f }, { "2000 Hz kHz", "Hz", 2000.0f },
         { "-6 dB dB", "dB", -6.0f }, { "250 ms", "s", 0.25f }, { "0.25 s ms", "s", 0.25f },
+        // micro, typed as the sign, the Greek letter or "u"
+        { "500 \xc2\xb5s", "s", 0.0005f }, { "500\xce\xbcs", "s", 0.0005f }, { "500us", "s", 0.0005f }, { "500 u", "s", 0.0005f },
+        // a comma is the decimal point where there is none
+        { "2,5", "s", 2.5f }, { "2,5 s", "s", 2.5f }, { "-1,5 dB", "dB", -1.5f }, { "1,5k", "Hz", 1500.0f },
         // other units; "m" is milli only in lower case
-        { "50 %", "%", 50.0f }, { "3m", "%", 0.003f }, { "5K", "", 5000.0f }, { "1.5x", "x", 1.5f }, { "10M", "s", 10.0f },
-        // no number, and "-oo" only for dB
-        { "abc", "Hz", 0.0f }, { "", "s", 0.0f }, { "k", "Hz", 0.0f }, { "-oo", "db", 0.0f }, { "-oo", "s", 0.0f },
+        { "50 %", "%", 50.0f }, { "3m", "%", 0.003f }, { "5K", "", 5000.0f }, { "1.5x", "x", 1.5f }, { "+.5", "x", 0.5f },
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (kelvjuce::parseParameterText (c.text, c.unit), c.value) << "'" << c.text << "' in " << c.unit;
+    {
+        const auto value = kelvjuce::parseParameterText (juce::String::fromUTF8 (c.text), c.unit);
+        ASSERT_TRUE (value.has_value()) << "'" << c.text << "' in " << c.unit;
+        EXPECT_FLOAT_EQ (*value, c.value) << "'" << c.text << "' in " << c.unit;
+    }
+}
 
-    EXPECT_FALSE (std::isfinite (kelvjuce::parseParameterText ("1e999", "Hz")));
+TEST (ValueText, TextThatHoldsNoValueGivesNone)
+{
+    // None of these is a value, so none moves one: an empty field once set 0, unity gain for a level in dB.
+    const struct { const char* text; const char* unit; } cases[] = {
+        // no number
+        { "", "dB" }, { "   ", "dB" }, { "abc", "dB" }, { "s", "s" }, { "s s", "s" }, { "k", "Hz" }, { "-", "dB" },
+        { ".", "s" }, { "- 6", "dB" }, { "\xe2\x88\x92\x36", "dB" },
+        // minus infinity only as "-oo" and only for dB
+        { "-\xe2\x88\x9e", "dB" }, { "-oo", "db" }, { "-oo", "s" }, { "-inf", "dB" }, { "nan", "s" },
+        // a unit or multiplier the parser does not know
+        { "10M", "s" }, { "500 ns", "s" }, { "2 MHz", "Hz" }, { "4 Hz", "s" }, { "4sec", "s" }, { "3 mm", "s" },
+        { "5 dBu", "dB" }, { "5x", "" }, { "1,000.5", "Hz" }, { "2,5,0", "s" },
+        // a number a float cannot hold
+        { "1e999", "Hz" }, { "-1e999", "dB" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (kelvjuce::parseParameterText (juce::String::fromUTF8 (c.text), c.unit).has_value())
+            << "'" << c.text << "' in " << c.unit;
 }
 
 TEST (ValueText, EveryShownTextReadsBackAsItsValue)
@@ -165,7 +190,9 @@ TEST (ValueText, EveryShownTextReadsBackAsItsValue)
             {
                 const auto text = kelvjuce::formatParameterText (0.5f, value, unit, withUnit);
                 const auto lastDecimal = juce::String (unit) == "dB" ? 0.051f : 0.00051f;
-                EXPECT_NEAR (kelvjuce::parseParameterText (text, unit), value, std::max (std::abs (value) * 0.01f, lastDecimal))
+                const auto typed = kelvjuce::parseParameterText (text, unit);
+                ASSERT_TRUE (typed.has_value()) << "'" << text << "' in " << unit;
+                EXPECT_NEAR (*typed, value, std::max (std::abs (value) * 0.01f, lastDecimal))
                     << "'" << text << "' in " << unit;
             }
 }

@@ -305,14 +305,15 @@ TEST_F (CoreEditorTest, TypedTextBecomesAUserValue)
 {
     const struct { const char* text; const char* unit; float value; } cases[] = {
         { "2k", "Hz", 2000.0f }, { "10ms", "s", 0.01f }, { "-3.5 dB", "dB", -3.5f }, { "-OO", "dB", -1000.0f },
-        { "-oo dB", "dB", -1000.0f }, { "-oo", "db", 0.0f }, { "5K", "", 5000.0f }, { "3m", "%", 0.003f },
-        { "250 ms", "s", 0.25f }, { "1.5 kHz", "Hz", 1500.0f }, { "abc", "Hz", 0.0f }, { "  42 % ", "%", 42.0f },
+        { "-oo dB", "dB", -1000.0f }, { "5K", "", 5000.0f }, { "3m", "%", 0.003f },
+        { "250 ms", "s", 0.25f }, { "1.5 kHz", "Hz", 1500.0f }, { "  42 % ", "%", 42.0f },
     };
 
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (CoreEditor::parseTypedValue (c.text, c.unit), c.value) << c.text << " in " << c.unit;
+        EXPECT_EQ (CoreEditor::parseTypedValue (c.text, c.unit), std::optional<float> (c.value)) << c.text << " in " << c.unit;
 
-    EXPECT_FALSE (std::isfinite (CoreEditor::parseTypedValue ("1e999", "Hz")));
+    for (const auto* text : { "abc", "", "-oo", "1e999" })
+        EXPECT_FALSE (CoreEditor::parseTypedValue (text, juce::String (text) == "-oo" ? "db" : "Hz").has_value()) << text;
 }
 
 TEST_F (CoreEditorTest, ValueEditorsSetTheModelAndCloseAgain)

@@ -1,6 +1,7 @@
 #include "ui/CustomInterfaceLookAndFeel.h"
 #include "ui/EditorComponent.h"
 #include "ui/ProductLookAndFeelDrawing.h"
+#include "ui/ProductLookAndFeelSetup.h"
 #include "ui/ProductLookAndFeels.h"
 
 #include "core/ProAudioProcessorImpl.h"
@@ -76,8 +77,11 @@ TEST_F (ProductLookAndFeelsTest, SharedResourcesRegisterEverySkinLook)
     EXPECT_EQ (bigKnob->getSliderThumbRadius (slider), 15);
 }
 
-TEST_F (ProductLookAndFeelsTest, EditorMakesTheInterfaceLookTheDefaultAndGivesItBack)
+TEST_F (ProductLookAndFeelsTest, EditorMakesTheInterfaceLookTheDefaultAndGivesBackTheOneBefore)
 {
+    // the application's dialog look draws the notices before and after the editor
+    const auto dialogLook = createDialogLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel (dialogLook.get());
     auto& shared = start();
     auto processor = std::make_unique<ProAudioProcessorImpl>();
     {
@@ -85,6 +89,9 @@ TEST_F (ProductLookAndFeelsTest, EditorMakesTheInterfaceLookTheDefaultAndGivesIt
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared.getLookAndFeel ("interface"));
     }
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), shared.getLookAndFeel ("interface"));
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), dialogLook.get());
+    EXPECT_EQ (dialogLook->findColour (juce::AlertWindow::backgroundColourId), ProductColours::background);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST_F (ProductLookAndFeelsTest, ConnectedEdgesSquareTheirCorners)
