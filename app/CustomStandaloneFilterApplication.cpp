@@ -5,6 +5,7 @@
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
+#include "kelvjuce/CheckedFileWriter.h"
 #include "ui/EditorComponent.h"
 #include "ui/ProductLookAndFeelSetup.h"
 
@@ -24,6 +25,14 @@ void CustomStandaloneFilterApplication::initialise (const juce::String&)
         instanceLock = nullptr;
         quit();
         return;
+    }
+
+    // No other instance writes these files now: what a killed write of an earlier run left
+    // beside them goes.
+    if (instanceLock->isHeld())
+    {
+        kelvjuce::removeLeftoverTemporaries (ApplicationSettings::getStorageOptions().getDefaultFile());
+        SharedRes::removeLeftoverTemporaries();
     }
 
     ApplicationSettings::getInstance()->openStorage();

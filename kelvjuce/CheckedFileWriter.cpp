@@ -265,15 +265,21 @@ juce::Array<juce::File> removeLeftoverTemporaries (const juce::File& target)
     if (target == juce::File())
         return removed;
 
-    const auto resolved = resolveLinkedFile (target);
+    // Beside the file a link leads to, where the temporaries are made, and beside the link
+    // itself, where JUCE's temporary file made them.
+    juce::Array<juce::File> targets { resolveLinkedFile (target) };
+    targets.addIfNotAlreadyThere (target);
 
-    // (hidden files included: the writer's temporaries are hidden)
-    for (const auto& entry : juce::RangedDirectoryIterator (resolved.getParentDirectory(), false, "*", juce::File::findFiles))
+    for (const auto& file : targets)
     {
-        const auto file = entry.getFile();
+        // (hidden files included: the writer's temporaries are hidden)
+        for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*", juce::File::findFiles))
+        {
+            const auto candidate = entry.getFile();
 
-        if (isTemporaryFileOf (file, resolved) && ::unlink (file.getFullPathName().toRawUTF8()) == 0)
-            removed.add (file);
+            if (isTemporaryFileOf (candidate, file) && ::unlink (candidate.getFullPathName().toRawUTF8()) == 0)
+                removed.add (candidate);
+        }
     }
 
     return removed;

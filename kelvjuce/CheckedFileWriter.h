@@ -40,8 +40,8 @@ juce::File getTemporaryFileFor (const juce::File& resolvedTarget, int attempt);
 bool isTemporaryFileOf (const juce::File& file, const juce::File& resolvedTarget);
 
 /**
-    Removes the temporaries that writes to target (through its link, if it is one) left
-    beside it when they were killed before their rename, and returns them. Call only while
+    Removes the temporaries that writes to target left when they were killed before their
+    rename, beside the file its link leads to and beside the link itself, and returns them. Call only while
     no write to target can be running: at start, once the instance lock is held.
 */
 juce::Array<juce::File> removeLeftoverTemporaries (const juce::File& target);

@@ -266,7 +266,7 @@ TEST_F (CheckedFileWriterTest, TakenTemporaryNameIsNeverOverwritten)
 }
 
 // A start removes exactly the temporaries writes to the file left: the writer's own and
-// those of JUCE's temporary file, beside the file a link leads to as well.
+// those of JUCE's temporary file, beside the file a link leads to and beside the link.
 TEST_F (CheckedFileWriterTest, LeftoverTemporariesAreRemovedAndNothingElse)
 {
     const auto dotfiles = temporary.getChildFile ("dotfiles");
@@ -286,7 +286,9 @@ TEST_F (CheckedFileWriterTest, LeftoverTemporariesAreRemovedAndNothingElse)
     for (const auto& name : kept)
         ASSERT_TRUE (dotfiles.getChildFile (name).replaceWithText ("the user's"));
 
-    ASSERT_TRUE (temporary.getChildFile (".preferences.xml.tmp99").replaceWithText ("beside the link, not a temporary of it"));
+    // JUCE's temporary file made its temporaries beside the link.
+    ASSERT_TRUE (temporary.getChildFile ("preferences_temp0badf00d.xml").replaceWithText ("partial"));
+    ASSERT_TRUE (temporary.getChildFile ("preferences_temp.xml").replaceWithText ("the user's"));
 
     const auto removed = kelvjuce::removeLeftoverTemporaries (link);
 
@@ -297,6 +299,7 @@ TEST_F (CheckedFileWriterTest, LeftoverTemporariesAreRemovedAndNothingElse)
 
     removedNames.sort (false);
     auto expected = leftovers;
+    expected.add ("preferences_temp0badf00d.xml");
     expected.sort (false);
     EXPECT_EQ (removedNames, expected);
 
@@ -306,7 +309,8 @@ TEST_F (CheckedFileWriterTest, LeftoverTemporariesAreRemovedAndNothingElse)
     for (const auto& name : kept)
         EXPECT_EQ (dotfiles.getChildFile (name).loadFileAsString(), "the user's") << name;
 
-    EXPECT_TRUE (temporary.getChildFile (".preferences.xml.tmp99").exists());
+    EXPECT_FALSE (temporary.getChildFile ("preferences_temp0badf00d.xml").exists());
+    EXPECT_TRUE (temporary.getChildFile ("preferences_temp.xml").exists());
     EXPECT_TRUE (link.isSymbolicLink());
 }
 
