@@ -231,7 +231,7 @@ bool isTemporaryFileOf (const juce::File& file, const juce::File& resolvedTarget
         return false;
 
     const auto name = file.getFileName();
-    const auto digitsOnly = [] (const juce::String& text, const char* allowed)
+    const auto onlyOf = [] (const juce::String& text, const char* allowed)
     {
         return text.isNotEmpty() && text.containsOnly (allowed);
     };
@@ -244,8 +244,8 @@ bool isTemporaryFileOf (const juce::File& file, const juce::File& resolvedTarget
         const auto rest = name.substring (ours.length());
         const auto dash = rest.indexOfChar ('-');
 
-        return dash < 0 ? digitsOnly (rest, "0123456789")
-                        : digitsOnly (rest.substring (0, dash), "0123456789") && digitsOnly (rest.substring (dash + 1), "0123456789");
+        return dash < 0 ? onlyOf (rest, "0123456789")
+                        : onlyOf (rest.substring (0, dash), "0123456789") && onlyOf (rest.substring (dash + 1), "0123456789");
     }
 
     // JUCE's temporary file: stem + "_temp" + hexadecimal (+ a number) + extension.
@@ -253,7 +253,7 @@ bool isTemporaryFileOf (const juce::File& file, const juce::File& resolvedTarget
     const auto extension = resolvedTarget.getFileExtension();
 
     if (name.startsWith (juceStem) && name.endsWith (extension) && name.length() > juceStem.length() + extension.length())
-        return digitsOnly (name.substring (juceStem.length(), name.length() - extension.length()), "0123456789abcdef");
+        return onlyOf (name.substring (juceStem.length(), name.length() - extension.length()), "0123456789abcdef");
 
     return false;
 }

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The settings file on a disk that takes no more: quitting keeps the last run's file and
-# says so on standard error; a settings file found empty or cut short at start is kept
-# beside under a name of its own, each time, and the user is told.
+# says so on standard error; settings and preferences behind symbolic links are written
+# where the links lead, a private file stays private, and what killed writes left beside
+# them goes at the next start; preset renames past a file-size limit, with SIGXFSZ at its
+# default, are told as failed writes and the program lives; a settings file found empty
+# or cut short at start is kept beside under a name of its own, each time, and the user
+# is told.
 # Usage: settings-storage-test.sh SORVANE2 SETTINGS_TOOL
 APP="$1"
 TOOL="$2"
