@@ -306,10 +306,13 @@ juce::Result writeFileChecked (const juce::File& target, const void* data, size_
     std::string temporary;
     int fd = -1;
 
+    // Made no more open than the old file from the start; its exact mode is set below.
+    const mode_t creationMode = hadOldFile ? (old.st_mode & 0666) : 0666;
+
     for (int attempt = 1; attempt <= maxTemporaryAttempts && fd < 0; ++attempt)
     {
         temporary = temporaryPathFor (resolved, attempt);
-        fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        fd = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, creationMode);
 
         if (fd < 0 && errno != EEXIST && errno != EINTR)
             return failure (target, "its temporary file could not be made (" + describeError (errno) + ")");

@@ -230,6 +230,13 @@ TEST_F (CheckedFileWriterTest, LinkedFileIsWrittenWhereTheLinkLeads)
 // The replaced file keeps its mode: a file the user made private stays private.
 TEST_F (CheckedFileWriterTest, ReplacedFileKeepsItsMode)
 {
+    // The usual umask, under which a new file would be 0644.
+    struct ScopedUmask
+    {
+        ~ScopedUmask()          { ::umask (previous); }
+        const mode_t previous = ::umask (022);
+    } umask;
+
     for (const mode_t mode : { (mode_t) 0600, (mode_t) 0640, (mode_t) 0664, (mode_t) 0444 })
     {
         SCOPED_TRACE (mode);
