@@ -5,6 +5,7 @@
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
+#include "kelvjuce/CheckedFileWriter.h"
 #include "ui/EditorComponent.h"
 #include "ui/ProductLookAndFeelSetup.h"
 
@@ -33,6 +34,14 @@ void CustomStandaloneFilterApplication::initialise (const juce::String&)
     // JUCE's own look would put an alert's icon across the box's top-left corner, under its title.
     dialogLookAndFeel = createDialogLookAndFeel();
     juce::LookAndFeel::setDefaultLookAndFeel (dialogLookAndFeel.get());
+
+    // No other instance writes these files now: what a killed write of an earlier run left
+    // beside them goes.
+    if (instanceLock->isHeld())
+    {
+        kelvjuce::removeLeftoverTemporaries (ApplicationSettings::getStorageOptions().getDefaultFile());
+        SharedRes::removeLeftoverTemporaries();
+    }
 
     ApplicationSettings::getInstance()->openStorage();
 

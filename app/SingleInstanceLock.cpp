@@ -17,12 +17,16 @@ namespace
     constexpr int renewIntervalMs = 1000;
 
     /** The file at the path, made when missing, or the folder that stands at the path;
-        -1 when neither can be opened. Reading is all a lock needs, so a read-only file or
-        folder serves as well. */
+        -1 when neither can be opened. The file is opened for writing, as an exclusive lock
+        on NFS needs it; where writing is refused (a read-only file) it is opened for
+        reading, which a local lock needs only. */
     int openForLocking (const juce::File& path)
     {
         const auto* name = path.getFullPathName().toRawUTF8();
-        auto fd = ::open (name, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+        auto fd = ::open (name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            fd = ::open (name, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
 
         if (fd < 0 && errno == EISDIR)
             fd = ::open (name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -10,8 +10,9 @@
     program as the close button does, saving its settings.
 
     The signal handler only raises a wake (a flag and a byte into a pipe, both safe in a
-    handler), so the message thread sleeps until a signal comes and then calls the
-    callback once. After that the signals have their former handlers again,
+    handler) and leaves errno as it found it, so the message thread sleeps until a signal
+    comes and then calls the callback once. The watcher's end waits for a handler still
+    running, so none writes into the wake's pipe after it is closed. After that the signals have their former handlers again,
     so a second signal during a slow shut-down acts as it would without the watcher.
     One watcher per process; message thread only.
 */
@@ -21,7 +22,7 @@ public:
     /** Installs the handlers. */
     explicit TerminationSignalWatcher (std::function<void()> onTermination);
 
-    /** Puts the former handlers back. */
+    /** Puts the former handlers back, then waits for a handler still running. */
     ~TerminationSignalWatcher();
 
 private:

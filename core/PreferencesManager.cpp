@@ -237,6 +237,7 @@ void PreferencesManager::setSmartFaderConnection (int reverbSlot, int fader, int
     const int newSlot = disconnect ? -1 : effectSlot;
     const juce::String newName = disconnect ? juce::String() : parameterName;
     auto* file = getPropertiesFile();
+    const auto batch = batchWrites();
 
     if (connection.effectSlot != newSlot)
     {
@@ -259,21 +260,25 @@ void PreferencesManager::setSmartFaderConnection (int reverbSlot, int fader, int
 
 void PreferencesManager::resetSmartFaderConnections (bool notify)
 {
-    auto* file = getPropertiesFile();
-
-    for (int reverbSlot = firstReverbSlot; reverbSlot <= lastReverbSlot; ++reverbSlot)
     {
-        for (int fader = 0; fader < numSmartFaders; ++fader)
-        {
-            const auto& factory = factoryConnections[reverbSlot - firstReverbSlot][fader];
-            auto& connection = connections[reverbSlot][(size_t) fader];
-            connection.effectSlot = factory.effectSlot;
-            connection.parameterName = factory.parameterName;
+        // The 84 keys go to disk in one write.
+        const auto batch = batchWrites();
+        auto* file = getPropertiesFile();
 
-            if (file != nullptr)
+        for (int reverbSlot = firstReverbSlot; reverbSlot <= lastReverbSlot; ++reverbSlot)
+        {
+            for (int fader = 0; fader < numSmartFaders; ++fader)
             {
-                file->setValue (slotKey (reverbSlot, fader), connection.effectSlot);
-                file->setValue (parameterKey (reverbSlot, fader), connection.parameterName);
+                const auto& factory = factoryConnections[reverbSlot - firstReverbSlot][fader];
+                auto& connection = connections[reverbSlot][(size_t) fader];
+                connection.effectSlot = factory.effectSlot;
+                connection.parameterName = factory.parameterName;
+
+                if (file != nullptr)
+                {
+                    file->setValue (slotKey (reverbSlot, fader), connection.effectSlot);
+                    file->setValue (parameterKey (reverbSlot, fader), connection.parameterName);
+                }
             }
         }
     }

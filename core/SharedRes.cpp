@@ -154,6 +154,14 @@ juce::File SharedRes::getUserPresetsFile() const       { return userDataFolder.g
 juce::File SharedRes::getFactoryPresetsFile() const    { return commonDataFolder.getChildFile (factoryPresetsFileName); }
 juce::File SharedRes::getPreferencesFile() const       { return userDataFolder.getChildFile (preferencesFileName); }
 
+void SharedRes::removeLeftoverTemporaries()
+{
+    const auto folder = DataFolders::getUserDataFolder();
+
+    for (const auto* name : { preferencesFileName, userPresetsFileName })
+        kelvjuce::removeLeftoverTemporaries (folder.getChildFile (name));
+}
+
 bool SharedRes::isCatalogParameter (int effectSlot, const juce::String& parameterName) const
 {
     if (! isEffectSlot (effectSlot) || catalog == nullptr)

@@ -55,6 +55,11 @@ public:
     /** User data folder / "preferences.xml". */
     juce::File getPreferencesFile() const;
 
+    /** Removes the temporaries that writes to the user data folder's files (the preferences,
+        the preset store's first copy) left when the program was killed before their rename.
+        Call at start, once the instance lock is held, before any of them is written. */
+    static void removeLeftoverTemporaries();
+
     /** Empty when every built-in resource the program needs was found; otherwise a text
         naming the missing ones, and the program must not go on to build a sound or a window. */
     const juce::String& getStartupError() const noexcept            { return startupError; }

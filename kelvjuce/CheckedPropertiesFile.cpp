@@ -49,7 +49,22 @@ juce::PropertiesFile::Options CheckedPropertiesFile::withoutJuceSaving (Options 
 void CheckedPropertiesFile::propertyChanged()
 {
     PropertiesFile::propertyChanged();
-    saveChecked();
+
+    if (openBatches == 0)
+        saveChecked();
+}
+
+CheckedPropertiesFile::WriteBatch::WriteBatch (CheckedPropertiesFile* fileToBatch)
+    : file (fileToBatch)
+{
+    if (file != nullptr)
+        ++file->openBatches;
+}
+
+CheckedPropertiesFile::WriteBatch::~WriteBatch()
+{
+    if (file != nullptr && --file->openBatches == 0 && file->needsToBeSaved())
+        file->saveChecked();
 }
 
 juce::Result CheckedPropertiesFile::saveChecked()

@@ -11,7 +11,8 @@ namespace kelvjuce
     A JUCE properties file whose writes go through writeFileChecked: JUCE's own save would
     take a write that failed at its last flush for a good one and put the short file in
     place of the old. Read as JUCE reads it; written in the same bytes JUCE writes, in XML
-    or its plain binary form, at every change. Message thread only.
+    or its plain binary form, at every change, or once at the end of a WriteBatch for the
+    changes made within it. Message thread only.
 */
 class CheckedPropertiesFile : public juce::PropertiesFile
 {
@@ -25,6 +26,20 @@ public:
 
     /** Writes every value now. */
     juce::Result saveChecked();
+
+    /** While one lives, changes to the file are only noted; when the outermost one ends,
+        what changed is written once. A null file makes a batch that does nothing. */
+    class WriteBatch
+    {
+    public:
+        explicit WriteBatch (CheckedPropertiesFile* fileToBatch);
+        ~WriteBatch();
+
+    private:
+        CheckedPropertiesFile* const file;
+
+        JUCE_DECLARE_NON_COPYABLE (WriteBatch)
+    };
 
     /** Called with the failure when a write fails after the last one succeeded, so a full
         disk is told once, not at every change. */
@@ -52,6 +67,7 @@ private:
     static Options withoutJuceSaving (Options fileOptions);
 
     StorageFormat format;
+    int openBatches = 0;
     bool lastWriteFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE (CheckedPropertiesFile)

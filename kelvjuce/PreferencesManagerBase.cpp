@@ -53,6 +53,9 @@ void PreferencesManagerBase::setPropertiesFile (const juce::File* file)
         if (writeFailureHandler != nullptr)
             writeFailureHandler (failure);
     };
+
+    // Every key a first start fills in goes to disk in one write.
+    const auto batch = batchWrites();
     reloadPreferences (false);
 }
 

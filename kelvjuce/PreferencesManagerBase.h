@@ -9,7 +9,7 @@ namespace kelvjuce
 
 /**
     The base of a product's preferences: owns the preferences file (XML, case-sensitive
-    keys, written to disk at every change) and synchronises in-memory values with it.
+    keys, written to disk at every change or batch of changes) and synchronises in-memory values with it.
 
     A derived class keeps its values as members and reads them in reloadPreferences, one
     sync call per preference. All operations run on the message thread. While no file is
@@ -74,6 +74,12 @@ public:
 
     /** Remembers a new dialog folder and writes its full path at once when it differs. */
     void setLastDialogDirectory (juce::File& value, const juce::File& newFolder);
+
+protected:
+    /** The changes made while the returned batch lives are written once, as it ends (see
+        CheckedPropertiesFile::WriteBatch); does nothing while no file is attached. The
+        attach's reload runs in one batch of its own. */
+    CheckedPropertiesFile::WriteBatch batchWrites() const       { return CheckedPropertiesFile::WriteBatch (properties.get()); }
 
 private:
     template <typename ValueType, typename Reader>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,4 +169,53 @@ TEST (SingleInstanceLock, anotherConfigurationFolderIsAnotherInstance)
 
     const testsupport::ScopedEnvironmentVariable otherConfig ("XDG_CONFIG_HOME", temporary.getChildFile ("other-config").getFullPathName());
     EXPECT_STREQ (describe (startAnotherProcess()), describe (StartResult::runs));
+}
+
+namespace
+{
+    /** The access mode (O_RDONLY, O_RDWR...) of this process's descriptor open on the file,
+        as the kernel reports it; -1 when no descriptor is open on it. */
+    int accessModeOfOpenFile (const juce::File& file)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*", juce::File::findFilesAndDirectories))
+        {
+            if (entry.getFile().getLinkedTarget() != file)
+                continue;
+
+            const auto info = juce::File ("/proc/self/fdinfo").getChildFile (entry.getFile().getFileName()).loadFileAsString();
+
+            for (const auto& line : juce::StringArray::fromLines (info))
+                if (line.startsWith ("flags:"))
+                    return (int) (std::strtol (line.fromFirstOccurrenceOf (":", false, false).trim().toRawUTF8(), nullptr, 8) & O_ACCMODE);
+        }
+
+        return -1;
+    }
+}
+
+// An exclusive lock on NFS needs its file open for writing: the lock file is opened so
+// wherever the user may write it, and a read-only one is still locked.
+TEST (SingleInstanceLock, theLockFileIsOpenForWritingWhereverItMayBe)
+{
+    for (const bool readOnly : { false, true })
+    {
+        SCOPED_TRACE (readOnly ? "a read-only lock file" : "a new lock file");
+        const testsupport::TemporaryFolder temporary;
+        const testsupport::ScopedProductFolders folders (temporary.getFolder());
+        ASSERT_TRUE (folders.wereCreated());
+        const auto lockFile = SingleInstanceLock::getLockFile (applicationName);
+
+        if (readOnly)
+        {
+            ASSERT_TRUE (lockFile.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (lockFile.replaceWithText (""));
+            ASSERT_EQ (::chmod (lockFile.getFullPathName().toRawUTF8(), 0400), 0);
+        }
+
+        const SingleInstanceLock lock (applicationName);
+        ASSERT_TRUE (lock.isHeld());
+        const bool writable = ::access (lockFile.getFullPathName().toRawUTF8(), W_OK) == 0;
+        EXPECT_EQ (accessModeOfOpenFile (lockFile), writable ? O_RDWR : O_RDONLY) << "writable: " << writable;
+        EXPECT_STREQ (describe (startAnotherProcess()), describe (StartResult::stopped));
+    }
 }

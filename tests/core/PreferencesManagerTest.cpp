@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace
 {
     /** Collects the messages a broadcaster posts, delivered by running the message loop. */
@@ -27,6 +31,54 @@ namespace
 
         juce::ActionBroadcaster& broadcaster;
         juce::StringArray messages;
+    };
+
+    /** Counts the times a file in a folder is written: each rename onto it (a checked
+        write) and each close of it open for writing (a write in place), as the kernel
+        reports them. */
+    class FileWriteCounter
+    {
+    public:
+        FileWriteCounter (const juce::File& fileToWatch)
+            : name (fileToWatch.getFileName()),
+              fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+        {
+            if (fd >= 0)
+                watch = ::inotify_add_watch (fd, fileToWatch.getParentDirectory().getFullPathName().toRawUTF8(),
+                                             IN_MOVED_TO | IN_CLOSE_WRITE);
+        }
+
+        ~FileWriteCounter()                     { if (fd >= 0) ::close (fd); }
+
+        bool isWatching() const noexcept        { return watch >= 0; }
+
+        /** The writes since the last call: the kernel queues each event as it happens. */
+        int takeCount()
+        {
+            int count = 0;
+            alignas (inotify_event) char buffer[4096];
+            ssize_t length = 0;
+
+            while ((length = ::read (fd, buffer, sizeof (buffer))) > 0)
+            {
+                for (ssize_t offset = 0; offset < length;)
+                {
+                    const auto* event = reinterpret_cast<const inotify_event*> (buffer + offset);
+
+                    if (event->len > 0 && name == juce::String (juce::CharPointer_UTF8 (event->name)))
+                        ++count;
+
+                    offset += (ssize_t) (sizeof (inotify_event) + event->len);
+                }
+            }
+
+            return count;
+        }
+
+    private:
+        const juce::String name;
+        const int fd;
+        int watch = -1;
     };
 
     struct PreferencesManagerTest : ::testing::Test
@@ -180,4 +232,40 @@ TEST_F (PreferencesManagerTest, ANotifiedReloadAnnouncesAll)
 
     preferences.reloadPreferences (true);                          // nothing changed
     EXPECT_TRUE (log.drain().isEmpty());
+}
+
+// Each change of the preferences reaches the disk, and an operation that changes many
+// keys (a first start fills in 89) writes the file once.
+TEST_F (PreferencesManagerTest, EachOperationWritesTheFileOnce)
+{
+    FileWriteCounter writes (file);
+    ASSERT_TRUE (writes.isWatching());
+
+    struct Step { const char* what; std::function<void (PreferencesManager&)> run; int expectedWrites; };
+    const Step steps[] = {
+        { "first attach, every key filled in", [this] (PreferencesManager& p) { p.setPropertiesFile (&file); }, 1 },
+        { "attach again, every key there", [this] (PreferencesManager& p) { p.setPropertiesFile (&file); }, 0 },
+        { "a fader connected to another slot's parameter", [] (PreferencesManager& p) { p.setSmartFaderConnection (3, 1, 4, "size"); }, 1 },
+        { "connections reset, one of them changed", [] (PreferencesManager& p) { p.resetSmartFaderConnections (true); }, 1 },
+        { "connections reset, none changed", [] (PreferencesManager& p) { p.resetSmartFaderConnections (true); }, 0 },
+        { "connected again", [] (PreferencesManager& p) { p.setSmartFaderConnection (3, 1, 4, "size"); }, 1 },
+        { "one flag", [] (PreferencesManager& p) { p.setShowTooltips (false); }, 1 },
+        { "another flag", [] (PreferencesManager& p) { p.setDrawerOpenAtStartup (false); }, 1 },
+        { "the dialog folder", [this] (PreferencesManager& p) { p.setLastDialogDirectory (temporary.getFolder()); }, 1 },
+    };
+
+    PreferencesManager preferences;
+
+    for (const auto& step : steps)
+    {
+        step.run (preferences);
+        EXPECT_EQ (writes.takeCount(), step.expectedWrites) << step.what;
+    }
+
+    const auto stored = reopen();
+    EXPECT_EQ (stored->getValue ("smartConnectedSlot;3;1"), "4");
+    EXPECT_EQ (stored->getValue ("smartConnectedParameter;3;1"), "size");
+    EXPECT_EQ (stored->getValue ("showTooltips"), "0");
+    EXPECT_EQ (stored->getValue ("drawerOpenAtStartup"), "0");
+    EXPECT_EQ (stored->getAllProperties().size(), 89);
 }

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -138,6 +144,244 @@ TEST_F (CheckedFileWriterTest, EachSetAsideKeepsItsOwnCopy)
     EXPECT_EQ (copies[0].loadFileAsString(), "first bad file");
     EXPECT_EQ (copies[1].loadFileAsString(), "second bad file");
     EXPECT_EQ (filesInFolder().size(), 3);
+}
+
+// A set-aside moves the file under a name nobody has taken, never over one: the names of
+// this second and the next are already taken here by files of the user's.
+TEST_F (CheckedFileWriterTest, SetAsideNeverReplacesAFileOfThatName)
+{
+    ASSERT_TRUE (target.replaceWithText ("bad file"));
+    juce::Array<juce::File> taken;
+
+    for (const auto offsetSeconds : { 0, 1 })
+    {
+        const std::time_t when = std::time (nullptr) + offsetSeconds;
+        std::tm parts {};
+        char stamp[32] = {};
+        ASSERT_NE (gmtime_r (&when, &parts), nullptr);
+        ASSERT_GT (std::strftime (stamp, sizeof (stamp), "%Y%m%dT%H%M%SZ", &parts), 0u);
+        const auto name = "settings.bin.broken-" + juce::String (stamp);
+
+        for (const auto& candidate : { name, name + "-2" })
+        {
+            ASSERT_TRUE (temporary.getChildFile (candidate).replaceWithText ("the user's " + candidate));
+            taken.add (temporary.getChildFile (candidate));
+        }
+    }
+
+    const auto copy = kelvjuce::setAsideUnreadableFile (target);
+    ASSERT_NE (copy, juce::File());
+    EXPECT_FALSE (taken.contains (copy)) << copy.getFileName();
+    EXPECT_TRUE (copy.getFileName().endsWith ("-3")) << copy.getFileName();
+    EXPECT_EQ (copy.loadFileAsString(), "bad file");
+
+    for (const auto& file : taken)
+        EXPECT_EQ (file.loadFileAsString(), "the user's " + file.getFileName());
+}
+
+//==============================================================================
+// Settings kept in a dotfile folder behind a symbolic link: the file the link leads to
+// gets the new bytes, and the link stays a link that leads there.
+TEST_F (CheckedFileWriterTest, LinkedFileIsWrittenWhereTheLinkLeads)
+{
+    struct Case { const char* what; juce::String linkText; const char* realFile; bool existsBefore; };
+    const Case cases[] = {
+        { "relative link", "../dotfiles/settings.bin", "dotfiles/settings.bin", true },
+        { "absolute link", temporary.getChildFile ("dotfiles/abs.bin").getFullPathName(), "dotfiles/abs.bin", true },
+        { "link to a link", "../dotfiles/middle.bin", "dotfiles/last.bin", true },
+        { "link to no file yet", "../dotfiles/new.bin", "dotfiles/new.bin", false },
+    };
+
+    const auto configFolder = temporary.getChildFile ("config");
+    ASSERT_TRUE (configFolder.createDirectory().wasOk());
+    ASSERT_TRUE (temporary.getChildFile ("dotfiles").createDirectory().wasOk());
+    ASSERT_EQ (::symlink ("last.bin", temporary.getChildFile ("dotfiles/middle.bin").getFullPathName().toRawUTF8()), 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto link = configFolder.getChildFile ("settings.bin");
+        const auto realFile = temporary.getChildFile (c.realFile);
+        link.deleteFile();
+        ASSERT_EQ (::symlink (c.linkText.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+        if (c.existsBefore)
+        {
+            ASSERT_TRUE (realFile.replaceWithText ("old"));
+        }
+
+        EXPECT_EQ (kelvjuce::resolveLinkedFile (link), realFile);
+        const auto result = kelvjuce::writeTextFileChecked (link, juce::String ("new ") + c.what);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+        EXPECT_EQ (realFile.loadFileAsString(), juce::String ("new ") + c.what);
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (link.getNativeLinkedTarget(), c.linkText);
+
+        // Nothing left beside the link or beside the file it leads to.
+        for (const auto& entry : juce::RangedDirectoryIterator (configFolder, false, "*", juce::File::findFiles))
+            EXPECT_EQ (entry.getFile(), link);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (realFile.getParentDirectory(), false, "*", juce::File::findFiles))
+            EXPECT_FALSE (entry.getFile().getFileName().startsWith (".")) << entry.getFile().getFileName();
+    }
+}
+
+// The replaced file keeps its mode: a file the user made private stays private.
+TEST_F (CheckedFileWriterTest, ReplacedFileKeepsItsMode)
+{
+    // The usual umask, under which a new file would be 0644.
+    struct ScopedUmask
+    {
+        ~ScopedUmask()          { ::umask (previous); }
+        const mode_t previous = ::umask (022);
+    } umask;
+
+    for (const mode_t mode : { (mode_t) 0600, (mode_t) 0640, (mode_t) 0664, (mode_t) 0444 })
+    {
+        SCOPED_TRACE (mode);
+        target.deleteFile();
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), mode), 0);
+
+        ASSERT_TRUE (kelvjuce::writeTextFileChecked (target, "new").wasOk());
+
+        struct stat status {};
+        ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_EQ (status.st_mode & 07777, mode);
+        EXPECT_EQ (target.loadFileAsString(), "new");
+    }
+}
+
+// A file at the temporary's name (a leftover of this process, another writer's) is never
+// opened: the write takes the next name.
+TEST_F (CheckedFileWriterTest, TakenTemporaryNameIsNeverOverwritten)
+{
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    const auto taken = kelvjuce::getTemporaryFileFor (kelvjuce::resolveLinkedFile (target), 1);
+    const auto alsoTaken = kelvjuce::getTemporaryFileFor (kelvjuce::resolveLinkedFile (target), 2);
+    ASSERT_TRUE (taken.replaceWithText ("someone else's"));
+    ASSERT_EQ (::symlink ("elsewhere", alsoTaken.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE (kelvjuce::writeTextFileChecked (target, "new").wasOk());
+
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (taken.loadFileAsString(), "someone else's");
+    EXPECT_TRUE (alsoTaken.isSymbolicLink());
+    EXPECT_FALSE (temporary.getChildFile ("elsewhere").exists());
+    EXPECT_EQ (filesInFolder(), juce::StringArray (taken.getFileName(), alsoTaken.getFileName(), "settings.bin"));
+}
+
+// A start removes exactly the temporaries writes to the file left: the writer's own and
+// those of JUCE's temporary file, beside the file a link leads to and beside the link.
+TEST_F (CheckedFileWriterTest, LeftoverTemporariesAreRemovedAndNothingElse)
+{
+    const auto dotfiles = temporary.getChildFile ("dotfiles");
+    ASSERT_TRUE (dotfiles.createDirectory().wasOk());
+    const auto link = temporary.getChildFile ("preferences.xml");
+    ASSERT_EQ (::symlink ("dotfiles/preferences.xml", link.getFullPathName().toRawUTF8()), 0);
+
+    const juce::StringArray leftovers { ".preferences.xml.tmp4242", ".preferences.xml.tmp17-3", "preferences_temp1a2b3c4d.xml",
+                                        "preferences_tempffffffff2.xml" };
+    const juce::StringArray kept { "preferences.xml", ".preferences.xml.tmp", ".preferences.xml.tmp12x", "preferences.xml.tmp12",
+                                   ".other.xml.tmp12", "preferences_template.xml", "preferences_temp1a.bin",
+                                   ".preferences.xml.tmp12-" };
+
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (dotfiles.getChildFile (name).replaceWithText ("partial"));
+
+    for (const auto& name : kept)
+        ASSERT_TRUE (dotfiles.getChildFile (name).replaceWithText ("the user's"));
+
+    // JUCE's temporary file made its temporaries beside the link.
+    ASSERT_TRUE (temporary.getChildFile ("preferences_temp0badf00d.xml").replaceWithText ("partial"));
+    ASSERT_TRUE (temporary.getChildFile ("preferences_temp.xml").replaceWithText ("the user's"));
+
+    const auto removed = kelvjuce::removeLeftoverTemporaries (link);
+
+    juce::StringArray removedNames;
+
+    for (const auto& file : removed)
+        removedNames.add (file.getFileName());
+
+    removedNames.sort (false);
+    auto expected = leftovers;
+    expected.add ("preferences_temp0badf00d.xml");
+    expected.sort (false);
+    EXPECT_EQ (removedNames, expected);
+
+    for (const auto& name : leftovers)
+        EXPECT_FALSE (dotfiles.getChildFile (name).exists()) << name;
+
+    for (const auto& name : kept)
+        EXPECT_EQ (dotfiles.getChildFile (name).loadFileAsString(), "the user's") << name;
+
+    EXPECT_FALSE (temporary.getChildFile ("preferences_temp0badf00d.xml").exists());
+    EXPECT_TRUE (temporary.getChildFile ("preferences_temp.xml").exists());
+    EXPECT_TRUE (link.isSymbolicLink());
+}
+
+// A writer killed anywhere in its write, even between the write and the rename: the file
+// holds the old bytes or the new ones whole, and the leftover goes at the next start.
+TEST_F (CheckedFileWriterTest, WriterKilledBeforeItsRenameLeavesAWholeFile)
+{
+    const auto old = makeBytes (100000, 7), first = makeBytes (300000, 8), second = makeBytes (200000, 9);
+    ASSERT_TRUE (target.replaceWithData (old.getData(), old.getSize()));
+
+    const auto leftover = [this]
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (temporary.getFolder(), false, "*", juce::File::findFiles))
+            if (kelvjuce::isTemporaryFileOf (entry.getFile(), target))
+                return entry.getFile();
+
+        return juce::File();
+    };
+
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        for (int i = 0;; ++i)
+        {
+            const auto& bytes = i % 2 == 0 ? first : second;
+
+            if (kelvjuce::writeFileChecked (target, bytes.getData(), bytes.getSize()).failed())
+                ::_exit (1);
+        }
+    }
+
+    // Stopped again and again until it is caught with its temporary beside the file; at
+    // every stop the file is whole.
+    bool caught = false, whole = true;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! caught && whole && juce::Time::getMillisecondCounter() < deadline)
+    {
+        int status = 0;
+        ASSERT_EQ (::kill (child, SIGSTOP), 0);
+        ASSERT_EQ (::waitpid (child, &status, WUNTRACED), child);
+        ASSERT_TRUE (WIFSTOPPED (status)) << "the writer ended with " << status;
+
+        juce::MemoryBlock seen;
+        whole = target.loadFileAsData (seen) && (seen == old || seen == first || seen == second);
+        EXPECT_TRUE (whole) << "the file held " << seen.getSize() << " bytes of none of the writes";
+        caught = leftover() != juce::File() && leftover().getSize() == (juce::int64) first.getSize();
+
+        if (! caught)
+            ::kill (child, SIGCONT);
+    }
+
+    ::kill (child, SIGKILL);
+    ::waitpid (child, nullptr, 0);
+    ASSERT_TRUE (caught) << "the writer was never stopped with a whole temporary";
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (target.loadFileAsData (stored));
+    EXPECT_TRUE (stored == old || stored == second) << stored.getSize() << " bytes";
+
+    EXPECT_EQ (kelvjuce::removeLeftoverTemporaries (target).size(), 1);
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("settings.bin"));
 }
 
 // A name so long that no longer sibling name can exist: the file can be written in place
