@@ -1,6 +1,7 @@
 #include "app/AudioFilterStreamingDeviceManager.h"
 
 #include "app/GuardedJackDeviceType.h"
+#include "app/RoutedDeviceType.h"
 
 AudioFilterStreamingDeviceManager::AudioFilterStreamingDeviceManager() = default;
 
@@ -14,16 +15,16 @@ void AudioFilterStreamingDeviceManager::setFilter (juce::AudioProcessor* filterT
 {
     if (filterToStream == nullptr && isStreaming)
     {
+        // (once removed, the MIDI thread is out of the player: the manager calls it under its MIDI lock)
         removeMidiInputDeviceCallback ({}, &player);
-        removeAudioCallback (&finishedOutput);
         isStreaming = false;
     }
 
-    player.setProcessor (filterToStream);
+    if (! player.setProcessor (filterToStream))
+        closeAudioDevice();
 
     if (filterToStream != nullptr && ! isStreaming)
     {
-        addAudioCallback (&finishedOutput);
         addMidiInputDeviceCallback ({}, &player);     // an empty identifier: every enabled input
         isStreaming = true;
     }
@@ -38,7 +39,14 @@ void AudioFilterStreamingDeviceManager::createAudioDeviceTypes (juce::OwnedArray
         if (types[i]->getTypeName() == GuardedJackDeviceType::jackTypeName)
         {
             types.insert (i, new GuardedJackDeviceType (std::unique_ptr<juce::AudioIODeviceType> (types.removeAndReturn (i))));
-            return;
+            break;
         }
+    }
+
+    // every type's devices play through the route
+    for (int i = 0; i < types.size(); ++i)
+    {
+        std::unique_ptr<juce::AudioIODeviceType> type (types.getUnchecked (i));
+        types.set (i, new RoutedDeviceType (std::move (type), route), false);
     }
 }

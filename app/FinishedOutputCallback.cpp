@@ -9,26 +9,41 @@ void FinishedOutputCallback::audioDeviceIOCallbackWithContext (const float* cons
                                                                float* const* outputs, int numOutputs, int numSamples,
                                                                const juce::AudioIODeviceCallbackContext& context)
 {
-    if (numOutputs > finished.getNumChannels() || numSamples > finished.getNumSamples())
-    {
-        inner.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
-        return;
-    }
+    const int sliceSamples = finished.getNumSamples();
+    const int numFinished = sliceSamples > 0 ? juce::jmin (numOutputs, finished.getNumChannels()) : 0;
+    const int numSliceInputs = juce::jmin (numInputs, (int) sliceInputs.size());
 
-    inner.audioDeviceIOCallbackWithContext (inputs, numInputs, finished.getArrayOfWritePointers(), numOutputs,
-                                            numSamples, context);
-
-    // the device's outputs, written once
-    for (int c = 0; c < numOutputs; ++c)
+    for (int c = numFinished; c < numOutputs; ++c)
         if (outputs[c] != nullptr)
-            juce::FloatVectorOperations::copy (outputs[c], finished.getReadPointer (c), numSamples);
+            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+    if (numFinished == 0)
+        return;
+
+    for (int start = 0; start < numSamples; start += sliceSamples)
+    {
+        const int n = juce::jmin (sliceSamples, numSamples - start);
+
+        for (int c = 0; c < numSliceInputs; ++c)
+            sliceInputs[(size_t) c] = inputs[c] != nullptr ? inputs[c] + start : nullptr;
+
+        inner.audioDeviceIOCallbackWithContext (sliceInputs.data(), numSliceInputs, finished.getArrayOfWritePointers(),
+                                                numFinished, n, context);
+
+        // the device's outputs, written once per slice with finished output
+        for (int c = 0; c < numFinished; ++c)
+            if (outputs[c] != nullptr)
+                juce::FloatVectorOperations::copy (outputs[c] + start, finished.getReadPointer (c), n);
+    }
 }
 
 void FinishedOutputCallback::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
+    const int numInputs = device != nullptr ? device->getActiveInputChannels().countNumberOfSetBits() : 0;
     const int numOutputs = device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : 0;
     const int bufferSize = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
-    finished.setSize (numOutputs, bufferSize, false, true, true);
+    finished.setSize (numOutputs, juce::jmax (0, bufferSize), false, true, true);
+    sliceInputs.assign ((size_t) numInputs, nullptr);
     inner.audioDeviceAboutToStart (device);
 }
 

@@ -233,8 +233,11 @@ void StandaloneFilterWindow::showAudioSettingsDialog (juce::Colour backgroundCol
                                                  false);        // advanced options behind a button
     selector.setSize (width, height);
 
+    // the dialog's input level meter and "Test" tone need the device manager's own callback
+    deviceManager->setSettingsDialogShown (true);
     juce::DialogWindow::showModalDialog (TRANS ("Audio Settings"), &selector, this, backgroundColour,
                                          true, true, true);
+    deviceManager->setSettingsDialogShown (false);
 
     // A device the user now has open replaces a stored one still waiting for its device.
     if (audioSetupKeeper != nullptr && audioSetupKeeper->isDeviceOpen())

@@ -2,6 +2,8 @@
 
 #include "kelvjuce/HostParameter.h"
 
+#include <limits>
+
 namespace kelvjuce
 {
 
@@ -10,9 +12,10 @@ namespace
     // Room for the parameter pairs of an ordinary automation burst, so queueing does not allocate.
     constexpr int reservedParameterChanges = 1024;
 
-    // Room for the MIDI of a few dense blocks (an event takes 6 bytes plus its data),
-    // so the audio thread does not allocate while queueing.
-    constexpr size_t reservedMidiBytes = 65536;
+    // Events the MIDI queue holds between two dispatches on the message thread: a second
+    // of the densest stream a MIDI cable carries (about 1000 three-byte messages) several
+    // times over, for a message thread held up by a dialog opening or a file being read.
+    constexpr int midiQueueEvents = 8192;
 }
 
 MidiAsyncUpdater::MidiAsyncUpdater (ProAudioProcessor* owner)
@@ -31,11 +34,11 @@ ProAudioProcessor::ProAudioProcessor (const juce::String& processorName, int num
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       name (processorName),
+      midiQueue (midiQueueEvents),
       midiUpdater (std::make_unique<MidiAsyncUpdater> (this)),
       automationUpdater (std::make_unique<AutomationAsyncUpdater> (this))
 {
-    midiQueue.ensureSize (reservedMidiBytes);
-    midiBeingDispatched.ensureSize (reservedMidiBytes);
+    midiBeingDispatched.reserve ((size_t) midiQueue.getCapacity());
     parameterQueue.ensureStorageAllocated (reservedParameterChanges);
     parametersBeingApplied.ensureStorageAllocated (reservedParameterChanges);
 
@@ -165,16 +168,18 @@ void ProAudioProcessor::queueMidi (juce::MidiBuffer& events, int numSamples)
     if (events.isEmpty())
         return;
 
-    {
-        const juce::ScopedLock sl (midiLock);
+    // Positions count from the first block queued since the message thread last took
+    // the queue's events.
+    if (midiQueue.isEmpty())
+        runningSampleCount = 0;
 
-        // Positions count from the first block queued since the queue was last emptied.
-        if (midiQueue.isEmpty())
-            runningSampleCount = 0;
+    for (const auto metadata : events)
+        if (metadata.samplePosition >= 0 && metadata.samplePosition < numSamples)
+            midiQueue.push (metadata.data, metadata.numBytes, metadata.samplePosition + runningSampleCount);
 
-        midiQueue.addEvents (events, 0, numSamples, runningSampleCount);
-        runningSampleCount += numSamples;
-    }
+    // (saturated: a message thread that never takes the queue must not wrap the positions round)
+    runningSampleCount = (int) juce::jmin ((juce::int64) runningSampleCount + numSamples,
+                                           (juce::int64) std::numeric_limits<int>::max() / 2);
 
     midiUpdater->triggerAsyncUpdate();
 }
@@ -184,23 +189,25 @@ void ProAudioProcessor::dispatchQueuedMidi()
     if (dispatchingMidi)
         return;
 
-    {
-        const juce::ScopedLock sl (midiLock);
-        midiBeingDispatched.swapWith (midiQueue);
-    }
+    // The events are taken out before any is handled, so a block queued while the
+    // handlers run starts its positions again from its own.
+    midiBeingDispatched.clear();
+
+    MidiFifo::Event event;
+
+    for (int room = midiQueue.getCapacity(); --room >= 0 && midiQueue.pop (event);)
+        midiBeingDispatched.push_back (event);
 
     {
         const juce::ScopedValueSetter<bool> dispatching (dispatchingMidi, true);
 
-        for (const auto metadata : midiBeingDispatched)
-            handleMidiMessage (metadata.getMessage());
+        for (const auto& queued : midiBeingDispatched)
+            handleMidiMessage (queued.toMessage());
 
         midiBeingDispatched.clear();
     }
 
     // Events queued while a nested call was refused are delivered by the next update.
-    const juce::ScopedLock sl (midiLock);
-
     if (! midiQueue.isEmpty())
         midiUpdater->triggerAsyncUpdate();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelvjuce/MidiFifo.h"
 #include "kelvjuce/RealtimeWake.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -148,9 +149,9 @@ public:
     /** Any thread: appends a change to the parameter queue and triggers the automation updater. */
     void queueParameterChange (int index, float value);
 
-    /** Audio thread: queues the block's MIDI for the message thread. Takes the MIDI lock
-        only for a block with events; does not allocate unless the queue outgrows its
-        reserved room. */
+    /** Audio thread (one thread at a time): queues the block's MIDI for the message
+        thread through a fixed queue. Takes no lock and allocates nothing; events that
+        find the queue full are dropped and counted (getNumDroppedMidiEvents). */
     void queueMidi (juce::MidiBuffer& events, int numSamples);
 
     /** Message thread: applies every queued parameter change in order, one call each. */
@@ -158,6 +159,9 @@ public:
 
     /** Message thread: hands every queued MIDI message to handleMidiMessage in order. */
     void dispatchQueuedMidi();
+
+    /** Any thread: the MIDI events queueMidi dropped because the queue was full. */
+    std::uint64_t getNumDroppedMidiEvents() const noexcept    { return midiQueue.getNumDropped(); }
 
     /** Message thread: state of the editor that outlives the editor (case-sensitive keys). */
     juce::PropertySet& getEditorProperties() noexcept                 { return editorProperties; }
@@ -176,11 +180,10 @@ private:
     bool acceptsMidiFlag = true;
     bool producesMidiFlag = false;
 
-    int runningSampleCount = 0;
-    juce::MidiBuffer midiQueue;
-    juce::MidiBuffer midiBeingDispatched;
+    int runningSampleCount = 0;                         // audio thread only
+    MidiFifo midiQueue;
+    std::vector<MidiFifo::Event> midiBeingDispatched;   // message thread only
     bool dispatchingMidi = false;
-    juce::CriticalSection midiLock;
     std::unique_ptr<MidiAsyncUpdater> midiUpdater;
 
     juce::Array<ParameterChange> parameterQueue;

@@ -1,6 +1,7 @@
 // The device's outputs are written once, with finished output: while the processor works,
 // they hold what the last finished block gave, never the input the player copies in.
 #include "app/FinishedOutputCallback.h"
+#include "app/RealtimeProcessorPlayer.h"
 #include "tests/support/BareProcessor.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +115,78 @@ TEST (FinishedOutputCallback, TheDeviceOutputsHoldOnlyFinishedOutputWhileThePlay
 
     callback.audioDeviceStopped();
     player.setProcessor (nullptr);
+}
+
+namespace
+{
+    /** Halves its input in place; while it runs it looks for the input anywhere in the
+        device's outputs, and keeps the longest block it was given. */
+    class SliceWatcher : public testsupport::BareProcessor
+    {
+    public:
+        SliceWatcher()
+            : testsupport::BareProcessor (BusesProperties().withInput ("in", juce::AudioChannelSet::stereo())
+                                                     .withOutput ("out", juce::AudioChannelSet::stereo()))
+        {
+        }
+
+        float* const* deviceOutputs = nullptr;
+        const std::vector<float>* input = nullptr;
+        int inputSamplesSeen = 0, longestBlock = 0;
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            longestBlock = juce::jmax (longestBlock, buffer.getNumSamples());
+
+            for (int c = 0; c < numChannels; ++c)
+                for (size_t i = 0; i < input->size(); ++i)
+                    if (deviceOutputs[c][i] == (*input)[i])
+                        ++inputSamplesSeen;
+
+            buffer.applyGain (0.5f);
+        }
+    };
+}
+
+// The server raised its buffer size while playing, without restarting the device: the
+// longer blocks are played in slices of the prepared size, each finished before it
+// reaches the device's outputs, so the input never shows there.
+TEST (FinishedOutputCallback, BlocksLongerThanPreparedPlayInSlicesAndNeverShowTheInput)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    SliceWatcher processor;
+    RealtimeProcessorPlayer player;
+    FinishedOutputCallback callback (player);
+    StillDevice device;
+    callback.audioDeviceAboutToStart (&device);
+    player.setProcessor (&processor);
+
+    for (const int blockFrames : { numFrames, numFrames + 1, 2 * numFrames, 1000, 16 * numFrames })
+    {
+        SCOPED_TRACE ("block of " + std::to_string (blockFrames));
+        std::vector<float> input ((size_t) blockFrames);
+
+        for (int i = 0; i < blockFrames; ++i)
+            input[(size_t) i] = 0.001f * (float) (i + 1);
+
+        std::vector<float> outputs[numChannels] = { std::vector<float> ((size_t) blockFrames, marker),
+                                                    std::vector<float> ((size_t) blockFrames, marker) };
+        float* outputPointers[numChannels] = { outputs[0].data(), outputs[1].data() };
+        const float* inputPointers[numChannels] = { input.data(), input.data() };
+        processor.deviceOutputs = outputPointers;
+        processor.input = &input;
+        processor.inputSamplesSeen = 0;
+
+        callback.audioDeviceIOCallbackWithContext (inputPointers, numChannels, outputPointers, numChannels, blockFrames, {});
+
+        EXPECT_EQ (processor.inputSamplesSeen, 0) << "the device's outputs held the input while the processor ran";
+        EXPECT_LE (processor.longestBlock, numFrames) << "the processor got a block longer than the one it was prepared for";
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < blockFrames; ++i)
+                ASSERT_EQ (outputs[c][(size_t) i], 0.5f * input[(size_t) i]) << "channel " << c << ", frame " << i;
+    }
+
+    player.setProcessor (nullptr);
+    callback.audioDeviceStopped();
 }

@@ -1,4 +1,6 @@
 #include "kelvjuce/ProAudioProcessor.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 #include "tests/support/MessageDelivery.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +390,60 @@ TEST_F (ProAudioProcessorTest, AudioThreadNeverWaitsOnMidiHandlingAndOrderHolds)
     EXPECT_EQ (recorder.midi[1].getControllerNumber(), 37);
     EXPECT_EQ (recorder.midi[2].getControllerNumber(), 36);
     EXPECT_EQ (recorder.midi[2].getTimeStamp(), 2.0);
+}
+
+TEST_F (ProAudioProcessorTest, QueueingMidiNeitherLocksNorAllocatesAndAFullQueueDropsOnlyTheNewest)
+{
+    // Far more than the queue holds, queued before the message thread runs: the first
+    // ones arrive in order, whole, and the rest are counted as dropped.
+    constexpr int blocks = 400, perBlock = 64, total = blocks * perBlock;
+    long allocations = 0, locks = 0;
+
+    std::thread ([&] {
+        juce::MidiBuffer block;
+        block.ensureSize (4096);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            block.clear();
+
+            for (int i = 0; i < perBlock; ++i)
+            {
+                const int n = b * perBlock + i;
+                block.addEvent (juce::MidiMessage::controllerEvent (1 + n % 16, n % 120, (n / 16) % 128), i);
+            }
+
+            const AllocationCounter allocationCounter;
+            const LockCounter lockCounter;
+            processor->queueMidi (block, 512);
+            allocations += allocationCounter.count();
+            locks += lockCounter.count();
+        }
+    }).join();
+
+    const auto dropped = processor->getNumDroppedMidiEvents();
+    ASSERT_GT (dropped, 0u);
+    const auto kept = (size_t) total - (size_t) dropped;
+    ASSERT_TRUE (runLoopUntil ([&] { return recorder.midi.size() >= kept; }));
+    drainMessages();
+    ASSERT_EQ (recorder.midi.size(), kept);
+
+    for (size_t n = 0; n < kept; ++n)
+    {
+        const auto& m = recorder.midi[n];
+        ASSERT_TRUE (m.isController());
+        ASSERT_EQ (m.getChannel(), 1 + (int) n % 16) << "event " << n;
+        ASSERT_EQ (m.getControllerNumber(), (int) n % 120) << "event " << n;
+        ASSERT_EQ (m.getControllerValue(), ((int) n / 16) % 128) << "event " << n;
+        ASSERT_EQ (m.getTimeStamp(), (double) (512 * ((int) n / perBlock) + (int) n % perBlock)) << "event " << n;
+    }
+
+    EXPECT_EQ (allocations, 0);
+
+    if (LockCounter::seesEveryLock)
+    {
+        EXPECT_EQ (locks, 0);
+    }
 }
 
 TEST_F (ProAudioProcessorTest, DeletingTheProcessorDropsEverythingQueued)

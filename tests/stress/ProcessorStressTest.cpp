@@ -31,8 +31,8 @@ namespace
 {
     // Heap allocations made inside processBlock after its first second of audio.
     std::atomic<long> allocationsInProcess { 0 };
-    // Locks taken inside processBlock beyond the MIDI lock of a block with events.
-    std::atomic<long> extraLocksInProcess { 0 };
+    // Locks taken inside processBlock (the MIDI hand-over included).
+    std::atomic<long> locksInProcess { 0 };
 }
 
 namespace
@@ -325,8 +325,7 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
             {
                 const juce::ScopedLock sl (playerLock);
-                // (the player's own lock, outside the call, is not the program's)
-                const long midiLocks = midi.isEmpty() ? 0 : 1;
+                // (this stand-in for a player's lock, outside the call, is not the program's)
                 LockCounter locks;
                 AllocationCounter counter;
                 processor->processBlock (view, midi);
@@ -334,7 +333,7 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
                 if (secondsProcessed > 1.0)
                     allocationsInProcess.fetch_add (counter.count(), std::memory_order_relaxed);
 
-                extraLocksInProcess.fetch_add (locks.count() - midiLocks, std::memory_order_relaxed);
+                locksInProcess.fetch_add (locks.count(), std::memory_order_relaxed);
             }
 
             secondsProcessed += numFrames / rate;
@@ -457,7 +456,7 @@ TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)
 
     if (LockCounter::seesEveryLock)
     {
-        EXPECT_EQ (extraLocksInProcess.load(), 0) << "locks taken inside processBlock besides the MIDI hand-over's";
+        EXPECT_EQ (locksInProcess.load(), 0) << "locks taken inside processBlock";
     }
 }
 
