@@ -100,8 +100,11 @@ void DocumentOpener::openerEnded (int descriptor)
     if (waitpid ((pid_t) ended.processId, &status, 0) != ended.processId)
         return;
 
+    // (the handler may show a modal notice, during which this object may go: a copy is called)
+    const auto handler = onFailure;
+
     if (WIFEXITED (status) && WEXITSTATUS (status) != 0)
-        onFailure ({ ended.file, Failure::Cause::exitStatus, WEXITSTATUS (status) });
+        handler ({ ended.file, Failure::Cause::exitStatus, WEXITSTATUS (status) });
     else if (WIFSIGNALED (status))
-        onFailure ({ ended.file, Failure::Cause::signal, WTERMSIG (status) });
+        handler ({ ended.file, Failure::Cause::signal, WTERMSIG (status) });
 }

@@ -29,7 +29,8 @@ calls_are() { [ "$(opener_calls)" -eq "$1" ]; }
 defunct_children() { ps -o stat=,comm= --ppid "$APP_PID" | grep -c '^Z.* xdg-open$' || true; }
 children() { ps -o pid=,stat=,comm= --ppid "$APP_PID" | tr '\n' ';'; }
 no_defunct_children() { [ "$(defunct_children)" -eq 0 ]; }
-clipboard_is() { [ "$("$CLIPBOARD" 2>/dev/null)" = "$1" ]; }
+# Ctrl+C, as a person presses it again when nothing was copied, and the clipboard's text.
+copies() { xdotool key ctrl+c; [ "$("$CLIPBOARD" 2>/dev/null)" = "$1" ]; }
 
 start_xvfb
 
@@ -67,8 +68,7 @@ if wait_window "Manual" shown; then
     selected="$("$PROBE" count "$dump" $((x + w / 10)) $((y + h * 45 / 100)) $((w * 8 / 10)) $((h * 30 / 100)) ff3333 40)"
     [ "$selected" -gt 2000 ] && pass "the path field shows its text selected ($selected pixels)" \
         || fail "no selected path under the message ($selected selection pixels)"
-    xdotool key ctrl+c
-    poll_until clipboard_is "$MANUAL" && pass "its path field copies the manual's full path" \
+    poll_until copies "$MANUAL" && pass "its path field copies the manual's full path" \
         || fail "the path copied from the message: '$("$CLIPBOARD" 2>/dev/null || true)', not '$MANUAL'"
     xdotool key Return
     wait_window "Manual" gone && pass "Return dismisses it" || fail "the message box stayed after Return"
