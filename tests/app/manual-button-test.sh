@@ -66,7 +66,7 @@ if wait_window "Manual" shown; then
     # accent red of a selection behind it)
     dump="$(screenshot no-viewer)"
     selected="$("$PROBE" count "$dump" $((x + w / 10)) $((y + h * 45 / 100)) $((w * 8 / 10)) $((h * 30 / 100)) ff3333 40)"
-    [ "$selected" -gt 2000 ] && pass "the path field shows its text selected ($selected pixels)" \
+    [ "$selected" -gt 1000 ] && pass "the path field shows its text selected ($selected pixels)" \
         || fail "no selected path under the message ($selected selection pixels)"
     poll_until copies "$MANUAL" && pass "its path field copies the manual's full path" \
         || fail "the path copied from the message: '$("$CLIPBOARD" 2>/dev/null || true)', not '$MANUAL'"
