@@ -79,6 +79,33 @@ namespace
         return true;
     }
 
+    /** A notice with the file's full path in a read-only field under the message: the
+        field is as wide as the path (up to the window's limit), its text selected and the
+        keyboard in it, and Return and Escape still reach the button. */
+    void showNoticeWithPath (const UserPrompts::Prompt& prompt)
+    {
+        juce::AlertWindow window (prompt.title, prompt.message, prompt.icon);
+        juce::TextEditor field;     // (no name: the window would show it as the field's label)
+        const auto font = window.getLookAndFeel().getAlertWindowMessageFont();
+        const auto path = prompt.file.getFullPathName();
+
+        field.setFont (font);
+        field.setReadOnly (true);
+        field.setCaretVisible (false);
+        field.setSelectAllWhenFocused (true);
+        field.setEscapeAndReturnKeysConsumed (false);
+        field.setColour (juce::TextEditor::outlineColourId, window.findColour (juce::ComboBox::outlineColourId));
+        field.setText (path, false);
+        // (the text's width, the editor's indents and its border, and some room)
+        field.setSize (juce::jmax (280, font.getStringWidth (path) + 32), 24);
+
+        window.addCustomComponent (&field);
+        window.addButton (prompt.okButtonText, 1, juce::KeyPress (juce::KeyPress::returnKey),
+                          juce::KeyPress (juce::KeyPress::escapeKey));
+        const FocusWhenShown focus (window, &field);
+        window.runModalLoop();
+    }
+
     /** The file browser's name field: its one text editor. */
     juce::TextEditor* fileNameFieldOf (juce::FileBrowserComponent& browser)
     {
@@ -148,6 +175,12 @@ namespace
                 return juce::AlertWindow::showOkCancelBox (prompt.icon, prompt.title, prompt.message,
                                                            prompt.okButtonText, prompt.cancelButtonText);
             case UserPrompts::Kind::notice:
+                if (prompt.file != juce::File())
+                {
+                    showNoticeWithPath (prompt);
+                    return true;
+                }
+
                 juce::AlertWindow::showMessageBox (prompt.icon, prompt.title, prompt.message, prompt.okButtonText);
                 return true;
             case UserPrompts::Kind::textEntry:
@@ -205,6 +238,14 @@ void UserPrompts::notify (const juce::String& title, const juce::String& message
                           juce::MessageBoxIconType icon)
 {
     auto prompt = makePrompt (Kind::notice, title, message, buttonText, {}, icon);
+    show (prompt);
+}
+
+void UserPrompts::notifyWithPath (const juce::String& title, const juce::String& message, const juce::File& file,
+                                  juce::MessageBoxIconType icon)
+{
+    auto prompt = makePrompt (Kind::notice, title, message, "OK", {}, icon);
+    prompt.file = file;
     show (prompt);
 }
 

@@ -37,7 +37,8 @@ public:
         juce::String text;              // text entry: the text to edit, and the answer; file dialogs: the name offered
         int maxLength = 0;              // text entry: the most characters the field takes, 0 for any number
         juce::String filters;           // file dialogs: the wildcard patterns, e.g. "*.kvp;*.svr"
-        juce::File file;                // file dialogs: the starting folder, and the answer
+        juce::File file;                // file dialogs: the starting folder, and the answer; a notice: a
+                                        // file whose full path is shown under the message, to copy
 
         bool isQuestion() const noexcept            { return kind == Kind::question; }
     };
@@ -54,6 +55,12 @@ public:
     static void notify (const juce::String& title, const juce::String& message,
                         const juce::String& buttonText = "OK",
                         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
+
+    /** Shows a notice whose message is followed by the file's full path in a read-only field,
+        selected and holding the keyboard so that Ctrl+C copies it, and waits until it is
+        dismissed (Return or Escape). */
+    static void notifyWithPath (const juce::String& title, const juce::String& message, const juce::File& file,
+                                juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
 
     /** What the user is told when a preset store operation input was refused as not valid. */
     struct Refusal

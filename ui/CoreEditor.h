@@ -2,6 +2,7 @@
 
 #include "kelvjuce/gui/ComponentContainer.h"
 #include "ui/BandComponent.h"
+#include "ui/DocumentOpener.h"
 #include "ui/SourcePositionComponent.h"
 #include "ui/WidgetNames.h"
 
@@ -86,9 +87,9 @@ public:
     /** The file the manual button opens: "SORVANE 2 Manual.pdf" of the install data folder. */
     static juce::File getManualFile();
 
-    /** Starts the desktop's opener with the file as its only argument, and reaps it once it
-        ends; false when it did not start. */
-    static bool openWithDefaultProgram (const juce::File& file);
+    /** Says in a notice that the manual could not be opened and why, with its full path
+        to copy, so that it can be opened by hand. */
+    static void reportManualNotOpened (const DocumentOpener::Failure& failure);
 
     //==============================================================================
     void sliderValueChanged (juce::Slider* slider) override;
@@ -222,6 +223,7 @@ private:
     bool dropHighlightCross = false;
     bool preferencesShown = false;
     juce::Array<int> heldGestures;
+    DocumentOpener manualOpener { &CoreEditor::reportManualNotOpened };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoreEditor)
 };

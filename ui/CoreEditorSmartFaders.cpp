@@ -10,14 +10,6 @@
 #include "ui/CoreEditorLayout.h"
 #include "ui/WidgetNames.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <thread>
-
-extern char** environ;
-
 // The smart faders (binding, linking by drag and drop, the drop highlight), the drawer,
 // the preferences panel and the bottom bar's buttons.
 
@@ -400,9 +392,8 @@ void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button&
             UserPrompts::notify ("Manual", "The manual \"" + manual.getFileName() + "\" was not found in "
                                                + manual.getParentDirectory().getFullPathName() + ".",
                                  "OK", juce::MessageBoxIconType::InfoIcon);
-        else if (! openWithDefaultProgram (manual))
-            UserPrompts::notify ("Manual", "The manual could not be opened: xdg-open did not start.",
-                                 "OK", juce::MessageBoxIconType::WarningIcon);
+        else
+            manualOpener.open (manual);
     }
     else if (preferences == nullptr)
     {
@@ -434,28 +425,12 @@ void CoreEditor::handlePreferenceButton (const juce::String& name, juce::Button&
     }
 }
 
-bool CoreEditor::openWithDefaultProgram (const juce::File& file)
+void CoreEditor::reportManualNotOpened (const DocumentOpener::Failure& failure)
 {
-    // The path is one argument of its own: no shell ever reads it. The opener may run as
-    // long as the viewer it starts, so a thread of its own waits for it: no finished
-    // opener stays behind as a defunct child. A plain detached thread, holding nothing of
-    // JUCE's, since it may outlive the program's last window.
-    const auto path = file.getFullPathName();
-    char program[] = "xdg-open";
-    char* arguments[] = { program, const_cast<char*> (path.toRawUTF8()), nullptr };
+    const auto why = failure.cause == DocumentOpener::Failure::Cause::exitStatus
+                         ? "no program took it (" + failure.describe() + "; is a PDF viewer installed?)"
+                         : failure.describe();
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    pid_t child = 0;
-    const auto result = posix_spawnp (&child, program, &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (result != 0)
-        return false;
-
-    std::thread ([child] { waitpid (child, nullptr, 0); }).detach();
-    return true;
+    UserPrompts::notifyWithPath ("Manual", "The manual could not be opened: " + why + ". Open it by hand; it is here:",
+                                 failure.file);
 }

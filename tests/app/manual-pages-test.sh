@@ -49,6 +49,8 @@ for algorithm in Hall Plate Room Inverse "Spaces Small" "Spaces Large" Source; d
         || fail "no line on how $algorithm's Time relates to its tail"
 done
 expect_text "Inverse is nearly mono" "Inverse's left and right are nearly the same"
+expect_text "A sine at full scale reads +12 dB and a sine at -12 dBFS about 0 dB" "the gate's threshold scale against dBFS"
+expect_text "a threshold of -10 dB leaves the gate open for a signal at -12 dBFS" "the threshold's example"
 
 # The pages as drawn: the lowest row of ink on each page but the last (a page ending far
 # above its foot holds a block pushed whole onto the next), and no ink in the outer margins.

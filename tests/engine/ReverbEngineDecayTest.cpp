@@ -1,10 +1,12 @@
 // Measured decay times of every algorithm through the whole engine, a newly
 // selected algorithm starting from silence, the engine's decimated wet path against
 // the stages it fuses, the Source algorithm's own mix and the glide of the dry to and
-// from it, and each algorithm's decay against what its loop gains give.
+// from it, each algorithm's decay against what its loop gains give, and the tail and
+// swell figures the manual gives for a new sound.
 
 #include "engine/ReverbEngine.h"
 
+#include "engine/AlgorithmModules.h"
 #include "engine/DecimationStage.h"
 #include "engine/DspModule.h"
 #include "engine/EngineStatics.h"
@@ -15,6 +17,7 @@
 #include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SourceReverb.h"
 #include "engine/algorithms/SpacesReverb.h"
+#include "CatalogueDefaults.h"
 #include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include <initializer_list>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -922,5 +926,100 @@ TEST (ReverbEngineDecay, InverseSwellsToItsLongestTapAndStops)
         EXPECT_LT (reverbtest::energy (leftOnly, 0, first), 1.0e-9 * total);
         EXPECT_LT (reverbtest::energy (leftOnly, last + 3 * millisecond, left.size()), 1.0e-9 * total);
         EXPECT_GT (reverbtest::energy (leftOnly, middle, last + millisecond), 10.0 * reverbtest::energy (leftOnly, first, middle));
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** An algorithm's wet impulse response at 48 kHz as a new sound sets it up: every
+        row at the catalogue's default, then the given rows changed. */
+    StereoSignal defaultSoundImpulseResponse (int32_t type, std::vector<std::pair<int32_t, float>> changed, double seconds)
+    {
+        auto settings = reverbtest::catalogueDefaults (algorithmModules[type].catalogueId);
+        EXPECT_FALSE (settings.empty()) << "no catalogue entry " << algorithmModules[type].catalogueId;
+        settings.insert (settings.end(), changed.begin(), changed.end());
+        return engineImpulseResponse (type, reverbtest::defaultOf (settings, timeRow (type)), settings, {}, seconds, 48000.0f);
+    }
+
+    /** Energy of both outputs in consecutive 5 ms windows. */
+    std::vector<double> windowEnergies (const StereoSignal& s, float rate)
+    {
+        const auto window = (size_t) (0.005f * rate);
+        std::vector<double> energies;
+
+        for (size_t start = 0; start + window <= s.left.size(); start += window)
+            energies.push_back (reverbtest::energy (s, start, start + window));
+
+        return energies;
+    }
+}
+
+TEST (ReverbEngineManualFigures, TailTimesAsTheManualGivesThem)
+{
+    // The manual's table of how long each tail lasts, with the settings it names
+    // beside each figure and everything else at a new sound's defaults: the RT60 of
+    // the wet impulse response at 48 kHz, band-passed to the octave 700..1400 Hz and
+    // taken from the Schroeder integral fitted between -5 and -25 dB. A figure 5 %
+    // off no longer says what the program does.
+    struct Row { const char* name; int32_t type; std::vector<std::pair<int32_t, float>> settings; double manualSeconds; };
+    const Row table[] =
+    {
+        { "Hall, Time 2.00 s", 0, { { 0, 2.0f } }, 3.9 },
+        { "Hall, Time 2.00 s, Size 0 %", 0, { { 0, 2.0f }, { HallReverb::sizeParameter, 0.0f } }, 0.8 },
+        { "Hall, Time 2.00 s, Size 95 %", 0, { { 0, 2.0f }, { HallReverb::sizeParameter, 95.0f } }, 6.7 },
+        { "Hall, Time 1.00 s", 0, { { 0, 1.0f } }, 2.4 },
+        { "Hall, Time 4.00 s", 0, { { 0, 4.0f } }, 6.2 },
+        { "Plate, Time 2.00 s, Size 0 %", 1, { { 0, 2.0f }, { PlateReverb::sizeParameter, 0.0f } }, 2.0 },
+        { "Plate, Time 2.00 s", 1, { { 0, 2.0f } }, 2.0 },
+        { "Plate, Time 2.00 s, Size 100 %", 1, { { 0, 2.0f }, { PlateReverb::sizeParameter, 100.0f } }, 2.0 },
+        { "Room, Time 2.00 s", 2, { { 0, 2.0f } }, 2.8 },
+        { "Spaces Small, Time 2.00 s", 4, { { 0, 2.0f } }, 1.6 },
+        { "Spaces Large, Time 2.00 s", 5, { { 0, 2.0f } }, 2.0 },
+        { "Source, Time 2.00 s", 6, { { SourceReverb::decayTime, 2.0f } }, 2.5 },
+        { "Source, Time 1.00 s", 6, { { SourceReverb::decayTime, 1.0f } }, 1.4 },
+    };
+
+    constexpr float rate = 48000.0f;
+    auto octave = [=] (const std::vector<float>& x)
+    {
+        return reverbtest::filtered (reverbtest::filtered (x, rate, [] (Biquad& f) { f.designHighPass (700.0f, 1.42f); }),
+                                     rate, [] (Biquad& f) { f.designLowPass (1400.0f, 1.42f); });
+    };
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.name);
+        const auto response = defaultSoundImpulseResponse (row.type, row.settings, 1.2 * row.manualSeconds + 0.5);
+        const double t60 = reverbtest::schroederDecaySeconds (octave (response.left), octave (response.right), (double) rate);
+        std::printf ("%s: RT60 %.3f s, the manual %.1f s\n", row.name, t60, row.manualSeconds);
+        EXPECT_NEAR (t60, row.manualSeconds, 0.05 * row.manualSeconds);
+    }
+}
+
+TEST (ReverbEngineManualFigures, InverseSwellEndsWhereTheManualSays)
+{
+    // The manual's times, after the input, at which Inverse's swell is loudest and at
+    // which it is over (the last 5 ms window within 40 dB of the loudest), at a new
+    // sound's defaults (predelay 10 ms) and 48 kHz; each within 30 ms.
+    struct Row { float time; double peakSeconds, endSeconds; };
+    const Row table[] = { { 0.5f, 0.62, 0.67 }, { 1.0f, 0.85, 0.91 }, { 1.5f, 0.98, 1.05 } };
+    constexpr float rate = 48000.0f;
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (testing::Message() << "Time " << row.time);
+        const auto energies = windowEnergies (defaultSoundImpulseResponse (3, { { InverseReverb::timeParameter, row.time } }, 2.0), rate);
+        const auto loudest = (size_t) (std::max_element (energies.begin(), energies.end()) - energies.begin());
+        size_t last = loudest;
+
+        for (size_t i = loudest; i < energies.size(); ++i)
+            if (energies[i] > 1.0e-4 * energies[loudest])
+                last = i;
+
+        const double peakSeconds = ((double) loudest + 0.5) * 0.005, endSeconds = ((double) last + 1.0) * 0.005;
+        std::printf ("Inverse Time %.2f s: loudest at %.3f s, over at %.3f s\n", (double) row.time, peakSeconds, endSeconds);
+        EXPECT_NEAR (peakSeconds, row.peakSeconds, 0.03);
+        EXPECT_NEAR (endSeconds, row.endSeconds, 0.03);
     }
 }

@@ -195,3 +195,46 @@ TEST (ReverbGate, ZeroReleaseDropsInOneBlockAndANewRateKeepsTheTimes)
     EXPECT_NEAR (timed.getReleaseStep(), 32.0f / 96000.0f, 1.0e-9f);
     EXPECT_NEAR ((float) timed.getHoldLengthSamples(), 0.11f * 96000.0f, 1.0f);
 }
+
+TEST (ReverbGate, ASineReadsTwelveDecibelsAboveItsLevelInDecibelsFullScale)
+{
+    // What the manual tells a musician about the Threshold's scale: the detector
+    // reads the root of a block's summed squares, 15 dB above the block's RMS, so a
+    // full-scale sine reads +12 dB and one at -12 dBFS about 0 dB; a threshold of
+    // -10 dB leaves a -12 dBFS signal's gate open. A 1 kHz sine at 48 kHz, both
+    // inputs alike, for half a second.
+    struct Row { float sineDbfs, thresholdDb; double meanReadingDb; bool open; };
+    const Row table[] = {
+        { 0.0f,    10.0f, 12.0, true },
+        { 0.0f,    12.0f, 12.0, false },
+        { -12.0f, -10.0f,  0.0, true },
+        { -12.0f,  -1.0f,  0.0, true },
+        { -12.0f,   1.0f,  0.0, false },
+    };
+    constexpr double rate = 48000.0, hz = 1000.0;
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (testing::Message() << "sine at " << row.sineDbfs << " dBFS, threshold " << row.thresholdDb << " dB");
+        ReverbGate gate = makeGate (row.thresholdDb);
+        gate.setSampleRate ((float) rate);
+        const double amplitude = std::pow (10.0, (double) row.sineDbfs / 20.0);
+        double readingsDb = 0.0;
+        const int blocks = (int) (0.5 * rate) / kBlockSize;
+        size_t n = 0;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            AudioBlock inputs[2];
+
+            for (int i = 0; i < kBlockSize; ++i, ++n)
+                inputs[0][i] = inputs[1][i] = (float) (amplitude * std::sin (6.283185307179586 * hz * (double) n / rate));
+
+            float gain = 0.0f;
+            readingsDb += 20.0 * std::log10 ((double) gate.computeGain (inputs, gain));
+        }
+
+        EXPECT_NEAR (readingsDb / blocks, row.meanReadingDb, 0.1);
+        EXPECT_EQ (gate.isOpen(), row.open);
+    }
+}

@@ -15,6 +15,7 @@
 #include "engine/ModuleId.h"
 #include "engine/ReverbEngine.h"
 
+#include "CatalogueDefaults.h"
 #include "ReverbTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -308,68 +307,6 @@ TEST (SpacesDecayFilter, TheTailFallsWhereItUsedToRunAway)
 // is exactly that sum, and that the DC band decays at its setting.
 namespace
 {
-    /** The catalogue's defaults of one entry: (row, value) in user units, as a new
-        sound writes them. */
-    std::vector<std::pair<int32_t, float>> catalogueDefaults (const std::string& entryId)
-    {
-        std::ifstream file (SORVANE_RESOURCES_DIR "/catalog.xml");
-        std::stringstream text;
-        text << file.rdbuf();
-        const std::string catalogue = text.str();
-
-        const auto start = catalogue.find ("<entry id=\"" + entryId + "\"");
-        const auto end = catalogue.find ("</entry>", start);
-        std::vector<std::pair<int32_t, float>> defaults;
-
-        if (start == std::string::npos || end == std::string::npos)
-            return defaults;
-
-        const std::string entry = catalogue.substr (start, end - start);
-
-        // The value of ` key="..."` within one tag, or empty.
-        auto attribute = [] (const std::string& tag, const std::string& key)
-        {
-            const std::string marker = " " + key + "=\"";
-            const auto at = tag.find (marker);
-
-            if (at == std::string::npos)
-                return std::string();
-
-            const auto from = at + marker.size();
-            return tag.substr (from, tag.find ('"', from) - from);
-        };
-
-        const std::pair<const char*, const char*> rows[] = { { "engine_index", "default" },
-                                                             { "engine_unsynced", "default_unsynced" },
-                                                             { "engine_synced", "default_synced" },
-                                                             { "engine_sync", "default_sync" } };
-
-        for (auto at = entry.find ("<param "); at != std::string::npos; at = entry.find ("<param ", at + 1))
-        {
-            const std::string tag = entry.substr (at, entry.find ('>', at) - at);
-
-            for (const auto& [rowKey, valueKey] : rows)
-            {
-                const std::string row = attribute (tag, rowKey), value = attribute (tag, valueKey);
-
-                if (! row.empty() && ! value.empty())
-                    defaults.emplace_back (std::stoi (row), std::stof (value));
-            }
-        }
-
-        return defaults;
-    }
-
-    float defaultOf (const std::vector<std::pair<int32_t, float>>& defaults, int32_t row)
-    {
-        for (const auto& [r, v] : defaults)
-            if (r == row)
-                return v;
-
-        ADD_FAILURE() << "no catalogue default for row " << row;
-        return 0.0f;
-    }
-
     constexpr float testLevel = 0.01f;
 
     /** The steady DC gain: a constant on both inputs for `seconds`, the mean of both
@@ -433,7 +370,7 @@ TEST (SpacesDecayFilter, DcGainAtTheCatalogueDefaultsIsTheLoopsCoherentSum)
 
     for (const Case& c : { Case { "TA_SPACES_SMALL", 0 }, Case { "TA_SPACES_LARGE", 1 }, Case { "TA_SOURCE_REV", 2 } })
     {
-        const auto defaults = catalogueDefaults (c.entry);
+        const auto defaults = reverbtest::catalogueDefaults (c.entry);
         ASSERT_FALSE (defaults.empty()) << c.entry;
         const bool spaces = c.size < 2;
 
@@ -455,7 +392,7 @@ TEST (SpacesDecayFilter, DcGainAtTheCatalogueDefaultsIsTheLoopsCoherentSum)
             const int32_t timeRow = spaces ? (int32_t) Index::timeIndex : (int32_t) SourceReverb::decayTime;
             const int32_t dumpRow = spaces ? (int32_t) Index::loDumpIndex : (int32_t) SourceReverb::lowDump;
             const int32_t levelRow = spaces ? (int32_t) Index::reverbLevelIndex : (int32_t) SourceReverb::reverbLevel;
-            const float time = defaultOf (defaults, timeRow);
+            const float time = reverbtest::defaultOf (defaults, timeRow);
             double loopGain = 0.0;
 
             if (spaces)
@@ -466,12 +403,12 @@ TEST (SpacesDecayFilter, DcGainAtTheCatalogueDefaultsIsTheLoopsCoherentSum)
                 const int32_t crossoverRows[3] = { Index::loXOverIndex, Index::midXOverIndex, Index::hiXOverIndex };
 
                 for (int i = 0; i < 4; ++i)
-                    s.decays[i] = defaultOf (defaults, decayRows[i]);
+                    s.decays[i] = reverbtest::defaultOf (defaults, decayRows[i]);
 
                 for (int i = 0; i < 3; ++i)
-                    s.crossovers[i] = defaultOf (defaults, crossoverRows[i]);
+                    s.crossovers[i] = reverbtest::defaultOf (defaults, crossoverRows[i]);
 
-                s.soften = defaultOf (defaults, Index::hiSoftenIndex);
+                s.soften = reverbtest::defaultOf (defaults, Index::hiSoftenIndex);
                 loopGain = Design (s, c.size, rate).dcGain ((double) rate);
             }
             else
@@ -481,7 +418,7 @@ TEST (SpacesDecayFilter, DcGainAtTheCatalogueDefaultsIsTheLoopsCoherentSum)
                 loopGain = std::pow (0.001, 1600.0 / ((double) time * 44100.0));
             }
 
-            const double prediction = (double) decibelsToGain (defaultOf (defaults, dumpRow))
+            const double prediction = (double) decibelsToGain (reverbtest::defaultOf (defaults, dumpRow))
                                     * LoopNetwork::loopsPerSide * 0.2 / (1.0 - loopGain);
 
             reverbtest::settle (*module);

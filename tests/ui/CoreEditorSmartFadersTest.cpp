@@ -410,9 +410,31 @@ TEST_F (ManualTest, ManualButtonHandsTheLiteralPathToTheOpener)
     const auto odd = root.getChildFile ("data $(touch pwned) ; 'x' & \"y\"");
     ASSERT_TRUE (odd.createDirectory());
     record.deleteFile();
-    EXPECT_TRUE (CoreEditor::openWithDefaultProgram (odd.getChildFile ("SORVANE 2 Manual.pdf")));
+    DocumentOpener opener ([] (const DocumentOpener::Failure& failure) { ADD_FAILURE() << failure.describe(); });
+    opener.open (odd.getChildFile ("SORVANE 2 Manual.pdf"));
     EXPECT_EQ (openedArguments(), juce::StringArray (odd.getChildFile ("SORVANE 2 Manual.pdf").getFullPathName()));
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+}
+
+TEST_F (ManualTest, AnOpenerThatFindsNoViewerBringsANoticeWithTheManualsPath)
+{
+    // xdg-open's status where no program for the file's type is installed
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nexit 3\n", false, false, "\n"));
+    ASSERT_TRUE (CoreEditor::getManualFile().replaceWithText ("%PDF-1.4\n"));
+    click ("bottomPanel/manualButton");
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (prompts.empty() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_EQ (prompts[0].title, "Manual");
+    EXPECT_EQ (prompts[0].kind, UserPrompts::Kind::notice);
+    EXPECT_EQ (prompts[0].file, CoreEditor::getManualFile());
+    EXPECT_TRUE (prompts[0].message.contains ("could not be opened")) << prompts[0].message;
+    EXPECT_TRUE (prompts[0].message.contains ("xdg-open ended with status 3")) << prompts[0].message;
 }
 
 } // namespace
