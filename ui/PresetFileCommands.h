@@ -37,7 +37,8 @@ public:
     /** Inserts the bank on the clipboard at the index (-1 appends). */
     void pasteBank (int index);
 
-    /** True when the clipboard holds any text, so that pasting is offered. */
+    /** True when another program holds the clipboard, or this one holds text, so that
+        pasting is offered. */
     static bool hasClipboardText();
 
 private:

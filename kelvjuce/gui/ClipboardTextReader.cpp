@@ -166,6 +166,26 @@ namespace
             return juce::Result::ok();
         }
 
+        /** True when another program holds the clipboard, or this one with text. */
+        bool isHeld()
+        {
+            if (display == nullptr)
+                return false;
+
+            for (const auto selection : { clipboardAtom, (Atom) XA_PRIMARY })
+            {
+                const auto owner = x11->xGetSelectionOwner (display, selection);
+
+                if (owner == juce::juce_messageWindowHandle)
+                    return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
+
+                if (owner != None)
+                    return true;
+            }
+
+            return false;
+        }
+
     private:
         enum class Answer { text, refused, failed };
 
@@ -365,8 +385,11 @@ juce::Result ClipboardTextReader::read (juce::String& text)
 
 bool ClipboardTextReader::hasText()
 {
-    juce::String text;
-    return read (text).failed() || text.isNotEmpty();
+   #if JUCE_LINUX || JUCE_BSD
+    return SelectionRead (Limits()).isHeld();
+   #else
+    return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
+   #endif
 }
 
 } // namespace kelvjuce

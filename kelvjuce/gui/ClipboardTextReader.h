@@ -44,7 +44,8 @@ public:
     /** The same within the default limits. */
     static juce::Result read (juce::String& text);
 
-    /** True when the clipboard holds text, or text that cannot be read whole. */
+    /** True when another program holds the clipboard, or this one holds text: what it holds
+        is not asked for, so this never waits on another program. */
     static bool hasText();
 };
 
