@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <poll.h>
 
@@ -40,10 +42,10 @@ namespace
     }
 
     /** The bytes as text: UTF-8 (refused when not valid), or Latin-1. */
-    juce::Result decodeText (const juce::MemoryBlock& bytes, bool latin1, juce::String& text)
+    juce::Result decodeText (const std::string& bytes, bool latin1, juce::String& text)
     {
-        const auto* data = static_cast<const char*> (bytes.getData());
-        const auto numBytes = bytes.getSize();
+        const auto* data = bytes.data();
+        const auto numBytes = bytes.size();
 
         if (numBytes == 0)
             return juce::Result::ok();
@@ -144,7 +146,7 @@ namespace
                     return juce::Result::ok();
                 }
 
-                juce::MemoryBlock bytes;
+                std::string bytes;      // grows geometrically: a text of many parts is copied a few times only
                 bool latin1 = false;
                 auto answer = convert (selection, utf8Atom, bytes);
 
@@ -157,7 +159,7 @@ namespace
                 if (answer == Answer::failed)
                     return failure;
 
-                if (answer == Answer::refused || bytes.isEmpty())
+                if (answer == Answer::refused || bytes.empty())
                     continue;
 
                 return decodeText (bytes, latin1, text);
@@ -190,7 +192,7 @@ namespace
         enum class Answer { text, refused, failed };
 
         /** Asks the holder of the selection for its text in the given form. */
-        Answer convert (Atom selection, Atom target, juce::MemoryBlock& bytes)
+        Answer convert (Atom selection, Atom target, std::string& bytes)
         {
             x11->xDeleteProperty (display, window, propertyAtom);
             x11->xConvertSelection (display, selection, target, propertyAtom, window, CurrentTime);
@@ -234,7 +236,7 @@ namespace
 
         /** The "INCR" transfer: the holder sets each part once the one before is deleted, and
             an empty part ends the text. */
-        Answer readInParts (size_t announcedBytes, juce::MemoryBlock& bytes)
+        Answer readInParts (size_t announcedBytes, std::string& bytes)
         {
             if (announcedBytes > limits.maxBytes)
                 return fail (tooLarge (limits));
@@ -256,18 +258,18 @@ namespace
                                           + secondsText (limits.wholeTimeoutMs)
                                     : juce::String ("the program holding the clipboard stopped sending its text"));
 
-                const auto sizeBefore = bytes.getSize();
+                const auto sizeBefore = bytes.size();
 
                 if (! readProperty (bytes))
                     return Answer::failed;
 
-                if (bytes.getSize() == sizeBefore)
+                if (bytes.size() == sizeBefore)
                     return Answer::text;
             }
         }
 
         /** Appends the whole property to the bytes and deletes it. */
-        bool readProperty (juce::MemoryBlock& bytes)
+        bool readProperty (std::string& bytes)
         {
             constexpr long longsPerRequest = 1 << 20;    // 4 MB at a time
             long offsetLongs = 0;
@@ -287,10 +289,10 @@ namespace
                 }
 
                 const auto numBytes = format == 8 ? (size_t) numItems : (size_t) 0;
-                const auto fits = bytes.getSize() + numBytes + bytesLeft <= limits.maxBytes;
+                const auto fits = bytes.size() + numBytes + bytesLeft <= limits.maxBytes;
 
                 if (fits && numBytes > 0)
-                    bytes.append (data, numBytes);
+                    bytes.append (reinterpret_cast<const char*> (data), numBytes);
 
                 if (data != nullptr)
                     x11->xFree (data);
