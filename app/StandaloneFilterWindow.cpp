@@ -61,11 +61,24 @@ namespace
         return state.fromBase64Encoding (text) && state.getSize() == numBytes;
     }
 
+    /** The longest channel list a stored audio set-up may give. JUCE writes a list as one
+        binary digit per channel up to the last one used ("audioDeviceInChans",
+        "audioDeviceOutChans") and reads it shifting a number by one digit at a time, in time
+        of the square of the list's length; devices have a few hundred channels at most. */
+    constexpr int maxChannelListLength = 4096;
+
     /** The stored audio set-up, through the guard for outside XML; null when absent or refused. */
     std::unique_ptr<juce::XmlElement> readStoredAudioSetup (const juce::PropertySet& settings, const juce::String& key)
     {
         const auto text = settings.getValue (key);
-        return text.isNotEmpty() ? kelvjuce::xml::parseOutsideText (text) : nullptr;
+        auto setup = text.isNotEmpty() ? kelvjuce::xml::parseOutsideText (text) : nullptr;
+
+        if (setup != nullptr)
+            for (const auto* list : { "audioDeviceInChans", "audioDeviceOutChans" })
+                if (setup->getStringAttribute (list).length() > maxChannelListLength)
+                    return nullptr;
+
+        return setup;
     }
 
     juce::Rectangle<int> centredOnMainDisplay (juce::Rectangle<int> windowBounds)

@@ -96,6 +96,40 @@ const Shape shapes[] = {
 
         return text + "</e>";
     } },
+    // One attribute value all character references: JUCE's reader copies the value read so
+    // far at each one, so the guard refuses it.
+    { "AttributeReferences", [] (size_t n) {
+        return repeatUntil (n, "<preset name=\"", "\"/>", [] (size_t) { return std::string ("&#65;"); });
+    } },
+    // The most references the guard lets through, in values as long as they must be to hold
+    // them: text before, then the references, as many values as fill the size.
+    { "ReferencesUpToTheLimit", [] (size_t n) {
+        const auto mostCopyBytes = (double) kelvjuce::xml::OutsideTextLimits().maxReferenceCopyBytes;
+        const std::string head ("<bank>"), tail ("</bank>"), open ("<p v=\""), close ("\"/>");
+        const auto numValues = juce::jmax ((size_t) 1, n / 65536);
+        const auto valueBytes = (n - head.size() - tail.size()) / numValues - open.size() - close.size();
+        const auto numReferences = juce::jmin (valueBytes / 5, (size_t) (0.95 * mostCopyBytes / (double) (numValues * valueBytes)));
+
+        std::string value (valueBytes - 5 * numReferences, 'v');
+
+        for (size_t i = 0; i < numReferences; ++i)
+            value += "&#65;";
+
+        std::string text = head;
+
+        for (size_t i = 0; i < numValues; ++i)
+            text += open + value + close;
+
+        return text + tail;
+    } },
+    // Text content all character references, which JUCE's reader gathers in a growing stream.
+    { "TextReferences", [] (size_t n) {
+        return repeatUntil (n, "<preset>", "</preset>", [] (size_t) { return std::string ("&#65;"); });
+    } },
+    // One text of the whole size.
+    { "OneText", [] (size_t n) {
+        return "<preset>" + std::string (n, 't') + "</preset>";
+    } },
     // Names of a kilobyte each, tags and attributes alike.
     { "LongNames", [] (size_t n) {
         const std::string name (1000, 'n');

@@ -1,6 +1,7 @@
 #include "kelvjuce/CheckedPropertiesFile.h"
 
 #include "kelvjuce/CheckedFileWriter.h"
+#include "kelvjuce/XmlGuard.h"
 
 namespace kelvjuce
 {
@@ -122,8 +123,9 @@ juce::XmlElement CheckedPropertiesFile::toXmlForm (const juce::StringPairArray& 
         auto* e = doc.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, values.getAllKeys()[i]);
 
-        // As JUCE does: a value that reads as XML is kept as an element.
-        if (auto child = juce::parseXML (values.getAllValues()[i]))
+        // As JUCE does: a value that reads as XML is kept as an element. The value came
+        // from the file, so it meets the guard for outside XML before JUCE's reader.
+        if (auto child = xml::parseOutsideText (values.getAllValues()[i]))
             e->addChildElement (child.release());
         else
             e->setAttribute (valueAttribute, values.getAllValues()[i]);

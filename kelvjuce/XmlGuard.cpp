@@ -342,6 +342,8 @@ namespace
                 return fail ("an unquoted attribute value");
 
             const auto quote = *p++;
+            const auto* const valueStart = p;
+            juce::uint64 numReferences = 0;
 
             while (p < end && *p != quote)
             {
@@ -354,6 +356,8 @@ namespace
 
                     if (result.failed())
                         return result;
+
+                    ++numReferences;
                 }
                 else
                 {
@@ -363,6 +367,13 @@ namespace
 
             if (p >= end)
                 return fail ("an unterminated attribute value");
+
+            // What JUCE's reader copies to build this value: each reference copies it once.
+            // Both factors are below the text's size, so the product cannot overflow.
+            referenceCopyBytes += numReferences * (juce::uint64) (p - valueStart);
+
+            if (referenceCopyBytes > limits.maxReferenceCopyBytes)
+                return fail ("attribute values with too many references");
 
             ++p;
             return juce::Result::ok();
@@ -430,6 +441,7 @@ namespace
         std::vector<Name> attributeNames;           // of the tag being read
         std::set<Name> distinctNames;               // a tree: no input can make its look-ups slow
         int numElements = 0;
+        juce::uint64 referenceCopyBytes = 0;       // what JUCE's reader copies for references so far
         bool sawRoot = false;
     };
 

@@ -16,7 +16,8 @@ namespace kelvjuce
     the leading XML declaration, a reference other than the five predefined entities and
     character references to characters XML allows, elements nested deeper than the limit,
     an attribute given twice (names compared ignoring case), more elements, attributes in
-    one element or different names than the limits allow, unquoted attribute values or
+    one element or different names than the limits allow, attribute values with more
+    references for their length than the limit allows, unquoted attribute values or
     a "<" inside one, text outside the root element, more than one root element, or
     elements that are not closed in order. Comments and CDATA sections are allowed.
 
@@ -56,6 +57,20 @@ namespace xml
             name into one sorted pool for the whole process, each new name in time of the
             pool's size. */
         int maxDistinctNames = 256;
+
+        /** A text whose attribute values hold more references, weighed by the length of the
+            value each stands in, is refused: the sum over every attribute value of its
+            references times its length in bytes may be at most this. JUCE's reader builds
+            a value piece by piece, a reference or the text up to the next one at a time,
+            and its string grows by exactly each piece, so every piece copies the value read
+            so far: a value of n bytes with r references costs about r times n (a 3.8 MB
+            value of "&#65;" takes it a quarter of a minute). The program's writer gives a
+            reference for each "&", "<", ">", quote and non-ASCII character; its longest such
+            values, 255-character names all of ten-byte references, weigh 84 MB in a bank
+            of 128 presets and 0.7 MB in a preset, a folder path of 4096 bytes at most
+            25 MB. At this limit the reader spends some 10 ms more on a text (measured
+            in bench/XmlGuardBench). */
+        juce::uint64 maxReferenceCopyBytes = (juce::uint64) 1024 * 1024 * 1024;
     };
 
     /** Checks UTF-8 bytes (a leading UTF-8 byte-order mark is allowed); the result's error

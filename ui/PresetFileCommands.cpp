@@ -5,6 +5,7 @@
 #include "core/UserPrompts.h"
 #include "kelvjuce/CheckedFileWriter.h"
 #include "kelvjuce/XmlGuard.h"
+#include "kelvjuce/gui/ClipboardTextReader.h"
 
 namespace
 {
@@ -33,6 +34,21 @@ namespace
     std::unique_ptr<juce::XmlElement> parseRecordFile (const juce::File& file)
     {
         return kelvjuce::xml::parseOutsideFile (file, nullptr, recordLimits());
+    }
+
+    /** The clipboard's text, or none after saying why it could not be read whole: a text
+        cut short or lost is never taken for a record that is not valid. */
+    std::optional<juce::String> readClipboardText()
+    {
+        juce::String text;
+        const auto read = kelvjuce::ClipboardTextReader::read (text);
+
+        if (read.wasOk())
+            return text;
+
+        UserPrompts::notify ("Clipboard error", "The clipboard text could not be read whole (" + read.getErrorMessage()
+                                                    + "), so nothing was pasted");
+        return std::nullopt;
     }
 
     juce::String countOfPresets (int count)
@@ -90,7 +106,7 @@ namespace
 //==============================================================================
 bool PresetFileCommands::hasClipboardText()
 {
-    return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
+    return kelvjuce::ClipboardTextReader::hasText();
 }
 
 juce::File PresetFileCommands::chooseFile (bool forSaving, const juce::String& filters, const juce::String& extension,
@@ -243,7 +259,12 @@ void PresetFileCommands::copyPreset (bool cut, int bank, int slot)
 
 void PresetFileCommands::pastePreset (int bank, int slot)
 {
-    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
+    const auto text = readClipboardText();
+
+    if (! text.has_value())
+        return;
+
+    auto record = parseRecordText (*text);
     const UserPrompts::Refusal refusal { invalidPresetTitle, "The clipboard content is not a valid preset for this product" };
 
     if (record == nullptr)
@@ -265,6 +286,11 @@ void PresetFileCommands::copyBank (bool cut, int bank)
 
 void PresetFileCommands::pasteBank (int index)
 {
-    auto record = parseRecordText (juce::SystemClipboard::getTextFromClipboard());
+    const auto text = readClipboardText();
+
+    if (! text.has_value())
+        return;
+
+    auto record = parseRecordText (*text);
     insertBankRecord (index, record.get(), "The clipboard content is not a valid bank for this product", "pasted");
 }

@@ -8,8 +8,9 @@
     preference lastDialogDirectory, which follows the chosen file, and export asks before
     replacing an existing file and reports a failed write. The clipboard carries the same
     XML documents as the files; cutting removes the preset or the bank only once the
-    clipboard holds exactly the copied text. Refused files and texts are reported and
-    change nothing. Dialogs and notices go through UserPrompts. Message thread only.
+    clipboard holds exactly the copied text; a paste reads the clipboard's text whole
+    (ClipboardTextReader) and says so when it cannot, rather than take a text cut short
+    for an invalid record. Refused files and texts are reported and change nothing. Dialogs and notices go through UserPrompts. Message thread only.
 */
 class PresetFileCommands
 {
@@ -37,7 +38,8 @@ public:
     /** Inserts the bank on the clipboard at the index (-1 appends). */
     void pasteBank (int index);
 
-    /** True when the clipboard holds any text, so that pasting is offered. */
+    /** True when another program holds the clipboard, or this one holds text, so that
+        pasting is offered. */
     static bool hasClipboardText();
 
 private:

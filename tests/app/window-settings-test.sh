@@ -149,6 +149,21 @@ case "$setup" in
     *) fail "stored audio set-up without JACK: $setup" ;;
 esac
 
+echo "== a stored set-up with channel lists up to their length limit is kept, a longer one refused"
+ones="$(printf '1%.0s' $(seq 4096))"
+for row in "4096 kept" "4097 refused"; do
+    read -r length outcome <<<"$row"
+    "$TOOL" set "$SETTINGS" audioSetup "${JACK_SETUP%/>} audioDeviceOutChans=\"${ones}$( [ "$length" -gt 4096 ] && echo 1 )\"/>"
+    start_app
+    stop_app TERM || fail "exit status with a channel list of $length digits"
+    setup="$(setting audioSetup || true)"
+    case "$setup" in
+        *'deviceType="JACK"'*) now=kept ;;
+        *) now=refused ;;
+    esac
+    expect_eq "$now" "$outcome" "a stored JACK set-up with a channel list of $length digits"
+done
+
 echo "== a settings file that is not one"
 head -c 4096 /dev/urandom >"$SETTINGS"
 start_app

@@ -289,9 +289,15 @@ TEST_F (PreferencesManagerBaseTest, FileOfOutsizedShapeIsKeptBesideAndDefaultsAr
     for (int i = 0; i < 30000; ++i)
         manyValues += "  <VALUE name=\"key" + std::to_string (i) + "\" val=\"1\"/>\n";
 
+    std::string manyReferences;
+
+    for (int i = 0; i < 760000; ++i)
+        manyReferences += "&#65;";
+
     const struct { const char* what; std::string text; } cases[] = {
         { "a value of a hundred thousand attributes", head + "  <VALUE name=\"showTooltips\" val=\"0\"" + manyAttributes + "/>\n" + tail },
         { "thirty thousand values",                   head + stored + manyValues + tail },
+        { "a value of 760 000 references",            head + stored + "  <VALUE name=\"k\" val=\"" + manyReferences + "\"/>\n" + tail },
     };
 
     for (const auto& c : cases)
@@ -309,6 +315,52 @@ TEST_F (PreferencesManagerBaseTest, FileOfOutsizedShapeIsKeptBesideAndDefaultsAr
         EXPECT_EQ (storedValue ("showTooltips"), "1") << c.what;
         setAside.deleteFile();
     }
+}
+
+// A value is written back as an element when it reads as XML: the text read from the file
+// meets the guard for outside XML there too, and every value reads back as it was.
+TEST_F (PreferencesManagerBaseTest, ValuesAreWrittenBackAsTheyWereRead)
+{
+    // an entity that holds itself, which JUCE's reader expands until its stack overflows
+    const juce::String selfHolding ("<!DOCTYPE preset [<!ENTITY a \"x&a;\">]><preset name=\"&a;\"/>");
+    const juce::String deviceSetup ("<DEVICESETUP deviceType=\"ALSA\" audioDeviceRate=\"48000.0\"/>");
+
+    juce::XmlElement written ("PROPERTIES");
+
+    for (const auto& [key, value] : { std::pair<const char*, juce::String> { "skinName", selfHolding },
+                                      std::pair<const char*, juce::String> { "hand-made", "plain & <simple>" } })
+    {
+        auto* element = written.createNewChildElement ("VALUE");
+        element->setAttribute ("name", key);
+        element->setAttribute ("val", value);
+    }
+
+    auto* setup = written.createNewChildElement ("VALUE");
+    setup->setAttribute ("name", "audioSetup");
+    setup->addChildElement (juce::parseXML (deviceSetup).release());
+    ASSERT_TRUE (written.writeTo (file));
+
+    const auto dialogFolder = temporary.getChildFile ("presets");
+    {
+        TestPreferences preferences;
+        preferences.setPropertiesFile (&file);
+        ASSERT_EQ (preferences.getSetAsideFile(), juce::File());
+        EXPECT_EQ (preferences.skinName, selfHolding);
+
+        // a change writes the whole file again
+        preferences.setLastDialogDirectory (preferences.lastDirectory, dialogFolder);
+    }
+
+    EXPECT_EQ (storedValue ("lastDialogDirectory"), dialogFolder.getFullPathName());
+    EXPECT_EQ (storedValue ("skinName"), selfHolding);
+    EXPECT_EQ (storedValue ("hand-made"), "plain & <simple>");
+
+    const auto stored = readStoredXml();
+    ASSERT_NE (stored, nullptr);
+    const auto* storedSetup = stored->getChildByAttribute ("name", "audioSetup");
+    ASSERT_NE (storedSetup, nullptr);
+    ASSERT_NE (storedSetup->getFirstChildElement(), nullptr) << "a value of XML stays an element";
+    EXPECT_TRUE (storedSetup->getFirstChildElement()->isEquivalentTo (juce::parseXML (deviceSetup).get(), false));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -217,6 +218,112 @@ TEST (XmlGuard, CapsAttributesElementsAndNames)
     EXPECT_FALSE (passes ("<a><a/><a/></a>"));
     EXPECT_TRUE (passes ("<a x='1'><b/></a>"));
     EXPECT_FALSE (passes ("<a x='1' X='2'><b/></a>"));
+}
+
+/** An element "e" with one attribute "v" per value given. */
+std::string elementWithValues (const std::vector<std::string>& values)
+{
+    std::string text = "<e";
+
+    for (size_t i = 0; i < values.size(); ++i)
+        text += " v" + std::to_string (i) + "=\"" + values[i] + "\"";
+
+    return text + "/>";
+}
+
+std::string repeated (const std::string& piece, size_t count)
+{
+    std::string text;
+
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+
+    return text;
+}
+
+// JUCE's reader copies an attribute value read so far at every reference in it: a text
+// full of them is refused by the check, which never takes the reader's time.
+TEST (XmlGuard, WeighsTheReferencesInAttributeValuesByTheirLength)
+{
+    xml::OutsideTextLimits small;
+    small.maxReferenceCopyBytes = 12;
+
+    // "&amp;x" is 6 bytes with one reference, "&lt;&gt;" 8 bytes with two
+    const struct { const char* what; std::vector<std::string> values; bool accepted; } cases[] = {
+        { "one reference in 6 bytes",              { "&amp;x" }, true },
+        { "two such values: 12, the limit",        { "&amp;x", "&amp;x" }, true },
+        { "three such values: 18",                 { "&amp;x", "&amp;x", "&amp;x" }, false },
+        { "two references in 8 bytes: 16",         { "&lt;&gt;" }, false },
+        { "long values without references",        { std::string (1000, 'x'), std::string (1000, 'y') }, true },
+        { "one reference in 13 bytes",             { "&#65;" + std::string (8, 'x') }, false },
+        { "a reference among blanks, 12 bytes",    { "      &#65; " }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = elementWithValues (c.values);
+        const auto result = xml::checkOutsideText (text.data(), text.size(), small);
+        EXPECT_EQ (result.wasOk(), c.accepted) << c.what;
+
+        if (! c.accepted)
+        {
+            EXPECT_EQ (result.getErrorMessage(), "refused XML: attribute values with too many references") << c.what;
+        }
+    }
+
+    // References in text content cost the reader no more than their bytes: not weighed.
+    const auto content = "<e v=\"&amp;x\">" + repeated ("&#65;&amp;", 1000) + "</e>";
+    EXPECT_TRUE (xml::checkOutsideText (content.data(), content.size(), small).wasOk());
+
+    // What was seen: a preset file of 3.8 MB, one value all "&#65;", which JUCE's reader took
+    // a quarter of a minute to read; and one such value among the values of a preferences file.
+    const auto value = repeated ("&#65;", 760 * 1000);
+    const std::string hostile[] = {
+        "<preset name=\"" + value + "\"/>",
+        "<PROPERTIES><VALUE name=\"a\" val=\"1\"/><VALUE name=\"b\" val=\"" + value + "\"/></PROPERTIES>",
+    };
+
+    for (const auto& text : hostile)
+        EXPECT_EQ (xml::checkOutsideText (text.data(), text.size()).getErrorMessage(),
+                   "refused XML: attribute values with too many references");
+}
+
+// The program's writer gives a reference for every non-ASCII character: the longest such
+// values it writes pass the default limit, and read back as written.
+TEST (XmlGuard, AcceptsTheLongestValuesOfReferencesTheProgramWrites)
+{
+    // 255 characters, the store's longest name, each written as a reference of ten bytes
+    const auto longName = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x10fffd), 255);
+
+    juce::XmlElement bank ("bank");
+    bank.setAttribute ("manager_format_version", 1);
+    bank.setAttribute ("name", longName);
+    bank.setAttribute ("product_name", "SORVANE 2");
+
+    for (int index = 0; index < 128; ++index)
+    {
+        auto* preset = bank.createNewChildElement ("preset");
+        preset->setAttribute ("name", longName);
+        preset->setAttribute ("content", "AAAA");
+        preset->setAttribute ("index", index);
+    }
+
+    // a folder path of 4096 bytes, all two-byte characters, as a preferences value
+    juce::XmlElement properties ("PROPERTIES");
+    auto* folder = properties.createNewChildElement ("VALUE");
+    folder->setAttribute ("name", "lastDialogDirectory");
+    folder->setAttribute ("val", "/" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 2047));
+
+    for (const auto* written : { &bank, &properties })
+    {
+        const auto text = written->toString (juce::XmlElement::TextFormat());
+        ASSERT_TRUE (text.contains ("&#")) << "the writer gives references";
+
+        juce::String error;
+        const auto read = xml::parseOutsideText (text, &error);
+        ASSERT_NE (read, nullptr) << error;
+        EXPECT_TRUE (read->isEquivalentTo (written, false));
+    }
 }
 
 // The limits stand well above what the program writes: its largest text, the catalogue,
