@@ -686,7 +686,7 @@ TEST_F (StoreRefusalTest, EveryCommandAfterAnotherProgramChangedTheDatabaseSaysS
     }
 }
 
-TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten)
+TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItsPermissionsKeepItFromBeingWritten)
 {
     prepare();
     const auto file = databaseFile();
@@ -715,8 +715,10 @@ TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten
         command.give();
         deliverMessages();
 
-        expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
-                                       " read-only or unusable), so nothing was " + juce::String (command.verb));
+        // Never "corrupted", never advice to remove it: the file is sound.
+        expectOneNotice ("Save error", "The file's permissions do not let this program write the preset database:\n"
+                                           + file.getFullPathName() + "\nNothing was " + juce::String (command.verb)
+                                           + ". The file is not damaged; its presets stay as they are");
         EXPECT_TRUE (databaseBytes() == before);
     }
 }
@@ -731,8 +733,8 @@ TEST_F (StoreRefusalTest, ASaveOnAFullDiskSaysItCouldNotBeWrittenAndKeepsTheMark
         panel().savePreset (0, 2);
     }
 
-    expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
-                                   " read-only or unusable), so nothing was saved");
+    expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file as large"
+                                   " as the system allows), so nothing was saved");
     EXPECT_TRUE (processor->isModified());
     EXPECT_TRUE (databaseBytes() == before);
 }
