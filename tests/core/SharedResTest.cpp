@@ -724,7 +724,7 @@ TEST_F (SharedResFixture, APresetDatabaseInUseByAnotherProgramIsNotCalledCorrupt
     EXPECT_EQ (prompts.size(), 1u);
 }
 
-TEST_F (SharedResFixture, AStoreThePermissionsKeepClosedIsNeverCalledDamaged)
+TEST_F (SharedResFixture, AStoreThatCannotBeOpenedOrSetUpIsSaidByItsCauseNeverAsDamaged)
 {
     expectedUserFolder().createDirectory();
     const auto file = expectedUserFolder().getChildFile ("presets.db");

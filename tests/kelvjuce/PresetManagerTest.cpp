@@ -1257,7 +1257,8 @@ TEST_F (PresetManagerTest, ABankImportReadsEveryPresetBeforeItLocksTheFile)
     const auto before = fileBytes();
 
     // While the last preset is checked, another program may take the file's write lock at
-    // once, and nothing of the bank is in the file yet.
+    // once, and nothing of the bank has been written yet: the file is as it was, and no
+    // rollback journal (which a write transaction's first change makes) is beside it.
     int numChecked = 0;
     int otherProgramsLock = -1;
     bool fileUnchangedWhileChecking = false;
@@ -1273,7 +1274,8 @@ TEST_F (PresetManagerTest, ABankImportReadsEveryPresetBeforeItLocksTheFile)
         sqlite3_exec (other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close (other);
 
-        fileUnchangedWhileChecking = fileBytes() == before;
+        fileUnchangedWhileChecking = fileBytes() == before
+                                      && ! databaseFile.getSiblingFile (databaseFile.getFileName() + "-journal").exists();
         return content != refusedContent;
     });
 
