@@ -326,8 +326,8 @@ juce::String SharedRes::describeUnopenedStore (kelvjuce::StoreResult result, con
 
     if (result == kelvjuce::StoreResult::noPermission())
         return "The file's permissions do not let this program use the preset database:\n" + path
-                   + "\nThe file is not damaged and is left unchanged. Presets can be loaded and saved once its"
-                     " permissions (and its folder's) let this user read and write it.";
+                   + "\nThe file is not damaged and is left unchanged. Presets can be loaded and saved once"
+                     " this user may read and write it.";
 
     if (result == kelvjuce::StoreResult::invalidInput())
         return "The file in place of the preset database is not a preset database of this program:\n" + path

@@ -291,8 +291,15 @@ StoreResult PresetDatabase::readContent (juce::int64 contentId, juce::int64 expe
 {
     // The read takes the file's shared lock first, so that no other program can commit
     // between the version check and the read of the row.
+    // A read that fails for any cause but the file's own (in use, damaged, not permitted)
+    // is a failure to read, never one to write.
+    const auto asReadFailure = [] (StoreResult failure)
+    {
+        return failure == StoreResult::writeFailed() ? StoreResult::readFailed() : failure;
+    };
+
     if (! SqliteStatement::exec (connection, "BEGIN DEFERRED TRANSACTION"))
-        return lastError();
+        return asReadFailure (lastError());
 
     auto result = StoreResult::done();
     juce::MemoryBlock content;
@@ -303,7 +310,7 @@ StoreResult PresetDatabase::readContent (juce::int64 contentId, juce::int64 expe
         const auto version = query.failed() ? std::nullopt : readDataVersion();
 
         if (query.failed())
-            result = query.getFailure();
+            result = asReadFailure (query.getFailure());
         else if (! version.has_value())
             result = lastFailure;
         else if (*version != expectedDataVersion)

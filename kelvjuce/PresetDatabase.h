@@ -94,9 +94,10 @@ public:
     /** Replaces the target's bytes with a content row's, read in one read transaction that
         first checks the file's data version against expectedDataVersion: changed elsewhere
         when another program has committed since (the contentid may name another preset's
-        row now), read failed when the version cannot be read, busy when the file stays locked, invalid input when there is no such row,
-        or its content is NULL, not a blob, empty or larger than maxBytes (a hand-made file).
-        The target is left alone unless the read was done. */
+        row now), busy when the file stays locked, corrupt or no permission where SQLite
+        says so, read failed for any other failure (the version included), invalid input
+        when there is no such row, or its content is NULL, not a blob, empty or larger than
+        maxBytes (a hand-made file). The target is left alone unless the read was done. */
     StoreResult readContent (juce::int64 contentId, juce::int64 expectedDataVersion,
                              juce::MemoryBlock& target, size_t maxBytes) const;
 
