@@ -1,6 +1,7 @@
 #include "tests/ui/PresetPanelFixture.h"
 
 #include "tests/kelvjuce/PresetStoreFixture.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/StoreBusyTimeout.h"
 
 #include <algorithm>
@@ -515,6 +516,55 @@ TEST_F (PresetPanelTest, NamesInCharactersTheRowTypefaceLacksAreDrawnInAnInstall
 
     EXPECT_GT (differing, 40u) << "the CJK name is drawn as the empty boxes are: no installed typeface was used "
                                   "(scripts/setup installs fonts-wqy-zenhei)";
+}
+
+TEST_F (PresetPanelTest, AStoreThatCannotBeOpenedSaysWhyInTheList)
+{
+    makeBanks (2, { { 0, "Kept" } });
+    const auto file = databaseFile();
+    editor = nullptr;
+    processor = nullptr;
+    SharedRes::deleteInstance();
+
+    juce::MemoryBlock store;
+    ASSERT_TRUE (file.loadFileAsData (store));
+
+    struct Case { const char* what; bool refuseOpen; const char* said; };
+    const Case cases[] = {
+        { "its permissions refuse it", true,  "The preset database may not be opened with this user's permissions, so no presets can be shown." },
+        { "it is damaged",             false, "The preset database appears to be corrupted, so no presets can be shown." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor = nullptr;
+        processor = nullptr;
+        SharedRes::deleteInstance();
+
+        if (c.refuseOpen)
+            ASSERT_TRUE (file.replaceWithData (store.getData(), store.getSize()));
+        else
+            ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("not a database ", 300)));
+
+        {
+            std::unique_ptr<testsupport::ScopedOpenRefusal> refusal;
+
+            if (c.refuseOpen)
+                refusal = std::make_unique<testsupport::ScopedOpenRefusal> (file);
+
+            processor = std::make_unique<ProAudioProcessorImpl>();
+        }
+
+        auto* line = dynamic_cast<juce::Label*> (panel().getComponent ("storeStateLabel"));
+        ASSERT_NE (line, nullptr);
+        EXPECT_TRUE (line->isVisible());
+        EXPECT_EQ (line->getText(), c.said);
+        EXPECT_EQ (panel().getBankList().getModel()->getNumRows(), 0);
+
+        if (c.refuseOpen)
+            presetpaneltest::keepScreenshot (editor->createComponentSnapshot (panel().getBounds()), "preset-panel-store-not-permitted");
+    }
 }
 
 TEST_F (PresetPanelTest, AStoreInUseAtStartIsSaidInTheListAndShownOnceFree)
