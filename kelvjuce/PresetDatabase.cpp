@@ -237,7 +237,7 @@ StoreResult PresetDatabase::verifySchema() const
     return StoreResult::done();
 }
 
-std::optional<juce::int64> PresetDatabase::readDataVersion() const
+std::optional<juce::int64> PresetDatabase::readDataVersion (StoreResult* failure) const
 {
     SqliteStatement version (connection, "PRAGMA data_version");
 
@@ -245,7 +245,9 @@ std::optional<juce::int64> PresetDatabase::readDataVersion() const
         return version.getInt64 (0);
 
     // Busy while another program holds the file; any other failure is one to read it.
-    lastFailure = version.getFailure() == StoreResult::busy() ? StoreResult::busy() : StoreResult::readFailed();
+    if (failure != nullptr)
+        *failure = version.getFailure() == StoreResult::busy() ? StoreResult::busy() : StoreResult::readFailed();
+
     return std::nullopt;
 }
 
@@ -307,12 +309,13 @@ StoreResult PresetDatabase::readContent (juce::int64 contentId, juce::int64 expe
         SqliteStatement query (connection, selectLimitedContent);
         query.bind (1, contentId).bind (2, (juce::int64) maxBytes);
         const bool found = query.next();
-        const auto version = query.failed() ? std::nullopt : readDataVersion();
+        auto versionFailure = StoreResult::readFailed();
+        const auto version = query.failed() ? std::nullopt : readDataVersion (&versionFailure);
 
         if (query.failed())
             result = asReadFailure (query.getFailure());
         else if (! version.has_value())
-            result = lastFailure;
+            result = versionFailure;
         else if (*version != expectedDataVersion)
             result = StoreResult::changedElsewhere();
         else if (! found)

@@ -80,9 +80,9 @@ public:
 
     /** SQLite's data version of the file: it changes when another connection (another
         program) commits a change, never for this connection's own; none when the query
-        failed, which says nothing about other programs: getLastFailure() then gives busy
-        while another program holds the file, else read failed. */
-    std::optional<juce::int64> readDataVersion() const;
+        failed, which says nothing about other programs: `failure` (when given) then says
+        busy while another program holds the file, else read failed. */
+    std::optional<juce::int64> readDataVersion (StoreResult* failure = nullptr) const;
 
     //==============================================================================
     /** Every banks row ordered by bankindex, then bankid; false when the read failed. */
@@ -126,9 +126,6 @@ public:
     /** Done, or the cause of the last failed statement: a statement returned false. */
     StoreResult toResult (bool succeeded) const noexcept        { return succeeded ? StoreResult::done() : lastFailure; }
     StoreResult toResult (StoreResult result) const noexcept    { return result; }
-
-    /** The cause of the last failed statement or version read. */
-    StoreResult getLastFailure() const noexcept                 { return lastFailure; }
 
     //==============================================================================
     // The updates and deletes by id fail unless they change exactly one row: a row that is
@@ -208,7 +205,7 @@ private:
     sqlite3* connection = nullptr;
     bool readOnlyConnection = false;
 
-    /** The cause of the last failed statement or version read. */
+    /** The cause of the last failed statement of the change being made (write lock only). */
     mutable StoreResult lastFailure = StoreResult::writeFailed();
 
     JUCE_DECLARE_NON_COPYABLE (PresetDatabase)

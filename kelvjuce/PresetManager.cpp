@@ -195,10 +195,11 @@ StoreResult PresetManager::closedResult() const
 
 StoreResult PresetManager::checkUnchangedElsewhere()
 {
-    const auto version = database.readDataVersion();
+    auto versionFailure = StoreResult::readFailed();
+    const auto version = database.readDataVersion (&versionFailure);
 
     if (! version.has_value())
-        return database.getLastFailure();
+        return versionFailure;
 
     if (*version != cache.getDataVersion())
     {
@@ -220,10 +221,11 @@ StoreResult PresetManager::runTransaction (Statements&& statements)
         // The ids this change was worked out from may name other rows, or none, once another
         // program has changed the file: nothing is written, and the cache is read anew. A
         // version that cannot be read tells nothing of other programs: a read failure.
-        const auto version = database.readDataVersion();
+        auto versionFailure = StoreResult::readFailed();
+        const auto version = database.readDataVersion (&versionFailure);
 
         if (! version.has_value())
-            return database.getLastFailure();
+            return versionFailure;
 
         if (*version != cache.getDataVersion())
             return StoreResult::changedElsewhere();
