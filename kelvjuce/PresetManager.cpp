@@ -432,7 +432,7 @@ StoreResult PresetManager::clearPreset (int bank, int slot)
         return refusal();
 
     if (record->contentId == 0)
-        return StoreResult::done();
+        return checkUnchangedElsewhere();
 
     const auto oldContentId = record->contentId;
     const auto result = runTransaction ([&] { return database.resetPresetRow (presetId) && database.deleteContentRow (oldContentId); });

@@ -150,7 +150,8 @@ public:
         done once the file is found unchanged by other programs. */
     StoreResult renamePreset (int bank, int slot, const juce::String& name);
 
-    /** Empties the slot; done without a change when it is empty already. */
+    /** Empties the slot. A slot empty already writes nothing, and is done once the file is
+        found unchanged by other programs. */
     StoreResult clearPreset (int bank, int slot);
 
     /** Stores name, flag and content in the slot, or empties it when content is null. */

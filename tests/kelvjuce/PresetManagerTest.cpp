@@ -1212,6 +1212,11 @@ TEST_F (PresetManagerTest, AChangeEqualToTheCacheStillFindsTheFileChangedElsewhe
         { "rename a bank to its name",   "UPDATE banks SET name = 'Theirs' WHERE name = 'A'",
           [] (PresetManager& s) { return s.renameBank (0, "A"); },
           "bank Theirs" },
+        { "clear a slot that is empty",  "INSERT INTO presetcontents(content) VALUES (x'0102');"
+                                         "UPDATE presets SET name = 'Theirs', contentid = last_insert_rowid() "
+                                             "WHERE presetindex = 2 AND bankid = (SELECT bankid FROM banks WHERE name = 'A')",
+          [] (PresetManager& s) { return s.clearPreset (0, 2); },
+          "slot Theirs" },
     };
 
     for (const auto& c : cases)
@@ -1229,6 +1234,7 @@ TEST_F (PresetManagerTest, AChangeEqualToTheCacheStillFindsTheFileChangedElsewhe
 
         const juce::String shown = juce::String (c.shown).startsWith ("preset") ? "preset " + store.getPresetName (0, 1)
                                  : juce::String (c.shown).startsWith ("flag")   ? "flag " + juce::String (store.getPresetFlag (0, 1))
+                                 : juce::String (c.shown).startsWith ("slot")   ? "slot " + store.getPresetName (0, 2)
                                                                                 : "bank " + store.getBankName (0);
         EXPECT_EQ (shown, c.shown);
 
