@@ -35,6 +35,7 @@ namespace
     constexpr const char* databaseErrorTitle = "Preset database error";
     constexpr const char* storageErrorTitle = "Storage error";
     constexpr const char* corruptFactoryText = "Factory presets file appears to be corrupted";
+    constexpr const char* factoryPresetsCopied = "copied from the factory presets";
 
     /** The effect of an id as the catalogue answers it: of several entries with one id, the last. */
     const kelvjuce::Effect* findCatalogEffect (const kelvjuce::Catalog& catalog, const juce::String& id)
@@ -229,16 +230,26 @@ void SharedRes::seedUserPresets()
     const auto target = getUserPresetsFile();
     const auto factoryFile = getFactoryPresetsFile();
 
-    if (target.exists() || ! factoryFile.existsAsFile() || ! userDataFolder.isDirectory())
+    // A folder that cannot be written has been said already.
+    if (target.exists() || ! factoryFile.existsAsFile() || ! userDataFolderWritable)
         return;
 
     // Copy beside the target, check the copy, then rename it: "presets.db" appears complete or not at all.
     juce::TemporaryFile copy (target);
     juce::MemoryBlock factoryBytes;
 
-    if (! factoryFile.loadFileAsData (factoryBytes)
-        || kelvjuce::writeFileChecked (copy.getFile(), factoryBytes.getData(), factoryBytes.getSize()).failed())
+    if (! factoryFile.loadFileAsData (factoryBytes))
+    {
+        UserPrompts::notify (databaseErrorTitle, "The factory presets file could not be read:\n" + factoryFile.getFullPathName()
+                                                     + "\nThe preset database starts without factory presets.");
         return;
+    }
+
+    if (kelvjuce::writeFileChecked (copy.getFile(), factoryBytes.getData(), factoryBytes.getSize()).failed())
+    {
+        UserPrompts::reportStoreResult (kelvjuce::StoreResult::writeFailed(), target, factoryPresetsCopied);
+        return;
+    }
 
     if (! isUsableFactoryDatabase (copy.getFile()))
     {
@@ -248,7 +259,8 @@ void SharedRes::seedUserPresets()
         return;
     }
 
-    copy.overwriteTargetFileWithTemporary();
+    if (! copy.overwriteTargetFileWithTemporary())
+        UserPrompts::reportStoreResult (kelvjuce::StoreResult::writeFailed(), target, factoryPresetsCopied);
 }
 
 void SharedRes::openPresetStore()
@@ -264,8 +276,9 @@ void SharedRes::openPresetStore()
         return element != nullptr && catalog != nullptr && Preset::isLoadableXml (*element, *catalog);
     });
 
+    // A zero-length file is set up in place: one that cannot be is said, as a file that is refused.
     const auto file = getUserPresetsFile();
-    const bool existed = file.existsAsFile() && file.getSize() > 0;
+    const bool existed = file.existsAsFile();
 
     if (file.isDirectory())
     {
@@ -308,9 +321,31 @@ void SharedRes::presetStoreOpened (kelvjuce::StoreResult result)
         return;
     }
 
-    UserPrompts::notify (databaseErrorTitle,
-                         "The preset database appears to be corrupted:\n" + file.getFullPathName()
-                             + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.");
+    UserPrompts::notify (databaseErrorTitle, describeUnopenedStore (result, file));
+}
+
+juce::String SharedRes::describeUnopenedStore (kelvjuce::StoreResult result, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+
+    if (result == kelvjuce::StoreResult::corrupt())
+        return "The preset database appears to be corrupted:\n" + path
+                   + "\nIt is left unchanged; presets cannot be loaded or saved until it is repaired or removed.";
+
+    if (result == kelvjuce::StoreResult::noPermission())
+        return "The file's permissions do not let this program use the preset database:\n" + path
+                   + "\nThe file is not damaged and is left unchanged. Presets can be loaded and saved once"
+                     " this user may read and write it.";
+
+    if (result == kelvjuce::StoreResult::invalidInput())
+        return "The file in place of the preset database is not a preset database of this program:\n" + path
+                   + "\nIt is left unchanged; presets cannot be loaded or saved until it is moved away.";
+
+    if (file.getSize() == 0)
+        return "The preset database is an empty file that could not be set up (the disk may be full):\n" + path
+                   + "\nPresets cannot be loaded or saved.";
+
+    return "The preset database could not be opened:\n" + path + "\nIt is left unchanged; presets cannot be loaded or saved.";
 }
 
 void SharedRes::retryOpeningPresetStore()
@@ -353,7 +388,12 @@ void SharedRes::seedEmptyUserStore()
 
     kelvjuce::PresetManager factory (productName);
 
-    if (factory.openReadOnly (factoryFile) && factory.getNumBanks() > 0 && copyFactoryBanks (factory))
+    if (! factory.openReadOnly (factoryFile) || factory.getNumBanks() <= 0)
+        return;
+
+    // A store that could not take the copy is tried again at the next start.
+    if (UserPrompts::reportStoreResult (copyFactoryBanks (factory), getUserPresetsFile(), factoryPresetsCopied,
+                                        { databaseErrorTitle, juce::String (corruptFactoryText) + ":\n" + factoryFile.getFullPathName() }))
         preferences->recordFactoryPresetsSeeded();
 }
 
@@ -417,7 +457,7 @@ void SharedRes::restoreFactoryPresets()
         return;
     }
 
-    UserPrompts::reportStoreResult (copyFactoryBanks (factory), "restored", { restoreErrorTitle, corruptFactoryText });
+    UserPrompts::reportStoreResult (copyFactoryBanks (factory), getUserPresetsFile(), "restored", { restoreErrorTitle, corruptFactoryText });
 }
 
 bool SharedRes::confirmFactoryRestore()

@@ -106,6 +106,9 @@ private:
 
     /** Says what a store that just opened leaves out; while its file is in use, tries again. */
     void presetStoreOpened (kelvjuce::StoreResult result);
+
+    /** What the start says of a user store that could not be opened, by its cause. */
+    static juce::String describeUnopenedStore (kelvjuce::StoreResult result, const juce::File& file);
     void retryOpeningPresetStore();
     void seedEmptyUserStore();
     void registerLookAndFeels();

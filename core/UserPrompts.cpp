@@ -249,9 +249,11 @@ void UserPrompts::notifyWithPath (const juce::String& title, const juce::String&
     show (prompt);
 }
 
-bool UserPrompts::reportStoreResult (kelvjuce::StoreResult result, const juce::String& verb, const Refusal& invalid)
+bool UserPrompts::reportStoreResult (kelvjuce::StoreResult result, const juce::File& storeFile, const juce::String& verb,
+                                     const Refusal& invalid)
 {
     using Cause = kelvjuce::StoreResult::Cause;
+    const auto path = storeFile.getFullPathName();
 
     switch (result.getCause())
     {
@@ -275,9 +277,28 @@ bool UserPrompts::reportStoreResult (kelvjuce::StoreResult result, const juce::S
                                                " The lists now show what it holds; nothing was " + verb);
             break;
 
+        case Cause::notFound:
+            notify ("Preset database changed", "The preset or bank is no longer in the preset database, so nothing was "
+                                                   + verb + ". The lists now show what it holds");
+            break;
+
+        case Cause::readFailed:
+            notify ("Preset database error", "The preset database could not be read, so nothing was " + verb);
+            break;
+
         case Cause::writeFailed:
-            notify ("Save error", "The preset database could not be written (the disk may be full, or the file"
-                                  " read-only or unusable), so nothing was " + verb);
+            notify ("Save error", "The preset database could not be written (the disk may be full, or the file as large"
+                                  " as the system allows), so nothing was " + verb);
+            break;
+
+        case Cause::noPermission:
+            notify ("Save error", "The file's permissions do not let this program write the preset database:\n" + path
+                                      + "\nNothing was " + verb + ". The file is not damaged; its presets stay as they are");
+            break;
+
+        case Cause::corrupt:
+            notify ("Preset database error", "The preset database appears to be corrupted:\n" + path
+                                                 + "\nNothing was " + verb);
             break;
     }
 

@@ -70,11 +70,13 @@ public:
     };
 
     /** Says in a notice why an operation of the preset store was not done, one message per
-        cause; nothing when it was done. `verb` tells what the operation would have done
-        ("saved", "renamed"); `invalid` is said when the store refused the input itself (a
-        record, a name), and only then (without one, that the store refused the change).
-        True when the operation was done. */
-    static bool reportStoreResult (kelvjuce::StoreResult result, const juce::String& verb, const Refusal& invalid = {});
+        cause; nothing when it was done. `storeFile` is the store's database file, named where
+        the cause is the file's own (damaged, not permitted); `verb` tells what the operation
+        would have done ("saved", "renamed"); `invalid` is said when the store refused the
+        input itself (a record, a name), and only then (without one, that the store refused
+        the change). True when the operation was done. */
+    static bool reportStoreResult (kelvjuce::StoreResult result, const juce::File& storeFile, const juce::String& verb,
+                                   const Refusal& invalid = {});
 
     /** Asks for a text in a box without icon, starting with `text` (selected, so that typing
         replaces it): true on OK, with the text as entered in `text`; false on Cancel, with

@@ -25,7 +25,7 @@ bool PresetCache::reload (const PresetDatabase& database)
         return true;
 
     // Read before the rows: a change committed in between shows as a newer version later.
-    dataVersion = database.readDataVersion();
+    dataVersion = database.readDataVersion().value_or (-1);
 
     std::vector<PresetDatabase::BankRow> bankRows;
     std::vector<PresetDatabase::PresetRow> presetRows;

@@ -25,14 +25,14 @@ namespace
     const char* const selectPresets = "SELECT presetid,bankid,presetindex,name,contentid,flag FROM presets ORDER BY presetid";
     const char* const selectContent = "SELECT content FROM presetcontents WHERE contentid=?";
 
+    // Whether the row a change by id was meant for is still there.
+    const char* const bankRow = "SELECT 1 FROM banks WHERE bankid=?";
+    const char* const presetRow = "SELECT 1 FROM presets WHERE presetid=?";
+    const char* const contentRow = "SELECT 1 FROM presetcontents WHERE contentid=?";
+
     // length() of a blob needs no read of the blob: an oversized one is never loaded.
     const char* const selectLimitedContent = "SELECT content FROM presetcontents WHERE contentid=? "
                                              "AND typeof(content)='blob' AND length(content) BETWEEN 1 AND ?";
-
-    bool isBusyCode (int code) noexcept
-    {
-        return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
-    }
 
     std::atomic<int> busyTimeout { PresetDatabase::busyTimeoutMs };
 
@@ -59,6 +59,8 @@ PresetDatabase::Transaction::Transaction (PresetDatabase& database) : owner (dat
 
     if (! active)
         failure = owner.lastError();
+
+    owner.lastFailure = StoreResult::writeFailed();
 }
 
 PresetDatabase::Transaction::~Transaction()
@@ -98,31 +100,40 @@ PresetDatabase::~PresetDatabase()
     close();
 }
 
-bool PresetDatabase::createFile (const juce::File& file)
+StoreResult PresetDatabase::createFile (const juce::File& file)
 {
     const bool existed = file.exists();
     sqlite3* db = nullptr;
 
-    if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &db,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    const auto failureOf = [&db] (int code)
     {
+        return StoreResult::fromSqlite (db != nullptr ? sqlite3_extended_errcode (db) : code,
+                                        db != nullptr ? sqlite3_system_errno (db) : 0);
+    };
+
+    if (const auto opened = sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &db,
+                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr); opened != SQLITE_OK)
+    {
+        const auto result = failureOf (opened);
         sqlite3_close (db);
-        return false;
+        return result.wasDone() ? StoreResult::writeFailed() : result;
     }
 
     sqlite3_busy_timeout (db, busyTimeout.load());
 
-    bool ok = SqliteStatement::exec (db, foreignKeysOn);
+    auto result = StoreResult::done();
 
-    for (const auto* statement : schemaStatements)
-        ok = ok && SqliteStatement::exec (db, statement);
+    for (const auto* statement : { foreignKeysOn, schemaStatements[0], schemaStatements[1], schemaStatements[2] })
+        if (result.wasDone() && ! SqliteStatement::exec (db, statement))
+            result = failureOf (SQLITE_ERROR);
 
-    ok = (sqlite3_close (db) == SQLITE_OK) && ok;
+    if (sqlite3_close (db) != SQLITE_OK && result.wasDone())
+        result = StoreResult::writeFailed();
 
-    if (! ok && ! existed)
+    if (! result.wasDone() && ! existed)
         file.deleteFile();
 
-    return ok;
+    return result;
 }
 
 StoreResult PresetDatabase::open (const juce::File& file, bool readOnly, bool waitForLock)
@@ -133,29 +144,59 @@ StoreResult PresetDatabase::open (const juce::File& file, bool readOnly, bool wa
     const auto flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
 
     if (sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, flags, nullptr) != SQLITE_OK)
-        return StoreResult::writeFailed();
+        return lastError();
 
     sqlite3_busy_timeout (connection, waitForLock ? busyTimeout.load() : 0);
 
     if (! SqliteStatement::exec (connection, foreignKeysOn))
         return lastError();
 
-    if (verifySchema())
-    {
-        sqlite3_busy_timeout (connection, busyTimeout.load());
-        return StoreResult::done();
-    }
+    const auto verified = verifySchema();
 
-    // A file that is in use is not damaged.
-    return isBusyCode (sqlite3_extended_errcode (connection)) ? StoreResult::busy() : StoreResult::invalidInput();
+    if (verified.wasDone())
+        sqlite3_busy_timeout (connection, busyTimeout.load());
+
+    return verified;
 }
 
 StoreResult PresetDatabase::lastError() const noexcept
 {
-    // Every other error of a write (a full disk, a read-only file, an I/O error, a
-    // constraint of a hand-made file) means the database could not be written.
-    return connection != nullptr && isBusyCode (sqlite3_extended_errcode (connection)) ? StoreResult::busy()
-                                                                                       : StoreResult::writeFailed();
+    if (connection == nullptr)
+        return StoreResult::writeFailed();
+
+    const auto result = StoreResult::fromSqlite (sqlite3_extended_errcode (connection), sqlite3_system_errno (connection));
+
+    // A call that failed without an error code of its own still wrote nothing.
+    return result.wasDone() ? StoreResult::writeFailed() : result;
+}
+
+bool PresetDatabase::failed (const SqliteStatement& statement) const noexcept
+{
+    lastFailure = statement.getFailure();
+    return false;
+}
+
+bool PresetDatabase::changeOneRow (SqliteStatement& change, const char* rowQuery, juce::int64 id) const
+{
+    const auto numChanged = change.executeCountingChanges();
+
+    if (numChanged < 0)
+        return failed (change);
+
+    if (numChanged == 1)
+        return true;
+
+    // A change that touched no row: the row is gone, or the file kept it as it was (a
+    // trigger of a hand-made file), which is a write that did not take.
+    SqliteStatement row (connection, rowQuery);
+    row.bind (1, id);
+    const bool exists = row.next();
+
+    if (row.failed())
+        return failed (row);
+
+    lastFailure = exists || numChanged > 1 ? StoreResult::writeFailed() : StoreResult::notFound();
+    return false;
 }
 
 bool PresetDatabase::close()
@@ -169,25 +210,45 @@ bool PresetDatabase::close()
     return true;
 }
 
-bool PresetDatabase::verifySchema() const
+StoreResult PresetDatabase::verifySchema() const
 {
-    // A file that is not a database fails here; a damaged one fails the integrity check.
+    // A file that is not a database fails here, a damaged one fails the integrity check:
+    // both are corrupt, as SQLite says. A file in use or unreadable is neither.
     SqliteStatement check (connection, "PRAGMA quick_check");
 
-    if (! check.next() || check.getText (0) != "ok")
-        return false;
+    if (! check.next())
+        return check.failed() ? check.getFailure() : StoreResult::corrupt();
 
+    if (check.getText (0) != "ok")
+        return StoreResult::corrupt();
+
+    // A sound database without the store's tables is another program's file.
     for (const auto* query : { selectBanks, selectPresets, selectContent })
-        if (! SqliteStatement (connection, query).isValid())
-            return false;
+    {
+        SqliteStatement statement (connection, query);
 
-    return true;
+        if (! statement.isValid())
+        {
+            const auto failure = statement.getFailure();
+            return failure == StoreResult::writeFailed() ? StoreResult::invalidInput() : failure;
+        }
+    }
+
+    return StoreResult::done();
 }
 
-juce::int64 PresetDatabase::readDataVersion() const
+std::optional<juce::int64> PresetDatabase::readDataVersion (StoreResult* failure) const
 {
     SqliteStatement version (connection, "PRAGMA data_version");
-    return version.next() ? version.getInt64 (0) : -1;
+
+    if (version.next())
+        return version.getInt64 (0);
+
+    // Busy while another program holds the file; any other failure is one to read it.
+    if (failure != nullptr)
+        *failure = version.getFailure() == StoreResult::busy() ? StoreResult::busy() : StoreResult::readFailed();
+
+    return std::nullopt;
 }
 
 juce::int64 PresetDatabase::lastInsertedRowId() const
@@ -204,7 +265,7 @@ bool PresetDatabase::readBankRows (std::vector<BankRow>& rows) const
     while (banks.next())
         rows.push_back ({ banks.getInt64 (0), banks.getInt64 (1), banks.getText (2) });
 
-    return ! banks.failed();
+    return ! banks.failed() || failed (banks);
 }
 
 bool PresetDatabase::readPresetRows (std::vector<PresetRow>& rows) const
@@ -224,7 +285,7 @@ bool PresetDatabase::readPresetRows (std::vector<PresetRow>& rows) const
         rows.push_back (std::move (row));
     }
 
-    return ! presets.failed();
+    return ! presets.failed() || failed (presets);
 }
 
 StoreResult PresetDatabase::readContent (juce::int64 contentId, juce::int64 expectedDataVersion,
@@ -232,19 +293,30 @@ StoreResult PresetDatabase::readContent (juce::int64 contentId, juce::int64 expe
 {
     // The read takes the file's shared lock first, so that no other program can commit
     // between the version check and the read of the row.
-    if (! SqliteStatement::exec (connection, "BEGIN DEFERRED TRANSACTION"))
-        return lastError();
+    // A read that fails for any cause but the file's own (in use, damaged, not permitted)
+    // is a failure to read, never one to write.
+    const auto asReadFailure = [] (StoreResult failure)
+    {
+        return failure == StoreResult::writeFailed() ? StoreResult::readFailed() : failure;
+    };
 
-    StoreResult result = StoreResult::done();
+    if (! SqliteStatement::exec (connection, "BEGIN DEFERRED TRANSACTION"))
+        return asReadFailure (lastError());
+
+    auto result = StoreResult::done();
     juce::MemoryBlock content;
     {
         SqliteStatement query (connection, selectLimitedContent);
         query.bind (1, contentId).bind (2, (juce::int64) maxBytes);
         const bool found = query.next();
+        auto versionFailure = StoreResult::readFailed();
+        const auto version = query.failed() ? std::nullopt : readDataVersion (&versionFailure);
 
         if (query.failed())
-            result = lastError();
-        else if (readDataVersion() != expectedDataVersion)
+            result = asReadFailure (query.getFailure());
+        else if (! version.has_value())
+            result = versionFailure;
+        else if (*version != expectedDataVersion)
             result = StoreResult::changedElsewhere();
         else if (! found)
             result = StoreResult::invalidInput();
@@ -266,14 +338,18 @@ juce::int64 PresetDatabase::insertContent (const juce::MemoryBlock& content)
     SqliteStatement insert (connection, "INSERT INTO presetcontents(content) VALUES(?)");
 
     if (! insert.bindBlob (1, content).execute())
+    {
+        failed (insert);
         return 0;
+    }
 
     return lastInsertedRowId();
 }
 
 bool PresetDatabase::deleteContentRow (juce::int64 contentId)
 {
-    return SqliteStatement (connection, "DELETE FROM presetcontents WHERE contentid=?").bind (1, contentId).executeOnOneRow();
+    SqliteStatement remove (connection, "DELETE FROM presetcontents WHERE contentid=?");
+    return changeOneRow (remove.bind (1, contentId), contentRow, contentId);
 }
 
 juce::int64 PresetDatabase::insertBankRow (int bankIndex, const juce::String& name)
@@ -281,36 +357,45 @@ juce::int64 PresetDatabase::insertBankRow (int bankIndex, const juce::String& na
     SqliteStatement insert (connection, "INSERT INTO banks(bankindex,name) VALUES(?,?)");
 
     if (! insert.bind (1, bankIndex).bind (2, name).execute())
+    {
+        failed (insert);
         return 0;
+    }
 
     return lastInsertedRowId();
 }
 
 bool PresetDatabase::deleteBankRow (juce::int64 bankId)
 {
-    return SqliteStatement (connection, "DELETE FROM banks WHERE bankid=?").bind (1, bankId).executeOnOneRow();
+    SqliteStatement remove (connection, "DELETE FROM banks WHERE bankid=?");
+    return changeOneRow (remove.bind (1, bankId), bankRow, bankId);
 }
 
 bool PresetDatabase::updateBankName (juce::int64 bankId, const juce::String& name)
 {
-    return SqliteStatement (connection, "UPDATE banks SET name=? WHERE bankid=?").bind (1, name).bind (2, bankId).executeOnOneRow();
+    SqliteStatement update (connection, "UPDATE banks SET name=? WHERE bankid=?");
+    return changeOneRow (update.bind (1, name).bind (2, bankId), bankRow, bankId);
 }
 
 bool PresetDatabase::updateBankIndex (juce::int64 bankId, int bankIndex)
 {
-    return SqliteStatement (connection, "UPDATE banks SET bankindex=? WHERE bankid=?").bind (1, bankIndex).bind (2, bankId).executeOnOneRow();
+    SqliteStatement update (connection, "UPDATE banks SET bankindex=? WHERE bankid=?");
+    return changeOneRow (update.bind (1, bankIndex).bind (2, bankId), bankRow, bankId);
 }
 
 bool PresetDatabase::shiftBankIndices (bool increment, int fromIndex, bool inclusive)
 {
     const int delta = increment ? 1 : -1;
 
-    if (fromIndex < 0)
-        return SqliteStatement (connection, "UPDATE banks SET bankindex=bankindex+?").bind (1, delta).execute();
+    SqliteStatement shift (connection, fromIndex < 0 ? "UPDATE banks SET bankindex=bankindex+?"
+                                                     : inclusive ? "UPDATE banks SET bankindex=bankindex+? WHERE bankindex>=?"
+                                                                 : "UPDATE banks SET bankindex=bankindex+? WHERE bankindex>?");
+    shift.bind (1, delta);
 
-    SqliteStatement shift (connection, inclusive ? "UPDATE banks SET bankindex=bankindex+? WHERE bankindex>=?"
-                                                 : "UPDATE banks SET bankindex=bankindex+? WHERE bankindex>?");
-    return shift.bind (1, delta).bind (2, fromIndex).execute();
+    if (fromIndex >= 0)
+        shift.bind (2, fromIndex);
+
+    return shift.execute() || failed (shift);
 }
 
 juce::int64 PresetDatabase::insertPresetRow (juce::int64 bankId, int presetIndex, const juce::String& name,
@@ -325,7 +410,10 @@ juce::int64 PresetDatabase::insertPresetRow (juce::int64 bankId, int presetIndex
         insert.bindNull (5);
 
     if (! insert.execute())
+    {
+        failed (insert);
         return 0;
+    }
 
     return lastInsertedRowId();
 }
@@ -342,7 +430,7 @@ bool PresetDatabase::insertEmptyPresetRows (juce::int64 bankId, int numSlots, co
         insert.reset();
 
         if (! insert.bind (1, bankId).bind (2, slot).execute())
-            return false;
+            return failed (insert);
     }
 
     return true;
@@ -350,12 +438,14 @@ bool PresetDatabase::insertEmptyPresetRows (juce::int64 bankId, int numSlots, co
 
 bool PresetDatabase::updatePresetName (juce::int64 presetId, const juce::String& name)
 {
-    return SqliteStatement (connection, "UPDATE presets SET name=? WHERE presetid=?").bind (1, name).bind (2, presetId).executeOnOneRow();
+    SqliteStatement update (connection, "UPDATE presets SET name=? WHERE presetid=?");
+    return changeOneRow (update.bind (1, name).bind (2, presetId), presetRow, presetId);
 }
 
 bool PresetDatabase::updatePresetFlag (juce::int64 presetId, int flag)
 {
-    return SqliteStatement (connection, "UPDATE presets SET flag=? WHERE presetid=?").bind (1, flag).bind (2, presetId).executeOnOneRow();
+    SqliteStatement update (connection, "UPDATE presets SET flag=? WHERE presetid=?");
+    return changeOneRow (update.bind (1, flag).bind (2, presetId), presetRow, presetId);
 }
 
 bool PresetDatabase::updatePresetContentId (juce::int64 presetId, juce::int64 contentId)
@@ -367,7 +457,7 @@ bool PresetDatabase::updatePresetContentId (juce::int64 presetId, juce::int64 co
     else
         update.bind (1, contentId);
 
-    return update.bind (2, presetId).executeOnOneRow();
+    return changeOneRow (update.bind (2, presetId), presetRow, presetId);
 }
 
 bool PresetDatabase::resetPresetRow (juce::int64 presetId)
@@ -377,7 +467,8 @@ bool PresetDatabase::resetPresetRow (juce::int64 presetId)
 
 bool PresetDatabase::deleteBankPresetRows (juce::int64 bankId)
 {
-    return SqliteStatement (connection, "DELETE FROM presets WHERE bankid=?").bind (1, bankId).execute();
+    SqliteStatement remove (connection, "DELETE FROM presets WHERE bankid=?");
+    return remove.bind (1, bankId).execute() || failed (remove);
 }
 
 } // namespace kelvjuce

@@ -4,12 +4,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 struct sqlite3;
 
 namespace kelvjuce
 {
+
+class SqliteStatement;
 
 /**
     The preset store's SQLite connection: the schema, every statement the store runs, and
@@ -44,9 +47,10 @@ public:
     PresetDatabase() = default;
     ~PresetDatabase();
 
-    /** Creates a new database file holding the schema and no bank; false if that fails
-        (a file that did not exist before is removed again). */
-    static bool createFile (const juce::File& file);
+    /** Creates a new database file holding the schema and no bank (an existing zero-length
+        file is set up in place); otherwise the cause SQLite gave, and a file that did not
+        exist before is removed again. */
+    static StoreResult createFile (const juce::File& file);
 
     /** How long a statement waits for another connection's lock before it fails. */
     static constexpr int busyTimeoutMs = 5000;
@@ -59,8 +63,9 @@ public:
     /** Opens a connection on an existing file and checks that it is an intact database of
         this schema; a read-only connection never writes the file. Busy when another
         connection held the file locked for longer than the busy timeout (the file is in use,
-        not damaged), invalid input for a file that is not such a database, write failed when
-        it cannot be opened at all. On failure a connection object may remain (SQLite makes
+        not damaged), corrupt for a file SQLite finds damaged or not a database at all,
+        invalid input for a sound database without the store's tables, no permission when
+        the file may not be opened, else the cause SQLite gave. On failure a connection object may remain (SQLite makes
         one even when opening fails): close() releases it. An open connection is closed first.
         Without waitForLock the open does not wait for another connection's lock (its later
         transactions wait the busy timeout as always). */
@@ -74,8 +79,10 @@ public:
     bool isOpen() const noexcept        { return connection != nullptr; }
 
     /** SQLite's data version of the file: it changes when another connection (another
-        program) commits a change, never for this connection's own; -1 when unreadable. */
-    juce::int64 readDataVersion() const;
+        program) commits a change, never for this connection's own; none when the query
+        failed, which says nothing about other programs: `failure` (when given) then says
+        busy while another program holds the file, else read failed. */
+    std::optional<juce::int64> readDataVersion (StoreResult* failure = nullptr) const;
 
     //==============================================================================
     /** Every banks row ordered by bankindex, then bankid; false when the read failed. */
@@ -87,16 +94,18 @@ public:
     /** Replaces the target's bytes with a content row's, read in one read transaction that
         first checks the file's data version against expectedDataVersion: changed elsewhere
         when another program has committed since (the contentid may name another preset's
-        row now), busy when the file stays locked, invalid input when there is no such row,
-        or its content is NULL, not a blob, empty or larger than maxBytes (a hand-made file).
-        The target is left alone unless the read was done. */
+        row now), busy when the file stays locked, corrupt or no permission where SQLite
+        says so, read failed for any other failure (the version included), invalid input
+        when there is no such row, or its content is NULL, not a blob, empty or larger than
+        maxBytes (a hand-made file). The target is left alone unless the read was done. */
     StoreResult readContent (juce::int64 contentId, juce::int64 expectedDataVersion,
                              juce::MemoryBlock& target, size_t maxBytes) const;
 
     //==============================================================================
     /** Runs the statements (a callable returning bool or StoreResult) in one transaction:
         committed when they all succeed, rolled back otherwise. A statement that returned
-        false is named by the connection's error (busy or write failed). */
+        false is named by the cause of its failure: SQLite's error, or not found when a
+        change by id found no row. */
     template <typename Statements>
     StoreResult transact (Statements&& statements)
     {
@@ -114,13 +123,13 @@ public:
         return transaction.commit();
     }
 
-    /** Done, or the cause of the connection's last error: a statement returned false. */
-    StoreResult toResult (bool succeeded) const noexcept        { return succeeded ? StoreResult::done() : lastError(); }
+    /** Done, or the cause of the last failed statement: a statement returned false. */
+    StoreResult toResult (bool succeeded) const noexcept        { return succeeded ? StoreResult::done() : lastFailure; }
     StoreResult toResult (StoreResult result) const noexcept    { return result; }
 
     //==============================================================================
-    // The updates and deletes by id fail unless they change exactly one row: a row that
-    // another program removed is never taken for a change that happened.
+    // The updates and deletes by id fail unless they change exactly one row: a row that is
+    // gone is never taken for a change that happened, and fails as not found.
 
     /** A new content row; its contentid, or 0 when the insert failed. */
     juce::int64 insertContent (const juce::MemoryBlock& content);
@@ -175,19 +184,29 @@ private:
 
         PresetDatabase& owner;
         bool active = false;
-        StoreResult failure;
+        StoreResult failure = StoreResult::done();
 
         JUCE_DECLARE_NON_COPYABLE (Transaction)
     };
 
-    bool verifySchema() const;
+    StoreResult verifySchema() const;
     juce::int64 lastInsertedRowId() const;
 
-    /** The cause of the connection's last error: busy for a lock held elsewhere, else write failed. */
+    /** The cause of the connection's last error, as StoreResult::fromSqlite names it. */
     StoreResult lastError() const noexcept;
+
+    /** Keeps a failed statement's cause for toResult(); false. */
+    bool failed (const SqliteStatement& statement) const noexcept;
+
+    /** Runs a change of the row with that id (rowQuery selects it by id): false, with the
+        cause kept, unless it changed exactly one row. */
+    bool changeOneRow (SqliteStatement& change, const char* rowQuery, juce::int64 id) const;
 
     sqlite3* connection = nullptr;
     bool readOnlyConnection = false;
+
+    /** The cause of the last failed statement of the change being made (write lock only). */
+    mutable StoreResult lastFailure = StoreResult::writeFailed();
 
     JUCE_DECLARE_NON_COPYABLE (PresetDatabase)
 };

@@ -21,7 +21,7 @@ namespace
     }
 }
 
-/** One slot of a bank being copied from another store. */
+/** One slot of a bank being copied from another store or read from a bank record. */
 struct PresetManager::SlotCopy
 {
     bool filled = false;
@@ -45,7 +45,7 @@ PresetManager::~PresetManager()
 //==============================================================================
 bool PresetManager::createDatabaseFile (const juce::File& file)
 {
-    return PresetDatabase::createFile (file);
+    return PresetDatabase::createFile (file).wasDone();
 }
 
 StoreResult PresetManager::open (const juce::File& file)
@@ -69,6 +69,7 @@ StoreResult PresetManager::openFile (const juce::File& file, bool readOnly, bool
 
     close();
     cache.clear();
+    storeFile = file;
 
     // A zero-length file holds nothing yet, like a missing one.
     if (! file.existsAsFile() || file.getSize() == 0)
@@ -76,8 +77,8 @@ StoreResult PresetManager::openFile (const juce::File& file, bool readOnly, bool
         if (readOnly || file.isDirectory())
             return openResult = StoreResult::invalidInput();
 
-        if (! createDatabaseFile (file))
-            return openResult = StoreResult::writeFailed();
+        if (const auto created = PresetDatabase::createFile (file); ! created)
+            return openResult = created;
     }
 
     auto result = database.open (file, readOnly, waitForLock);
@@ -101,6 +102,12 @@ StoreResult PresetManager::getOpenResult() const
 {
     const juce::ScopedReadLock sl (lock);
     return openResult;
+}
+
+juce::File PresetManager::getFile() const
+{
+    const juce::ScopedReadLock sl (lock);
+    return storeFile;
 }
 
 void PresetManager::close()
@@ -128,7 +135,7 @@ bool PresetManager::reloadIfChangedElsewhere()
     // An unreadable version (the file locked by another program) tells nothing.
     const auto version = database.readDataVersion();
 
-    if (version < 0 || version == cache.getDataVersion())
+    if (! version.has_value() || *version == cache.getDataVersion())
         return false;
 
     rereadChangedFile();
@@ -176,8 +183,31 @@ StoreResult PresetManager::refusal() const
 
 StoreResult PresetManager::closedResult() const
 {
-    // A file that was in use may be free by now; any other closed store cannot be written.
-    return openResult == StoreResult::busy() ? openResult : StoreResult::writeFailed();
+    // The cause the file could not be opened, where it is one of the file's own: in use
+    // (it may be free by now), damaged, or not permitted. Any other closed store cannot be
+    // written.
+    for (const auto cause : { StoreResult::busy(), StoreResult::corrupt(), StoreResult::noPermission() })
+        if (openResult == cause)
+            return openResult;
+
+    return StoreResult::writeFailed();
+}
+
+StoreResult PresetManager::checkUnchangedElsewhere()
+{
+    auto versionFailure = StoreResult::readFailed();
+    const auto version = database.readDataVersion (&versionFailure);
+
+    if (! version.has_value())
+        return versionFailure;
+
+    if (*version != cache.getDataVersion())
+    {
+        rereadChangedFile();
+        return StoreResult::changedElsewhere();
+    }
+
+    return StoreResult::done();
 }
 
 template <typename Statements>
@@ -189,19 +219,29 @@ StoreResult PresetManager::runTransaction (Statements&& statements)
     const auto result = database.transact ([&]
     {
         // The ids this change was worked out from may name other rows, or none, once another
-        // program has changed the file: nothing is written, and the cache is read anew.
-        if (database.readDataVersion() != cache.getDataVersion())
+        // program has changed the file: nothing is written, and the cache is read anew. A
+        // version that cannot be read tells nothing of other programs: a read failure.
+        auto versionFailure = StoreResult::readFailed();
+        const auto version = database.readDataVersion (&versionFailure);
+
+        if (! version.has_value())
+            return versionFailure;
+
+        if (*version != cache.getDataVersion())
             return StoreResult::changedElsewhere();
 
         return database.toResult (statements());
     });
 
-    // A change that waited in vain for another connection's lock did nothing: the cache
-    // stays as it is (a rebuild would wait again, and find nothing).
-    if (result == StoreResult::busy())
+    // A change that waited in vain for another connection's lock, or could not read the
+    // file's version, did nothing: the cache stays as it is (a rebuild would wait again, or
+    // fail to read the version it is checked against later).
+    if (result == StoreResult::busy() || result == StoreResult::readFailed())
         return result;
 
-    if (result == StoreResult::changedElsewhere())
+    // A row that is gone means the file is not what the cache shows: it is read anew, and
+    // the lists are told.
+    if (result == StoreResult::changedElsewhere() || result == StoreResult::notFound())
     {
         rereadChangedFile();
         return result;
@@ -322,8 +362,9 @@ StoreResult PresetManager::setPresetFlag (int bank, int slot, int flag)
     if (! database.isOpen() || record == nullptr || record->contentId == 0)
         return refusal();
 
+    // The same flag changes nothing, once the file is known to hold what the cache shows.
     if (record->flag == flag)
-        return StoreResult::done();
+        return checkUnchangedElsewhere();
 
     const auto result = runTransaction ([&] { return database.updatePresetFlag (presetId, flag); });
 
@@ -371,7 +412,7 @@ StoreResult PresetManager::renamePreset (int bank, int slot, const juce::String&
         return refusal();
 
     if (record->name == name)
-        return StoreResult::done();
+        return checkUnchangedElsewhere();
 
     const auto result = runTransaction ([&] { return database.updatePresetName (presetId, name); });
 
@@ -391,7 +432,7 @@ StoreResult PresetManager::clearPreset (int bank, int slot)
         return refusal();
 
     if (record->contentId == 0)
-        return StoreResult::done();
+        return checkUnchangedElsewhere();
 
     const auto oldContentId = record->contentId;
     const auto result = runTransaction ([&] { return database.resetPresetRow (presetId) && database.deleteContentRow (oldContentId); });
@@ -465,7 +506,7 @@ StoreResult PresetManager::renameBank (int bank, const juce::String& name)
         return refusal();
 
     if (record->name == name)
-        return StoreResult::done();
+        return checkUnchangedElsewhere();
 
     const auto result = runTransaction ([&] { return database.updateBankName (bankId, name); });
 
@@ -547,13 +588,36 @@ StoreResult PresetManager::insertBankFromXml (int index, juce::XmlElement& recor
     if (! parseBankXml (record, &bankName))
         return StoreResult::invalidInput();
 
-    const int bank = applyInsertionIndexRule (index, cache.getNumBanks());
+    // Every preset is read and checked before the transaction begins, so the file stays
+    // locked only while the rows are written.
+    std::vector<SlotCopy> slots ((size_t) slotsPerBank);
     int numRefused = 0;
+
+    for (auto* child : record.getChildIterator())
+    {
+        if (! PresetRecords::isPresetXml (*child))
+            continue;
+
+        // The index is read before the importer may replace the element.
+        int slot = 0;
+        const bool hasIndex = PresetRecords::getSlotIndex (*child, slot);
+        SlotCopy preset;
+
+        if (! hasIndex || slot < 0 || slot >= slotsPerBank || slots[(size_t) slot].filled
+             || ! parsePresetXml (*child, &preset.name, &preset.flag, &preset.content, {}))
+        {
+            ++numRefused;
+            continue;
+        }
+
+        preset.filled = true;
+        slots[(size_t) slot] = std::move (preset);
+    }
+
+    const int bank = applyInsertionIndexRule (index, cache.getNumBanks());
 
     const auto result = runTransaction ([&]
     {
-        numRefused = 0;
-
         if (! database.shiftBankIndices (true, bank, true))
             return false;
 
@@ -564,29 +628,16 @@ StoreResult PresetManager::insertBankFromXml (int index, juce::XmlElement& recor
 
         std::array<bool, slotsPerFixedBank> taken {};
 
-        for (auto* child : record.getChildIterator())
+        for (int slot = 0; slot < slotsPerBank; ++slot)
         {
-            if (! PresetRecords::isPresetXml (*child))
+            const auto& preset = slots[(size_t) slot];
+
+            if (! preset.filled)
                 continue;
 
-            // The index is read before the importer may replace the element.
-            int slot = 0;
-            const bool hasIndex = PresetRecords::getSlotIndex (*child, slot);
+            const auto contentId = database.insertContent (preset.content);
 
-            juce::String name;
-            int flag = 0;
-            juce::MemoryBlock content;
-
-            if (! hasIndex || slot < 0 || slot >= slotsPerBank || taken[(size_t) slot]
-                 || ! parsePresetXml (*child, &name, &flag, &content, {}))
-            {
-                ++numRefused;
-                continue;
-            }
-
-            const auto contentId = database.insertContent (content);
-
-            if (contentId == 0 || database.insertPresetRow (bankId, slot, name, flag, contentId) == 0)
+            if (contentId == 0 || database.insertPresetRow (bankId, slot, preset.name, preset.flag, contentId) == 0)
                 return false;
 
             taken[(size_t) slot] = true;
@@ -634,8 +685,10 @@ StoreResult PresetManager::copyBankFrom (const PresetManager& source, int source
             if (preset == nullptr || preset->contentId == 0)
                 continue;
 
+            // A source that cannot be read is refused as a source: its own file's cause
+            // (damaged, not permitted) is not this store's. Busy may pass in a moment.
             if (const auto read = source.readContent (presetId, copy.content); ! read)
-                return read;
+                return read == StoreResult::busy() ? read : StoreResult::invalidInput();
 
             if (! PresetRecords::isStorableContent (copy.content))
                 return StoreResult::invalidInput();

@@ -81,10 +81,14 @@ public:
         are refused; every change operation then fails. Sends "do". */
     StoreResult openReadOnly (const juce::File& file);
 
-    /** Why the store is closed: the cause of its last failed open (busy, invalid input,
-        write failed), or write failed before any open and after close(); done while open.
-        A change of a closed store is busy when its file was in use, else write failed. */
+    /** Why the store is closed: the cause of its last failed open (busy, corrupt, no
+        permission, invalid input, write failed), or write failed before any open and after
+        close(); done while open. A change of a closed store gives the same cause when it is
+        the file's own (busy, corrupt, no permission), else write failed. */
     StoreResult getOpenResult() const;
+
+    /** The database file of the last open (none before it), for telling the user. */
+    juce::File getFile() const;
 
     /** Reads the database anew when another program changed it since the store last read
         it, sending "dr"; true when it did. */
@@ -135,16 +139,19 @@ public:
     // the file holds and "dr" was sent) or write failed. Only a change that happened sends
     // its message.
 
-    /** Sets a filled slot's flag; invalid for an empty slot; done without a change for the same flag. */
+    /** Sets a filled slot's flag; invalid for an empty slot. The same flag writes nothing, and is
+        done once the file is found unchanged by other programs. */
     StoreResult setPresetFlag (int bank, int slot, int flag);
 
     /** Stores a new content in the slot, keeping its name and flag; an empty content is invalid. */
     StoreResult setPresetContent (int bank, int slot, const juce::MemoryBlock& content);
 
-    /** Renames a filled slot; invalid for an empty slot; done without a change for the same name. */
+    /** Renames a filled slot; invalid for an empty slot. The same name writes nothing, and is
+        done once the file is found unchanged by other programs. */
     StoreResult renamePreset (int bank, int slot, const juce::String& name);
 
-    /** Empties the slot; done without a change when it is empty already. */
+    /** Empties the slot. A slot empty already writes nothing, and is done once the file is
+        found unchanged by other programs. */
     StoreResult clearPreset (int bank, int slot);
 
     /** Stores name, flag and content in the slot, or empties it when content is null. */
@@ -153,7 +160,8 @@ public:
     /** Stores a preset record (first-version presets are converted with the given name). */
     StoreResult storePresetFromXml (int bank, int slot, juce::XmlElement& record, const juce::String& nameForConvertedPreset);
 
-    /** Renames a bank; done without a change for the same name. */
+    /** Renames a bank. The same name writes nothing, and is done once the file is found
+        unchanged by other programs. */
     StoreResult renameBank (int bank, const juce::String& name);
 
     /** Deletes a bank with its presets; the banks after it move down by one. */
@@ -164,8 +172,9 @@ public:
     StoreResult insertBank (int index, const juce::String& name);
 
     /** Inserts a bank from a bank record; a refused record (invalid input) inserts nothing.
-        Refused preset children are counted in refusedPresets: the bank is then inserted
-        with the accepted presets and the result is still done. */
+        Every preset child is read and checked before anything is written, so the file is
+        locked only for the writes. Refused preset children are counted in refusedPresets:
+        the bank is then inserted with the accepted presets and the result is still done. */
     StoreResult insertBankFromXml (int index, juce::XmlElement& record, int* refusedPresets = nullptr);
 
     /** Inserting slots needs banks of variable size: always invalid input here. */
@@ -210,11 +219,17 @@ private:
     template <typename Statements>
     StoreResult runTransaction (Statements&& statements);
 
+    /** Done when the file still holds what the cache was read from; otherwise reads it anew
+        ("dr") and gives changed elsewhere, or why its version could not be read. A change
+        that would change nothing still asks, so that it never reports done for a file it
+        has not seen. */
+    StoreResult checkUnchangedElsewhere();
+
     /** The result of a change that cannot start: the closed store's, else invalid input. */
     StoreResult refusal() const;
 
-    /** What a change of the closed store gives: busy when its file was in use at the last
-        open, write failed otherwise. */
+    /** What a change of the closed store gives: the cause its last open failed with when it
+        was the file's own (busy, corrupt, no permission), write failed otherwise. */
     StoreResult closedResult() const;
 
     StoreResult openFile (const juce::File& file, bool readOnly, bool waitForLock);
@@ -243,6 +258,7 @@ private:
     PresetCache cache { slotsPerBank };
     juce::ReadWriteLock lock;
     StoreResult openResult = StoreResult::writeFailed();
+    juce::File storeFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -5,13 +5,15 @@
 namespace kelvjuce
 {
 
-SqliteStatement::SqliteStatement (sqlite3* connection, const char* sql)
+SqliteStatement::SqliteStatement (sqlite3* connectionToUse, const char* sql) : connection (connectionToUse)
 {
-    if (connection == nullptr || sqlite3_prepare_v2 (connection, sql, -1, &statement, nullptr) != SQLITE_OK)
+    const auto prepared = connection != nullptr ? sqlite3_prepare_v2 (connection, sql, -1, &statement, nullptr) : SQLITE_MISUSE;
+
+    if (prepared != SQLITE_OK)
     {
         sqlite3_finalize (statement);
         statement = nullptr;
-        hasFailed = true;
+        fail (prepared);
     }
 }
 
@@ -20,10 +22,25 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize (statement);
 }
 
+void SqliteStatement::fail (int resultCode) noexcept
+{
+    // The connection's extended code and errno belong to the call that just failed.
+    const bool fromConnection = connection != nullptr && resultCode != SQLITE_MISUSE;
+    const auto code = fromConnection ? sqlite3_extended_errcode (connection) : resultCode;
+    const auto systemErrno = fromConnection ? sqlite3_system_errno (connection) : 0;
+
+    hasFailed = true;
+    failure = StoreResult::fromSqlite ((code & 0xff) == (resultCode & 0xff) ? code : resultCode, systemErrno);
+
+    // A code that names no failure of its own (a misuse) still means nothing was written.
+    if (failure.wasDone())
+        failure = StoreResult::writeFailed();
+}
+
 void SqliteStatement::checkBind (int result) noexcept
 {
-    if (result != SQLITE_OK)
-        hasFailed = true;
+    if (result != SQLITE_OK && ! hasFailed)
+        fail (result);
 }
 
 SqliteStatement& SqliteStatement::bind (int position, juce::int64 value)
@@ -69,22 +86,15 @@ bool SqliteStatement::execute()
     if (hasFailed)
         return false;
 
-    if (sqlite3_step (statement) != SQLITE_DONE)
-        hasFailed = true;
+    if (const auto result = sqlite3_step (statement); result != SQLITE_DONE)
+        fail (result);
 
     return ! hasFailed;
 }
 
-bool SqliteStatement::executeOnOneRow()
+int SqliteStatement::executeCountingChanges()
 {
-    if (! execute())
-        return false;
-
-    if (sqlite3_changes (sqlite3_db_handle (statement)) == 1)
-        return true;
-
-    hasFailed = true;
-    return false;
+    return execute() ? sqlite3_changes (connection) : -1;
 }
 
 bool SqliteStatement::next()
@@ -98,7 +108,7 @@ bool SqliteStatement::next()
         return true;
 
     if (result != SQLITE_DONE)
-        hasFailed = true;
+        fail (result);
 
     return false;
 }
@@ -111,6 +121,7 @@ void SqliteStatement::reset()
     sqlite3_reset (statement);
     sqlite3_clear_bindings (statement);
     hasFailed = false;
+    failure = StoreResult::done();
 }
 
 juce::int64 SqliteStatement::getInt64 (int column) const   { return (juce::int64) sqlite3_column_int64 (statement, column); }

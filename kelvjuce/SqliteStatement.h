@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelvjuce/StoreResult.h"
+
 #include <juce_core/juce_core.h>
 
 struct sqlite3;
@@ -34,15 +36,19 @@ public:
     /** Runs a statement that returns no rows; true when it completed. */
     bool execute();
 
-    /** Runs a statement that changes rows; true when it completed and changed exactly one
-        (an update or delete by id that finds no row, or several, is a failure). */
-    bool executeOnOneRow();
+    /** Runs a statement that changes rows and returns how many it changed; -1 when it
+        did not complete. */
+    int executeCountingChanges();
 
     /** Steps to the next row: true while a row is ready; false at the end or on an error. */
     bool next();
 
     /** True when the last step ended with an error (or the statement never prepared). */
     bool failed() const noexcept        { return hasFailed; }
+
+    /** Why the statement failed, from SQLite's code and the failed system call's errno as
+        they were when it failed (done while it has not failed). */
+    StoreResult getFailure() const noexcept     { return failure; }
 
     /** Clears the bindings and makes the statement ready to run again. */
     void reset();
@@ -59,8 +65,13 @@ public:
 private:
     void checkBind (int result) noexcept;
 
+    /** Marks the statement failed with SQLite's code, reading the errno behind it. */
+    void fail (int resultCode) noexcept;
+
+    sqlite3* const connection;
     sqlite3_stmt* statement = nullptr;
     bool hasFailed = false;
+    StoreResult failure = StoreResult::done();
 
     JUCE_DECLARE_NON_COPYABLE (SqliteStatement)
 };

@@ -88,11 +88,11 @@ namespace
     /** Writes an exported record, or says why there is none (the store's answer to the read,
         `unreadable` when it refused the record) or why the file could not be written. */
     void writeRecord (const juce::File& file, const juce::XmlElement* record, kelvjuce::StoreResult read,
-                      const UserPrompts::Refusal& unreadable)
+                      const juce::File& storeFile, const UserPrompts::Refusal& unreadable)
     {
         if (record == nullptr)
         {
-            UserPrompts::reportStoreResult (read, "exported", unreadable);
+            UserPrompts::reportStoreResult (read, storeFile, "exported", unreadable);
             return;
         }
 
@@ -168,7 +168,8 @@ void PresetFileCommands::insertBankRecord (int index, juce::XmlElement* record, 
 
     int numRefused = 0;
 
-    if (! UserPrompts::reportStoreResult (store.insertBankFromXml (index, *record, &numRefused), verb, { invalidBankTitle, refusal }))
+    if (! UserPrompts::reportStoreResult (store.insertBankFromXml (index, *record, &numRefused), store.getFile(), verb,
+                                          { invalidBankTitle, refusal }))
         return;
 
     if (numRefused > 0)
@@ -193,7 +194,7 @@ void PresetFileCommands::importPreset (int bank, int slot)
         UserPrompts::notify (refusal.title, refusal.message);
     else
         UserPrompts::reportStoreResult (store.storePresetFromXml (bank, slot, *record, file.getFileNameWithoutExtension()),
-                                        "imported", refusal);
+                                        store.getFile(), "imported", refusal);
 }
 
 void PresetFileCommands::exportPreset (int bank, int slot)
@@ -208,7 +209,7 @@ void PresetFileCommands::exportPreset (int bank, int slot)
 
     auto read = kelvjuce::StoreResult::done();
     const auto record = store.createPresetXml (bank, slot, &read);
-    writeRecord (file, record.get(), read, { "Export error", "The preset could not be read from the preset database" });
+    writeRecord (file, record.get(), read, store.getFile(), { "Export error", "The preset could not be read from the preset database" });
 }
 
 void PresetFileCommands::importBank (int index)
@@ -234,7 +235,7 @@ void PresetFileCommands::exportBank (int bank)
 
     auto read = kelvjuce::StoreResult::done();
     const auto record = store.createBankXml (bank, &read);
-    writeRecord (file, record.get(), read, { "Export error", "The bank could not be read from the preset database" });
+    writeRecord (file, record.get(), read, store.getFile(), { "Export error", "The bank could not be read from the preset database" });
 }
 
 //==============================================================================
@@ -249,12 +250,12 @@ void PresetFileCommands::copyPreset (bool cut, int bank, int slot)
         if (read == kelvjuce::StoreResult::invalidInput())
             juce::SystemClipboard::copyTextToClipboard ({});
         else
-            UserPrompts::reportStoreResult (read, cut ? "cut" : "copied");
+            UserPrompts::reportStoreResult (read, store.getFile(), cut ? "cut" : "copied");
 
         return;
     }
 
-    copyOrCut (*record, cut, "preset", [this, bank, slot] { UserPrompts::reportStoreResult (store.clearPreset (bank, slot), "cut"); });
+    copyOrCut (*record, cut, "preset", [this, bank, slot] { UserPrompts::reportStoreResult (store.clearPreset (bank, slot), store.getFile(), "cut"); });
 }
 
 void PresetFileCommands::pastePreset (int bank, int slot)
@@ -270,7 +271,7 @@ void PresetFileCommands::pastePreset (int bank, int slot)
     if (record == nullptr)
         UserPrompts::notify (refusal.title, refusal.message);
     else
-        UserPrompts::reportStoreResult (store.storePresetFromXml (bank, slot, *record, {}), "pasted", refusal);
+        UserPrompts::reportStoreResult (store.storePresetFromXml (bank, slot, *record, {}), store.getFile(), "pasted", refusal);
 }
 
 void PresetFileCommands::copyBank (bool cut, int bank)
@@ -279,9 +280,9 @@ void PresetFileCommands::copyBank (bool cut, int bank)
     const auto record = store.createBankXml (bank, &read);
 
     if (record == nullptr)
-        UserPrompts::reportStoreResult (read, cut ? "cut" : "copied");
+        UserPrompts::reportStoreResult (read, store.getFile(), cut ? "cut" : "copied");
     else
-        copyOrCut (*record, cut, "bank", [this, bank] { UserPrompts::reportStoreResult (store.deleteBank (bank), "cut"); });
+        copyOrCut (*record, cut, "bank", [this, bank] { UserPrompts::reportStoreResult (store.deleteBank (bank), store.getFile(), "cut"); });
 }
 
 void PresetFileCommands::pasteBank (int index)

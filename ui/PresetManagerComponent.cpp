@@ -197,6 +197,12 @@ juce::String PresetManagerComponent::describeClosedStore (kelvjuce::StoreResult 
     if (openResult == kelvjuce::StoreResult::busy())
         return "The preset database is in use by another program. The presets appear here once it is free.";
 
+    if (openResult == kelvjuce::StoreResult::noPermission())
+        return "The preset database may not be opened with this user's permissions, so no presets can be shown.";
+
+    if (openResult == kelvjuce::StoreResult::corrupt())
+        return "The preset database appears to be corrupted, so no presets can be shown.";
+
     return "The preset database could not be opened, so no presets can be shown.";
 }
 
@@ -486,7 +492,7 @@ void PresetManagerComponent::loadPreset (int bank, int slot)
     juce::MemoryBlock content;
 
     // A store another program has changed is read anew, and the lists show what it holds.
-    if (! UserPrompts::reportStoreResult (store.getPresetContent (bank, slot, content), "loaded", notLoadable))
+    if (! UserPrompts::reportStoreResult (store.getPresetContent (bank, slot, content), store.getFile(), "loaded", notLoadable))
         return;
 
     if (content.isEmpty()
@@ -532,7 +538,7 @@ void PresetManagerComponent::savePreset (int bank, int slot)
     const auto result = wasEmpty ? store.storePreset (bank, slot, name, 0, &content)
                                  : store.setPresetContent (bank, slot, content);
 
-    if (! UserPrompts::reportStoreResult (result, "saved", notSaved))
+    if (! UserPrompts::reportStoreResult (result, store.getFile(), "saved", notSaved))
         return;
 
     processor.setModified (false);
@@ -545,7 +551,7 @@ void PresetManagerComponent::clearPreset (int bank, int slot)
         return;
 
     if (askYesNo ("Clear preset", "Do you really want to clear this preset? This operation cannot be undone"))
-        UserPrompts::reportStoreResult (store.clearPreset (bank, slot), "cleared");
+        UserPrompts::reportStoreResult (store.clearPreset (bank, slot), store.getFile(), "cleared");
 }
 
 void PresetManagerComponent::renamePreset (int bank, int slot)
@@ -556,7 +562,7 @@ void PresetManagerComponent::renamePreset (int bank, int slot)
     auto name = store.getPresetName (bank, slot);
 
     if (askName (name, true))
-        UserPrompts::reportStoreResult (store.renamePreset (bank, slot, name), "renamed", refusedName);
+        UserPrompts::reportStoreResult (store.renamePreset (bank, slot, name), store.getFile(), "renamed", refusedName);
 }
 
 void PresetManagerComponent::createBank (int index)
@@ -564,7 +570,7 @@ void PresetManagerComponent::createBank (int index)
     juce::String name ("New bank");
 
     if (askName (name, false))
-        UserPrompts::reportStoreResult (store.insertBank (index, name), "created", refusedName);
+        UserPrompts::reportStoreResult (store.insertBank (index, name), store.getFile(), "created", refusedName);
 }
 
 void PresetManagerComponent::renameBank (int bank)
@@ -575,7 +581,7 @@ void PresetManagerComponent::renameBank (int bank)
     auto name = store.getBankName (bank);
 
     if (askName (name, false))
-        UserPrompts::reportStoreResult (store.renameBank (bank, name), "renamed", refusedName);
+        UserPrompts::reportStoreResult (store.renameBank (bank, name), store.getFile(), "renamed", refusedName);
 }
 
 void PresetManagerComponent::deleteBank (int bank)
@@ -586,7 +592,7 @@ void PresetManagerComponent::deleteBank (int bank)
     if (! askYesNo ("Delete bank", "Do you really want to delete this bank? This operation cannot be undone"))
         return;
 
-    UserPrompts::reportStoreResult (store.deleteBank (bank), "deleted");
+    UserPrompts::reportStoreResult (store.deleteBank (bank), store.getFile(), "deleted");
     bankList->updateContent();
 }
 

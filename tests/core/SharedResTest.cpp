@@ -6,6 +6,9 @@
 #include "core/Preset.h"
 #include "core/StateBlock.h"
 #include "kelvjuce/Base64.h"
+#include "tests/kelvjuce/PresetStoreFixture.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/StoreBusyTimeout.h"
 
 #include <sqlite3.h>
@@ -604,10 +607,12 @@ TEST_F (SharedResFixture, RestoreIntoUnusableUserStoreReportsFailureAndEnds)
 
     shared.restoreFactoryPresets();
 
-    // The factory file is sound: it is the user store that cannot be written.
+    // The factory file is sound: it is the user store, damaged, that cannot be written.
     ASSERT_EQ (prompts.size(), 1u);
-    EXPECT_EQ (prompts[0].title, "Save error");
-    EXPECT_TRUE (prompts[0].message.endsWith ("nothing was restored"));
+    EXPECT_EQ (prompts[0].title, "Preset database error");
+    EXPECT_TRUE (prompts[0].message.contains ("corrupted"));
+    EXPECT_TRUE (prompts[0].message.contains (shared.getUserPresetsFile().getFullPathName()));
+    EXPECT_TRUE (prompts[0].message.endsWith ("Nothing was restored"));
     EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 0);
 }
 
@@ -717,6 +722,125 @@ TEST_F (SharedResFixture, APresetDatabaseInUseByAnotherProgramIsNotCalledCorrupt
     EXPECT_EQ (store.getNumBanks(), 2);
     EXPECT_EQ (describeStore (store), before);
     EXPECT_EQ (prompts.size(), 1u);
+}
+
+TEST_F (SharedResFixture, AStoreThatCannotBeOpenedOrSetUpIsSaidByItsCauseNeverAsDamaged)
+{
+    expectedUserFolder().createDirectory();
+    const auto file = expectedUserFolder().getChildFile ("presets.db");
+
+    enum class Condition { openRefused, emptyAndReadOnly, emptyOnAFullDisk };
+
+    struct Case { const char* what; Condition condition; const char* said; };
+    const Case cases[] = {
+        { "the system refuses to open it",   Condition::openRefused,      "permissions" },
+        { "an empty file that is read-only", Condition::emptyAndReadOnly, "permissions" },
+        { "an empty file on a full disk",    Condition::emptyOnAFullDisk, "could not be set up" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SharedRes::deleteInstance();
+        prompts.clear();
+
+        if (c.condition == Condition::openRefused)
+            makeStoreFile (file, 2, "User ", 2);
+        else
+            ASSERT_TRUE (file.deleteFile() && file.create());
+
+        juce::MemoryBlock before;
+        file.loadFileAsData (before);
+
+        std::unique_ptr<testsupport::ScopedOpenRefusal> refusal;
+        std::unique_ptr<presetstoretest::ReadOnlyFile> readOnly;
+        std::unique_ptr<testsupport::ScopedFileSizeLimit> fullDisk;
+
+        if (c.condition == Condition::openRefused)
+            refusal = std::make_unique<testsupport::ScopedOpenRefusal> (file);
+        else if (c.condition == Condition::emptyAndReadOnly)
+            readOnly = std::make_unique<presetstoretest::ReadOnlyFile> (file);
+        else
+            fullDisk = std::make_unique<testsupport::ScopedFileSizeLimit> (0);
+
+        if (readOnly != nullptr && ! readOnly->isReadOnly())
+            GTEST_SKIP() << "this file system lets the file be written";
+
+        auto& shared = start();
+        fullDisk.reset();
+        readOnly.reset();
+        refusal.reset();
+
+        ASSERT_EQ (prompts.size(), 1u);
+        EXPECT_EQ (prompts[0].title, "Preset database error");
+        EXPECT_TRUE (prompts[0].message.contains (file.getFullPathName()));
+        EXPECT_TRUE (prompts[0].message.contains (c.said)) << prompts[0].message;
+        EXPECT_FALSE (prompts[0].message.contains ("corrupt")) << prompts[0].message;
+        EXPECT_FALSE (prompts[0].message.contains ("remove")) << prompts[0].message;
+        EXPECT_FALSE (shared.getPresetManager()->isOpen());
+
+        juce::MemoryBlock after;
+        file.loadFileAsData (after);
+        EXPECT_TRUE (after == before);
+    }
+}
+
+TEST_F (SharedResFixture, AFirstSeedingThatFailsIsSaidAndTriedAgainAtTheNextStart)
+{
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+    expectedUserFolder().createDirectory();
+    const auto file = expectedUserFolder().getChildFile ("presets.db");
+
+    enum class Condition { storeReadOnly, copyCannotBeWritten };
+
+    struct Case { const char* what; Condition condition; const char* said; };
+    const Case cases[] = {
+        { "the store may not be written", Condition::storeReadOnly,       "permissions" },
+        { "the copy cannot be written",   Condition::copyCannotBeWritten, "could not be written" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SharedRes::deleteInstance();
+        prompts.clear();
+        file.deleteFile();
+
+        std::unique_ptr<presetstoretest::ReadOnlyFile> readOnly;
+        std::unique_ptr<testsupport::ScopedFileSizeLimit> fullDisk;
+
+        // An empty store (left so by a start without a factory file), or none yet to copy into.
+        if (c.condition == Condition::storeReadOnly)
+        {
+            makeStoreFile (file, 0, "User ", 1);
+            readOnly = std::make_unique<presetstoretest::ReadOnlyFile> (file);
+
+            if (! readOnly->isReadOnly())
+                GTEST_SKIP() << "this file system lets the file be written";
+        }
+        else
+        {
+            fullDisk = std::make_unique<testsupport::ScopedFileSizeLimit> (1);
+        }
+
+        attachPreferences (start());
+        fullDisk.reset();
+
+        ASSERT_EQ (prompts.size(), 1u);
+        EXPECT_EQ (prompts[0].title, "Save error");
+        EXPECT_TRUE (prompts[0].message.contains (c.said)) << prompts[0].message;
+        EXPECT_TRUE (prompts[0].message.endsWith ("nothing was copied from the factory presets")
+                     || prompts[0].message.contains ("Nothing was copied from the factory presets")) << prompts[0].message;
+        EXPECT_EQ (SharedRes::getInstance()->getPresetManager()->getNumBanks(), 0);
+
+        // Once the store may be written, the next start copies them.
+        readOnly.reset();
+        prompts.clear();
+        auto& again = restart();
+        attachPreferences (again);
+        EXPECT_TRUE (prompts.empty());
+        EXPECT_EQ (describeStore (*again.getPresetManager()), describeStoreFile (factoryFile()));
+    }
 }
 
 TEST_F (SharedResFixture, RestoreNeverWritesTheFactoryFile)

@@ -1,5 +1,7 @@
 #include "PresetStoreFixture.h"
 
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/StoreBusyTimeout.h"
 
 #include <atomic>
@@ -51,6 +53,13 @@ protected:
         ASSERT_TRUE (execSql (databaseFile, sql));
         ASSERT_TRUE (store.open (databaseFile));
         takeMessages();
+    }
+
+    juce::MemoryBlock fileBytes() const
+    {
+        juce::MemoryBlock bytes;
+        databaseFile.loadFileAsData (bytes);
+        return bytes;
     }
 
     int countRows (const juce::String& table) const
@@ -394,15 +403,16 @@ TEST_F (PresetManagerTest, ForeignKeyFailureAtCommitIsRolledBack)
 //==============================================================================
 TEST_F (PresetManagerTest, FilesThatAreNotStoresAreRefused)
 {
-    struct Case { const char* what; std::function<void (const juce::File&)> make; };
+    // SQLite's own word decides "corrupt"; a sound database of another program is refused as such.
+    struct Case { const char* what; StoreResult expected; std::function<void (const juce::File&)> make; };
     const Case cases[] = {
-        { "text file",      [] (const juce::File& f) { f.replaceWithText ("these are not the presets you are looking for"); } },
-        { "random bytes",   [] (const juce::File& f) { f.replaceWithData (makeContent (5, 8192).getData(), 8192); } },
-        { "other schema",   [] (const juce::File& f) { f.create(); execSql (f, "CREATE TABLE songs(id INTEGER PRIMARY KEY, title TEXT)"); } },
-        { "missing column", [] (const juce::File& f) { f.create(); execSql (f, "CREATE TABLE banks(bankid INTEGER PRIMARY KEY,name TEXT);"
+        { "text file",      StoreResult::corrupt(), [] (const juce::File& f) { f.replaceWithText ("these are not the presets you are looking for"); } },
+        { "random bytes",   StoreResult::corrupt(), [] (const juce::File& f) { f.replaceWithData (makeContent (5, 8192).getData(), 8192); } },
+        { "other schema",   StoreResult::invalidInput(), [] (const juce::File& f) { f.create(); execSql (f, "CREATE TABLE songs(id INTEGER PRIMARY KEY, title TEXT)"); } },
+        { "missing column", StoreResult::invalidInput(), [] (const juce::File& f) { f.create(); execSql (f, "CREATE TABLE banks(bankid INTEGER PRIMARY KEY,name TEXT);"
                                                                               "CREATE TABLE presets(presetid INTEGER PRIMARY KEY);"
                                                                               "CREATE TABLE presetcontents(contentid INTEGER PRIMARY KEY,content BLOB)"); } },
-        { "damaged pages",  [] (const juce::File& f)
+        { "damaged pages",  StoreResult::corrupt(), [] (const juce::File& f)
             {
                 {
                     PresetManager store (productName);
@@ -438,7 +448,8 @@ TEST_F (PresetManagerTest, FilesThatAreNotStoresAreRefused)
 
         PresetManager store (productName);
         store.addActionListener (&log);
-        EXPECT_FALSE (store.open (file));
+        EXPECT_EQ (store.open (file), c.expected);
+        EXPECT_EQ (store.getOpenResult(), c.expected);
         EXPECT_FALSE (store.isOpen());
         EXPECT_EQ (store.getNumBanks(), 0);
         EXPECT_FALSE (takeMessages().contains ("do"));
@@ -742,7 +753,7 @@ TEST_F (PresetManagerTest, AStoreLockedByAnotherProgramIsInUseNotCorrupt)
 
     // A damaged file is not "in use".
     ASSERT_TRUE (databaseFile.replaceWithText (juce::String::repeatedString ("not a database ", 200)));
-    EXPECT_EQ (makeStore().getOpenResult(), StoreResult::invalidInput());
+    EXPECT_EQ (makeStore().getOpenResult(), StoreResult::corrupt());
 }
 
 TEST_F (PresetManagerTest, WritesUnderAnotherProgramsLockWaitThenRefuseKeepingTheCache)
@@ -940,7 +951,7 @@ TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
     struct Case { const char* what; Condition condition; StoreResult expected; const char* messages; };
     const Case cases[] = {
         { "another program holds the lock", Condition::locked,    StoreResult::busy(),             "" },
-        { "the file is read-only",          Condition::readOnly,  StoreResult::writeFailed(),      "" },
+        { "the file is read-only",          Condition::readOnly,  StoreResult::noPermission(),     "" },
         { "the disk is full",               Condition::fullDisk,  StoreResult::writeFailed(),      "" },
         { "another program rewrote it",     Condition::rewritten, StoreResult::changedElsewhere(), "dr" },
     };
@@ -994,7 +1005,7 @@ TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
             const auto before = fileBytes();
             std::unique_ptr<ForeignLock> lock;
             std::unique_ptr<FullDisk> fullDisk;
-            StoreResult result;
+            std::optional<StoreResult> result;
 
             if (c.condition == Condition::locked)
             {
@@ -1041,6 +1052,251 @@ TEST_F (PresetManagerTest, EveryChangeNamesWhyItWasNotMadeAndLeavesTheFileAlone)
             readOnly.reset();
         }
     }
+}
+
+//==============================================================================
+TEST_F (PresetManagerTest, AStoreThatMayNotBeOpenedOrSetUpSaysWhyAndIsLeftAlone)
+{
+    makeThreeBanks();
+    stores.clear();
+    const auto store = fileBytes();
+    const auto content = makeContent (4);
+
+    enum class Condition { openRefused, emptyAndReadOnly, emptyOnAFullDisk };
+
+    struct Case { const char* what; Condition condition; StoreResult expected; };
+    const Case cases[] = {
+        { "the system refuses to open it",      Condition::openRefused,      StoreResult::noPermission() },
+        { "an empty file that is read-only",    Condition::emptyAndReadOnly, StoreResult::noPermission() },
+        { "an empty file on a full disk",       Condition::emptyOnAFullDisk, StoreResult::writeFailed() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool empty = c.condition != Condition::openRefused;
+        ASSERT_TRUE (empty ? databaseFile.deleteFile() && databaseFile.create()
+                           : databaseFile.replaceWithData (store.getData(), store.getSize()));
+        ASSERT_EQ (databaseFile.getSize() == 0, empty);
+        const auto before = fileBytes();
+
+        std::unique_ptr<testsupport::ScopedOpenRefusal> refusal;
+        std::unique_ptr<ReadOnlyFile> readOnly;
+        std::unique_ptr<testsupport::ScopedFileSizeLimit> fullDisk;
+
+        if (c.condition == Condition::openRefused)
+        {
+            refusal = std::make_unique<testsupport::ScopedOpenRefusal> (databaseFile);
+            ASSERT_TRUE (refusal->isActive());
+        }
+        else if (c.condition == Condition::emptyAndReadOnly)
+        {
+            readOnly = std::make_unique<ReadOnlyFile> (databaseFile);
+
+            if (! readOnly->isReadOnly())
+                GTEST_SKIP() << "this file system lets the file be written";
+        }
+        else
+        {
+            fullDisk = std::make_unique<testsupport::ScopedFileSizeLimit> (0);
+            ASSERT_TRUE (fullDisk->isActive());
+        }
+
+        PresetManager refused (productName);
+        EXPECT_EQ (refused.open (databaseFile), c.expected);
+        EXPECT_FALSE (refused.isOpen());
+        EXPECT_EQ (refused.getOpenResult(), c.expected);
+
+        // A change of the closed store names the file's own cause, or that it cannot be written.
+        EXPECT_EQ (refused.insertBank (-1, "D"), c.expected);
+        EXPECT_EQ (refused.storePreset (0, 0, "p", 0, &content), c.expected);
+
+        fullDisk.reset();
+        readOnly.reset();
+        refusal.reset();
+        EXPECT_TRUE (fileBytes() == before);
+        EXPECT_TRUE (databaseFile.existsAsFile());
+
+        // Once the file may be used, it opens (an empty one is set up).
+        PresetManager again (productName);
+        EXPECT_EQ (again.open (databaseFile), StoreResult::done());
+        EXPECT_EQ (again.getNumBanks(), empty ? 0 : 3);
+    }
+}
+
+TEST_F (PresetManagerTest, AChangeWhoseRowIsGoneSaysSoAndWritesNothing)
+{
+    makeThreeBanks();
+    stores.clear();
+
+    // The row each change is meant for goes as the change reaches it: the change finds no row.
+    ASSERT_TRUE (execSql (databaseFile,
+        "CREATE TRIGGER presetGoes BEFORE UPDATE ON presets WHEN OLD.name = 'P0' "
+            "BEGIN DELETE FROM presets WHERE presetid = OLD.presetid; END;"
+        "CREATE TRIGGER bankGoes BEFORE UPDATE OF name ON banks WHEN OLD.name = 'B' "
+            "BEGIN DELETE FROM banks WHERE bankid = OLD.bankid; END"));
+    const auto content = makeContent (6);
+
+    struct Case { const char* what; std::function<StoreResult (PresetManager&)> change; };
+    const Case cases[] = {
+        { "rename a preset",     [] (PresetManager& s) { return s.renamePreset (0, 1, "Mine"); } },
+        { "set a flag",          [] (PresetManager& s) { return s.setPresetFlag (0, 1, 5); } },
+        { "save into the slot",  [&] (PresetManager& s) { return s.setPresetContent (0, 1, content); } },
+        { "store into the slot", [&] (PresetManager& s) { return s.storePreset (0, 1, "Mine", 2, &content); } },
+        { "clear the slot",      [] (PresetManager& s) { return s.clearPreset (0, 1); } },
+        { "rename a bank",       [] (PresetManager& s) { return s.renameBank (1, "Mine"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& store = makeStore();
+        takeMessages();
+        const auto before = fileBytes();
+
+        EXPECT_EQ (c.change (store), StoreResult::notFound());
+
+        // Nothing was written; the store read the file anew and said so.
+        EXPECT_TRUE (fileBytes() == before);
+        EXPECT_EQ (takeMessages().joinIntoString (" "), "dr");
+        EXPECT_EQ (store.getPresetName (0, 1), "P0");
+        EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+        stores.clear();
+    }
+}
+
+TEST_F (PresetManagerTest, AVersionThatCannotBeReadIsAReadFailureNotAChangeElsewhere)
+{
+    testsupport::ScopedDataVersionFailure versionFailure;
+    auto& store = makeThreeBanks();
+    const auto before = fileBytes();
+    const auto content = makeContent (8);
+
+    struct Case { const char* what; std::function<StoreResult (PresetManager&)> operation; };
+    const Case cases[] = {
+        { "rename a preset",          [] (PresetManager& s) { return s.renamePreset (0, 1, "Mine"); } },
+        { "rename to the same name",  [] (PresetManager& s) { return s.renamePreset (0, 1, "P0"); } },
+        { "the same flag",            [] (PresetManager& s) { return s.setPresetFlag (0, 1, 0); } },
+        { "rename a bank the same",   [] (PresetManager& s) { return s.renameBank (0, "A"); } },
+        { "save into a slot",         [&] (PresetManager& s) { return s.setPresetContent (1, 1, content); } },
+        { "create a bank",            [] (PresetManager& s) { return s.insertBank (-1, "D"); } },
+        { "load a preset",            [] (PresetManager& s) { juce::MemoryBlock loaded; return s.getPresetContent (2, 1, loaded); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        versionFailure.arm (true);
+        EXPECT_EQ (c.operation (store), StoreResult::readFailed());
+        versionFailure.arm (false);
+
+        EXPECT_TRUE (takeMessages().isEmpty());
+        EXPECT_TRUE (fileBytes() == before);
+        EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C" }));
+        EXPECT_EQ (store.getPresetName (0, 1), "P0");
+    }
+
+    EXPECT_EQ (store.renamePreset (0, 1, "Mine"), StoreResult::done());
+}
+
+TEST_F (PresetManagerTest, AChangeEqualToTheCacheStillFindsTheFileChangedElsewhere)
+{
+    struct Case { const char* what; const char* theirs; std::function<StoreResult (PresetManager&)> change; const char* shown; };
+    const Case cases[] = {
+        { "rename a preset to its name", "UPDATE presets SET name = 'Theirs' WHERE name = 'P0'",
+          [] (PresetManager& s) { return s.renamePreset (0, 1, "P0"); },
+          "preset Theirs" },
+        { "set the flag it has",         "UPDATE presets SET flag = 9 WHERE name = 'P0'",
+          [] (PresetManager& s) { return s.setPresetFlag (0, 1, 0); },
+          "flag 9" },
+        { "rename a bank to its name",   "UPDATE banks SET name = 'Theirs' WHERE name = 'A'",
+          [] (PresetManager& s) { return s.renameBank (0, "A"); },
+          "bank Theirs" },
+        { "clear a slot that is empty",  "INSERT INTO presetcontents(content) VALUES (x'0102');"
+                                         "UPDATE presets SET name = 'Theirs', contentid = last_insert_rowid() "
+                                             "WHERE presetindex = 2 AND bankid = (SELECT bankid FROM banks WHERE name = 'A')",
+          [] (PresetManager& s) { return s.clearPreset (0, 2); },
+          "slot Theirs" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        databaseFile.deleteFile();
+        stores.clear();
+        auto& store = makeThreeBanks();
+        ASSERT_TRUE (execSql (databaseFile, c.theirs));
+        const auto before = fileBytes();
+
+        EXPECT_EQ (c.change (store), StoreResult::changedElsewhere());
+        EXPECT_EQ (takeMessages().joinIntoString (" "), "dr");
+        EXPECT_TRUE (fileBytes() == before);
+
+        const juce::String shown = juce::String (c.shown).startsWith ("preset") ? "preset " + store.getPresetName (0, 1)
+                                 : juce::String (c.shown).startsWith ("flag")   ? "flag " + juce::String (store.getPresetFlag (0, 1))
+                                 : juce::String (c.shown).startsWith ("slot")   ? "slot " + store.getPresetName (0, 2)
+                                                                                : "bank " + store.getBankName (0);
+        EXPECT_EQ (shown, c.shown);
+
+        // Asked again, the file is the one the store read: nothing to do, and done.
+        EXPECT_EQ (c.change (store), StoreResult::done());
+    }
+}
+
+TEST_F (PresetManagerTest, ABankImportReadsEveryPresetBeforeItLocksTheFile)
+{
+    // A record of bank B, whose preset at the end (slot 9) the content check refuses.
+    auto& maker = makeThreeBanks();
+    for (const int slot : { 4, 9 })
+    {
+        const auto content = makeContent (100 + slot);
+        ASSERT_TRUE (maker.storePreset (1, slot, "S" + juce::String (slot), 0, &content));
+    }
+
+    auto record = maker.createBankXml (1);
+    ASSERT_NE (record, nullptr);
+    ASSERT_EQ (record->getNumChildElements(), 3);
+    const auto refusedContent = makeContent (109);
+    stores.clear();
+
+    auto& store = makeStore();
+    const auto before = fileBytes();
+
+    // While the last preset is checked, another program may take the file's write lock at
+    // once, and nothing of the bank has been written yet: the file is as it was, and no
+    // rollback journal (which a write transaction's first change makes) is beside it.
+    int numChecked = 0;
+    int otherProgramsLock = -1;
+    bool fileUnchangedWhileChecking = false;
+
+    store.setContentCheck ([&] (const juce::MemoryBlock& content)
+    {
+        if (++numChecked < 3)
+            return true;
+
+        sqlite3* other = nullptr;
+        sqlite3_open_v2 (databaseFile.getFullPathName().toRawUTF8(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        otherProgramsLock = sqlite3_exec (other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec (other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close (other);
+
+        fileUnchangedWhileChecking = fileBytes() == before
+                                      && ! databaseFile.getSiblingFile (databaseFile.getFileName() + "-journal").exists();
+        return content != refusedContent;
+    });
+
+    int numRefused = 0;
+    EXPECT_EQ (store.insertBankFromXml (-1, *record, &numRefused), StoreResult::done());
+    EXPECT_EQ (numChecked, 3);
+    EXPECT_EQ (otherProgramsLock, SQLITE_OK) << "the file was locked while the record was still being read";
+    EXPECT_TRUE (fileUnchangedWhileChecking) << "the import wrote before it had read every preset";
+
+    // The bank is inserted with the accepted presets only.
+    EXPECT_EQ (numRefused, 1);
+    EXPECT_EQ (bankNames (store), juce::StringArray ({ "A", "B", "C", "B" }));
+    EXPECT_EQ (store.getPresetName (3, 1), "P1");
+    EXPECT_EQ (store.getPresetName (3, 4), "S4");
+    EXPECT_TRUE (store.isPresetEmpty (3, 9));
 }
 
 TEST_F (PresetManagerTest, ALoadAfterAnotherProgramReusedAContentIdNeverReadsAnotherPresetsSound)

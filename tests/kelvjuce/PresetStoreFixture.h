@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -24,7 +25,8 @@ namespace kelvjuce
 /** Names a store result's cause in test failures. */
 inline void PrintTo (StoreResult result, std::ostream* out)
 {
-    static const char* const names[] = { "done", "invalid input", "busy", "changed elsewhere", "write failed" };
+    static const char* const names[] = { "done", "invalid input", "busy", "changed elsewhere", "not found",
+                                         "read failed", "write failed", "no permission", "corrupt" };
     *out << names[(int) result.getCause()];
 }
 }

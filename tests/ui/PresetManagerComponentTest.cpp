@@ -1,6 +1,7 @@
 #include "tests/ui/PresetPanelFixture.h"
 
 #include "tests/kelvjuce/PresetStoreFixture.h"
+#include "tests/support/SqliteFaults.h"
 #include "tests/support/StoreBusyTimeout.h"
 
 #include <algorithm>
@@ -517,6 +518,55 @@ TEST_F (PresetPanelTest, NamesInCharactersTheRowTypefaceLacksAreDrawnInAnInstall
                                   "(scripts/setup installs fonts-wqy-zenhei)";
 }
 
+TEST_F (PresetPanelTest, AStoreThatCannotBeOpenedSaysWhyInTheList)
+{
+    makeBanks (2, { { 0, "Kept" } });
+    const auto file = databaseFile();
+    editor = nullptr;
+    processor = nullptr;
+    SharedRes::deleteInstance();
+
+    juce::MemoryBlock store;
+    ASSERT_TRUE (file.loadFileAsData (store));
+
+    struct Case { const char* what; bool refuseOpen; const char* said; };
+    const Case cases[] = {
+        { "its permissions refuse it", true,  "The preset database may not be opened with this user's permissions, so no presets can be shown." },
+        { "it is damaged",             false, "The preset database appears to be corrupted, so no presets can be shown." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor = nullptr;
+        processor = nullptr;
+        SharedRes::deleteInstance();
+
+        if (c.refuseOpen)
+            ASSERT_TRUE (file.replaceWithData (store.getData(), store.getSize()));
+        else
+            ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("not a database ", 300)));
+
+        {
+            std::unique_ptr<testsupport::ScopedOpenRefusal> refusal;
+
+            if (c.refuseOpen)
+                refusal = std::make_unique<testsupport::ScopedOpenRefusal> (file);
+
+            processor = std::make_unique<ProAudioProcessorImpl>();
+        }
+
+        auto* line = dynamic_cast<juce::Label*> (panel().getComponent ("storeStateLabel"));
+        ASSERT_NE (line, nullptr);
+        EXPECT_TRUE (line->isVisible());
+        EXPECT_EQ (line->getText(), c.said);
+        EXPECT_EQ (panel().getBankList().getModel()->getNumRows(), 0);
+
+        if (c.refuseOpen)
+            presetpaneltest::keepScreenshot (editor->createComponentSnapshot (panel().getBounds()), "preset-panel-store-not-permitted");
+    }
+}
+
 TEST_F (PresetPanelTest, AStoreInUseAtStartIsSaidInTheListAndShownOnceFree)
 {
     makeBanks (2, { { 0, "Kept" } });
@@ -686,7 +736,7 @@ TEST_F (StoreRefusalTest, EveryCommandAfterAnotherProgramChangedTheDatabaseSaysS
     }
 }
 
-TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten)
+TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItsPermissionsKeepItFromBeingWritten)
 {
     prepare();
     const auto file = databaseFile();
@@ -715,8 +765,10 @@ TEST_F (StoreRefusalTest, EveryCommandOnAReadOnlyDatabaseSaysItCouldNotBeWritten
         command.give();
         deliverMessages();
 
-        expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
-                                       " read-only or unusable), so nothing was " + juce::String (command.verb));
+        // Never "corrupted", never advice to remove it: the file is sound.
+        expectOneNotice ("Save error", "The file's permissions do not let this program write the preset database:\n"
+                                           + file.getFullPathName() + "\nNothing was " + juce::String (command.verb)
+                                           + ". The file is not damaged; its presets stay as they are");
         EXPECT_TRUE (databaseBytes() == before);
     }
 }
@@ -731,8 +783,8 @@ TEST_F (StoreRefusalTest, ASaveOnAFullDiskSaysItCouldNotBeWrittenAndKeepsTheMark
         panel().savePreset (0, 2);
     }
 
-    expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file"
-                                   " read-only or unusable), so nothing was saved");
+    expectOneNotice ("Save error", "The preset database could not be written (the disk may be full, or the file as large"
+                                   " as the system allows), so nothing was saved");
     EXPECT_TRUE (processor->isModified());
     EXPECT_TRUE (databaseBytes() == before);
 }
