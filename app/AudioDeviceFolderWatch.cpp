@@ -77,7 +77,8 @@ bool AudioDeviceFolderWatch::isWatching() const noexcept
 void AudioDeviceFolderWatch::addMissingWatches()
 {
    #if JUCE_LINUX
-    constexpr auto events = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB | IN_DELETE_SELF;
+    // A node closed after writing is a card that another program let go of.
+    constexpr auto events = IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF;
 
     for (size_t i = 0; i < folders.size(); ++i)
         if (watches[i] < 0)

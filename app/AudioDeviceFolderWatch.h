@@ -10,7 +10,8 @@
     devices show are watched (inotify) from the message loop. ALSA's cards come and go as
     nodes in /dev/snd (a folder that itself comes with the first card), a JACK server as its
     socket "jack_<server>_<uid>_0" in /dev/shm. An entry of a watched folder that is made,
-    removed, renamed or given new permissions (as udev does to a new card) and whose name
+    removed, renamed, given new permissions (as udev does to a new card) or closed after
+    writing (a card that another program let go of), and whose name
     starts with that folder's prefix counts as a change; other servers' and programs' files
     in /dev/shm do not. Where nothing can be watched (no inotify), isWatching is false and the caller
     has to look for itself. Message thread only.

@@ -1,5 +1,5 @@
 // The watch of the folders where audio devices show, on folders of the test's own: a
-// device's entry made, renamed or removed there is told on the message thread, and a
+// device's entry made, written, renamed or removed there is told on the message thread, and a
 // folder that comes later (ALSA's /dev/snd with the first card) is watched from then on.
 #include "app/AudioDeviceFolderWatch.h"
 
@@ -28,7 +28,7 @@ struct FolderWatchFixture : ::testing::Test
     }
 };
 
-TEST_F (FolderWatchFixture, EntriesOfADeviceMadeRenamedOrRemovedAreTold)
+TEST_F (FolderWatchFixture, EntriesOfADeviceMadeWrittenRenamedOrRemovedAreTold)
 {
     // As JACK's server folder: only names with the prefix count.
     AudioDeviceFolderWatch watch ({ { folder.getFolder().getFullPathName(), "jack_" } }, [this] { ++changes; });
@@ -36,6 +36,11 @@ TEST_F (FolderWatchFixture, EntriesOfADeviceMadeRenamedOrRemovedAreTold)
 
     const struct { const char* step; std::function<bool()> act; } steps[] = {
         { "made",    [&] { return folder.getChildFile ("jack_test_0_0").create().wasOk(); } },
+        { "written and closed", [&]
+        {
+            juce::FileOutputStream out (folder.getChildFile ("jack_test_0_0"));
+            return out.openedOk() && out.writeText ("let go", false, false, nullptr);
+        } },
         { "renamed", [&] { return folder.getChildFile ("jack_test_0_0").moveFileTo (folder.getChildFile ("jack_other_0_0")); } },
         { "removed", [&] { return folder.getChildFile ("jack_other_0_0").deleteFile(); } },
     };
