@@ -32,8 +32,7 @@ AudioSetupKeeper::AudioSetupKeeper (juce::AudioDeviceManager& deviceManager,
               || isPendingSetupOpen()))
         pendingSetup = nullptr;
 
-    if (pendingSetup != nullptr)
-        startTimer (retryIntervalMs);
+    lookForDevice();
 
     manager.addChangeListener (this);
     changeListenerCallback (&manager);
@@ -62,6 +61,7 @@ void AudioSetupKeeper::forget()
 {
     stopTimer();
     pendingSetup = nullptr;
+    folderWatch = nullptr;
 }
 
 bool AudioSetupKeeper::isPendingSetupOpen() const
@@ -101,8 +101,39 @@ bool AudioSetupKeeper::isPendingDeviceAvailable() const
     return false;
 }
 
+void AudioSetupKeeper::lookForDevice()
+{
+    if (pendingSetup == nullptr)
+        return;
+
+    if (folderWatch == nullptr)
+        folderWatch = std::make_unique<AudioDeviceFolderWatch> (AudioDeviceFolderWatch::audioDeviceFolders(),
+                                                                [this] { lookForDevice(); });
+
+    lookingSinceMs = juce::Time::getMillisecondCounter();
+
+    if (! isTimerRunning())
+        startTimer (retryIntervalMs);
+}
+
+bool AudioSetupKeeper::shouldGoOnLooking() const
+{
+    if (pendingSetup == nullptr)
+        return false;
+
+    const auto lookingForMs = juce::Time::getMillisecondCounter() - lookingSinceMs;
+
+    if (folderWatch == nullptr || ! folderWatch->isWatching() || lookingForMs < (juce::uint32) lookAfterChangeMs)
+        return true;
+
+    return pendingSetup->getStringAttribute ("deviceType") == "JACK" && AudioDeviceFolderWatch::jackServerSocketExists();
+}
+
 void AudioSetupKeeper::timerCallback()
 {
+    if (! shouldGoOnLooking())
+        stopTimer();
+
     if (pendingSetup == nullptr || ! isPendingDeviceAvailable())
         return;
 
@@ -142,7 +173,7 @@ void AudioSetupKeeper::keepLostDeviceSetup()
     // client's thread can still bring it that server's last notifications: it is deleted
     // only when its device is back, once the old server has long gone.
     lostDevice = manager.getCurrentAudioDevice();
-    startTimer (retryIntervalMs);
+    lookForDevice();
 }
 
 void AudioSetupKeeper::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AudioDeviceFolderWatch.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
@@ -12,7 +14,13 @@
     set-up is kept the same way.
 
     While the set-up is pending, the keeper looks for its device every couple of seconds
-    and opens it as soon as it appears, with the set-up's connections; createStateXml gives
+    and opens it as soon as it appears, with the set-up's connections. Looking costs: a
+    JACK client opened and closed, with a thread of the library's own. So it looks only
+    while the device may come without the device folders showing it: for a while after the
+    wait began and after each change of the folders (AudioDeviceFolderWatch), and for a
+    JACK set-up while its server's socket exists (a server that does not answer yet, or
+    that holds a stale client of the program's name); at other times it waits for the
+    folders to change, or looks all the time where they cannot be watched. createStateXml gives
     the pending set-up, so the next start tries it again. Choosing a device by hand (forget)
     ends the wait. It also reports whether any audio device is open, at once and after every
     change of the device manager. Message thread only.
@@ -47,6 +55,12 @@ public:
     /** How often a missing device is looked for. */
     static constexpr int retryIntervalMs = 2000;
 
+    /** How long the keeper goes on looking after the wait began or the device folders
+        changed: a new card's nodes and permissions come in steps, and a new JACK server
+        takes a moment to answer; JACK's stale client of the program's name (10 s) is
+        waited out while its server's socket exists. */
+    static constexpr int lookAfterChangeMs = 10000;
+
 private:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -55,9 +69,16 @@ private:
     bool isPendingDeviceAvailable() const;
     void keepLostDeviceSetup();
 
+    /** Looks for the device from now on, every retryIntervalMs, for at least lookAfterChangeMs,
+        and watches the device folders while the set-up waits. */
+    void lookForDevice();
+    bool shouldGoOnLooking() const;
+
     juce::AudioDeviceManager& manager;
     std::unique_ptr<juce::XmlElement> pendingSetup;
     DeviceStateCallback deviceStateCallback;
+    std::unique_ptr<AudioDeviceFolderWatch> folderWatch;    // while a set-up waits
+    juce::uint32 lookingSinceMs = 0;
 
     // The device that was playing at the last change, and one that stopped on its own
     // (compared, never used).

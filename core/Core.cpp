@@ -40,7 +40,12 @@ Core::Core (const kelvjuce::Catalog& catalog, const PreferencesManager* preferen
     : preferences (preferencesToUse),
       preset (catalog),
       undoManager (maxUndoUnits, minUndoTransactions),
-      tempoNotifier ([this] { sendActionMessage (MessageCodes::tempoChanged); })
+      tempoNotifier ([this] { sendActionMessage (MessageCodes::tempoChanged); }),
+      processCallNotifier ([this]
+      {
+          if (auto function = std::exchange (afterProcessCall, nullptr))
+              function();
+      })
 {
     {
         auto& registry = getRegistry();
@@ -74,6 +79,19 @@ float Core::getSampleRate() const
 void Core::getMeterLevels (float& inLeft, float& inRight, float& outLeft, float& outRight) noexcept
 {
     preset.getMeterLevels (inLeft, inRight, outLeft, outRight);
+}
+
+void Core::callAfterNextProcessCall (std::function<void()> function)
+{
+    afterProcessCall = std::move (function);
+    processCallWanted.store (afterProcessCall != nullptr);
+}
+
+void Core::cancelCallAfterNextProcessCall()
+{
+    processCallWanted.store (false);
+    processCallNotifier.cancel();
+    afterProcessCall = nullptr;
 }
 
 //==============================================================================
@@ -350,6 +368,11 @@ void Core::process (juce::AudioBuffer<float>& buffer, juce::AudioProcessor* proc
 
     for (int c = outs; c < ins; ++c)
         buffer.clear (c, 0, numFrames);
+
+    processedCalls.fetch_add (1);
+
+    if (processCallWanted.load() && processCallWanted.exchange (false))
+        processCallNotifier.trigger();
 
     if (processor != nullptr)
         followHostTempo (*processor);

@@ -48,6 +48,19 @@ public:
     /** Reads and clears the four peak meters (in dB): input left and right, output left and right. */
     void getMeterLevels (float& inLeft, float& inRight, float& outLeft, float& outRight) noexcept;
 
+    /** Any thread: how many times process has run (counting on after wrapping round), for
+        a view that asks whether audio still flows. */
+    juce::uint32 getNumProcessedCalls() const noexcept  { return processedCalls.load(); }
+
+    /** Message thread: has the function called once on the message thread soon after the
+        next process call, in place of an earlier request; for a view that stops
+        its refresh while no audio flows. Where audio flowed since the count was last read,
+        that call may already have been made: compare the count after asking. Allocates. */
+    void callAfterNextProcessCall (std::function<void()> function);
+
+    /** Message thread: drops the request of callAfterNextProcessCall, if it is still waiting. */
+    void cancelCallAfterNextProcessCall();
+
     int getNumParameters (int slot) const                                       { return preset.getNumParameters (slot); }
     juce::String getParameterName (int slot, int index) const                   { return preset.getParameterName (slot, index); }
     int getNumParameterGroups (int slot) const                                  { return preset.getNumParameterGroups (slot); }
@@ -160,6 +173,15 @@ private:
 
     // Posts "cb" on the message thread after the audio thread saw a new host tempo.
     kelvjuce::RealtimeWake tempoNotifier;
+
+    // The process calls so far, and a view's request to hear of the next one: the audio
+    // thread counts, then takes a waiting request and wakes the message thread, which
+    // calls the function (sequentially consistent, so a request made while a call counts
+    // is either taken by it or sees its count).
+    std::atomic<juce::uint32> processedCalls { 0 };
+    std::atomic<bool> processCallWanted { false };
+    std::function<void()> afterProcessCall;
+    kelvjuce::RealtimeWake processCallNotifier;
 
     JUCE_DECLARE_NON_COPYABLE (Core)
 };

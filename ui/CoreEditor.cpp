@@ -116,12 +116,14 @@ CoreEditor::CoreEditor (const juce::String& name, Core& coreToUse, PresetIndicat
     if (auto* preferences = getPreferences())
         preferences->addActionListener (this);
 
+    processedCallsAtLastTick = core.getNumProcessedCalls();
     startTimer (meterTimerId, meterIntervalMs);
 }
 
 CoreEditor::~CoreEditor()
 {
     stopTimer (meterTimerId);
+    core.cancelCallAfterNextProcessCall();
 
     if (auto* preferences = getPreferences())
         preferences->removeActionListener (this);

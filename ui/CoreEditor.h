@@ -121,6 +121,11 @@ public:
     /** Reads the four peak meters of the Core and feeds the two meters. */
     void refreshMeters();
 
+    /** True while the meter timer runs: from construction on, except while no audio flows
+        and both meters are dark (they would show nothing new); the first processed audio
+        starts it again. */
+    bool areMetersRunning() const                       { return isTimerRunning (meterTimerId); }
+
     /** Sets the highlight of a smart fader's areas (-1: none), with or without the unlink cross. */
     void setDropHighlight (int fader, bool cross);
 
@@ -217,8 +222,15 @@ private:
 
     Core& core;
     PresetIndicatorComponent* presetIndicator;
+    /** After a meter tick: stops the meters while no audio flowed since the last tick and
+        both are dark, until the Core processes audio again. */
+    void pauseMetersWhileNoAudioFlows();
+    void resumeMeters();
+    bool areMetersDark() const;
+
     kelvjuce::BarMeter* inMeter = nullptr;
     kelvjuce::BarMeter* outMeter = nullptr;
+    juce::uint32 processedCallsAtLastTick = 0;
     int dropHighlightSlot = -1;
     bool dropHighlightCross = false;
     bool preferencesShown = false;

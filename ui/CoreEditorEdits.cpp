@@ -733,7 +733,50 @@ void CoreEditor::updateSourceLabels()
 void CoreEditor::timerCallback (int timerId)
 {
     if (timerId == meterTimerId)
+    {
         refreshMeters();
+        pauseMetersWhileNoAudioFlows();
+    }
+}
+
+void CoreEditor::pauseMetersWhileNoAudioFlows()
+{
+    const auto calls = core.getNumProcessedCalls();
+    const auto audioFlowed = calls != processedCallsAtLastTick;
+    processedCallsAtLastTick = calls;
+
+    if (audioFlowed || ! areMetersDark())
+        return;
+
+    // Without audio the peaks stay silent and dark meters stay as they are: nothing to
+    // refresh until audio flows again (a device opened).
+    core.callAfterNextProcessCall ([this] { resumeMeters(); });
+
+    // Audio that came meanwhile may have missed the request: the meters go on.
+    if (core.getNumProcessedCalls() != calls)
+    {
+        core.cancelCallAfterNextProcessCall();
+        return;
+    }
+
+    stopTimer (meterTimerId);
+}
+
+void CoreEditor::resumeMeters()
+{
+    if (! isTimerRunning (meterTimerId))
+        startTimer (meterTimerId, meterIntervalMs);
+}
+
+bool CoreEditor::areMetersDark() const
+{
+    for (const auto* meter : { inMeter, outMeter })
+        if (meter != nullptr)
+            for (int bar = 0; bar < meter->getNumBars(); ++bar)
+                if (meter->getLevel (bar) > 0.0f)
+                    return false;
+
+    return true;
 }
 
 void CoreEditor::refreshMeters()

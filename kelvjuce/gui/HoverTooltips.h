@@ -8,7 +8,8 @@ namespace kelvjuce
 {
 
 /** JUCE's desktop tooltip window, run only while the pointer is over one of the watched
-    components (the program's windows).
+    components (the program's windows), and the desktop's pointer polling stopped while
+    the pointer is outside them.
 
     The tooltip window looks for the pointer all the time it exists: its own timer runs
     8 times a second and, as a global mouse listener, it keeps the desktop's 10 Hz timer
@@ -16,7 +17,13 @@ namespace kelvjuce
     open with the pointer in another program's window pays for none of that here: the
     tooltip window is made when the pointer enters a watched component and deleted when
     it leaves them all, which JUCE's own enter and exit events tell without polling.
-    Message thread only. */
+    Every juce::TextEditor is a global mouse listener too, for its whole life, and so
+    keeps the desktop's timer asking 10 times a second where the pointer is. That timer
+    only makes up moves for the global listeners while the pointer travels where no
+    window of the program sees it, which none of JUCE's listeners here needs (a text
+    editor hears only presses, which come with real events); so it is stopped when the
+    pointer leaves the watched components, and JUCE starts it again with the next mouse
+    event that reaches a window of the program. Message thread only. */
 class HoverTooltips : private juce::MouseListener
 {
 public:
@@ -40,6 +47,9 @@ private:
 
     bool isPointerOverAWatchedComponent() const;
     void update();
+
+    /** Stops the desktop's pointer poll until the next mouse event of a window of the program. */
+    static void stopDesktopPointerPolling();
 
     bool enabled = false;
     juce::Array<juce::Component::SafePointer<juce::Component>> watched;

@@ -178,6 +178,20 @@ esac
 echo "== the JACK server starts after the application: the stored set-up opens when it appears"
 stop_jackd
 start_app
+# Waiting costs no thread per look: the program looks for the server for a while after it
+# started (each look is a JACK client whose library starts a thread), then waits for the
+# server's socket to appear. Thread starts are counted over a stretch of 24 s from the
+# window's showing: some in its first 12 s (the counter sees them), none after.
+need strace
+traced_from="$(date +%s.%N)"
+timeout 24 strace -f -qq -ttt -e trace=clone,clone3 -p "$APP_PID" -o "$WORK/threads.trace" 2>"$WORK/strace.log" || true
+if [ -s "$WORK/threads.trace" ] || ! grep -q . "$WORK/strace.log"; then
+    read -r early late < <(awk -v t0="$traced_from" '/clone3?\(/ && !/resumed/ { if ($2 - t0 < 12) e++; else l++ } END { print e + 0, l + 0 }' "$WORK/threads.trace")
+    if [ "$early" -gt 0 ]; then pass "the program looked for the server after it started ($early thread starts)"; else fail "no thread start at all while the program looked for the server"; fi
+    expect_eq "$late" "0" "threads started while the program waited for the server's socket"
+else
+    fail "strace could not follow the program: $(head -n 2 "$WORK/strace.log")"
+fi
 start_jackd
 expect_audio "$WORK/recording-late.raw" "once JACK appeared"
 expect_clean_exit

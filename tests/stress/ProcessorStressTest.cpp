@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -250,6 +251,64 @@ TEST_F (ProcessorStress, InputNearTheFloatRangeNeverGivesAnInfiniteOutput)
 
         EXPECT_EQ (nonFinite, 0);
     }
+}
+
+// A view that stops its refresh while no audio flows asks the Core to hear of the next
+// process call: audio that comes in bursts on its own thread, with the view asking in the
+// gaps and in the middle of the bursts, never leaves a request unanswered.
+TEST_F (ProcessorStress, EveryRequestForTheNextProcessCallIsAnsweredWhateverTheAudioDoes)
+{
+    auto& core = processor->getCore();
+    processor->prepareToPlay (48000.0, 64);
+    std::atomic<bool> ending { false };
+
+    std::thread audio ([&, rng = std::mt19937 (stressSeed())] () mutable
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        while (! ending.load())
+        {
+            for (auto blocks = rng() % 4; blocks > 0; --blocks)
+            {
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+            }
+
+            std::this_thread::sleep_for (std::chrono::microseconds (rng() % 3000));
+        }
+    });
+
+    int answered = 0, unanswered = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto calls = core.getNumProcessedCalls();
+        bool called = false;
+        core.callAfterNextProcessCall ([&called] { called = true; });
+
+        // Audio that came meanwhile may have been missed: such a request is dropped.
+        if (core.getNumProcessedCalls() != calls)
+        {
+            core.cancelCallAfterNextProcessCall();
+            deliverMessages (1);
+            continue;
+        }
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! called && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        (called ? answered : unanswered)++;
+    }
+
+    ending.store (true);
+    audio.join();
+    core.cancelCallAfterNextProcessCall();
+
+    EXPECT_EQ (unanswered, 0);
+    EXPECT_GT (answered, 0);
 }
 
 TEST_F (ProcessorStress, AudioAutomationAndEditsTogether)

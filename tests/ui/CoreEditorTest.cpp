@@ -498,19 +498,21 @@ TEST_F (CoreEditorTest, MetersShowThePeaks)
     EXPECT_EQ (inMeter.getLitSegments (1), 31);
 }
 
+/** Runs the message loop until the condition holds; false when it still fails after 5 s. */
+template <typename Condition>
+bool runUntil (Condition condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    return condition();
+}
+
 TEST_F (CoreEditorTest, MetersFollowTheAudioAndFallBackToRest)
 {
     // Nothing but the panel's own feed moves the meters here.
-    const auto runUntil = [] (auto condition)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-        return condition();
-    };
-
     processor->prepareToPlay (44100.0, 512);
     juce::AudioBuffer<float> tone (2, 512);
     juce::MidiBuffer midi;
@@ -540,6 +542,33 @@ TEST_F (CoreEditorTest, MetersFollowTheAudioAndFallBackToRest)
     // and follow the audio again when it comes back
     play();
     EXPECT_TRUE (runUntil ([&] { return inMeter.getLitSegments (0) == 31; }));
+}
+
+TEST_F (CoreEditorTest, WithoutAudioTheDarkMetersStopTheirTimerAndTheFirstAudioStartsItAgain)
+{
+    auto& outMeter = widget<kelvjuce::BarMeter> ("outMeter");
+    juce::MidiBuffer midi;
+
+    // No device: nothing is processed, the meters are dark and have nothing to show.
+    ASSERT_TRUE (runUntil ([&] { return ! panel().areMetersRunning(); }));
+    EXPECT_EQ (outMeter.getLitSegments (0), 0);
+
+    // A device opens: its first block, silent as it is, starts them.
+    processor->prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    processor->processBlock (block, midi);
+    EXPECT_TRUE (runUntil ([&] { return panel().areMetersRunning(); }));
+
+    // The device closes: they stop again, and a loud first block lights them.
+    ASSERT_TRUE (runUntil ([&] { return ! panel().areMetersRunning(); }));
+
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            block.setSample (channel, i, i % 2 == 0 ? 1.0f : -1.0f);
+
+    processor->processBlock (block, midi);
+    EXPECT_TRUE (runUntil ([&] { return outMeter.getLitSegments (0) > 0 && outMeter.getLitSegments (1) > 0; }));
 }
 
 } // namespace
