@@ -1,6 +1,6 @@
 #include "app/AudioFilterStreamingDeviceManager.h"
 
-#include "app/GuardedJackDeviceType.h"
+#include "app/JackDeviceType.h"
 
 AudioFilterStreamingDeviceManager::AudioFilterStreamingDeviceManager() = default;
 
@@ -33,12 +33,16 @@ void AudioFilterStreamingDeviceManager::createAudioDeviceTypes (juce::OwnedArray
 {
     juce::AudioDeviceManager::createAudioDeviceTypes (types);
 
+    // JUCE's own JACK type (which has not touched the library yet) gives way to the program's, in its place.
     for (int i = 0; i < types.size(); ++i)
     {
-        if (types[i]->getTypeName() == GuardedJackDeviceType::jackTypeName)
+        if (types[i]->getTypeName() == JackDeviceType::jackTypeName)
         {
-            types.insert (i, new GuardedJackDeviceType (std::unique_ptr<juce::AudioIODeviceType> (types.removeAndReturn (i))));
+            types.remove (i);
+            types.insert (i, new JackDeviceType());
             return;
         }
     }
+
+    types.add (new JackDeviceType());
 }

@@ -7,7 +7,7 @@
 /** An audio device manager that streams its device's audio, and the MIDI of every
     enabled input, through one processor with a juce::AudioProcessorPlayer, whose output
     reaches the device only once a block is finished (FinishedOutputCallback). Its JACK
-    device type is JUCE's behind a GuardedJackDeviceType.
+    device type is the program's own (JackDeviceType) in place of JUCE's.
 
     Deleting it detaches the player first, so no audio or MIDI callback reaches the
     processor afterwards. Message thread only.
