@@ -203,22 +203,33 @@ namespace
         ASSERT_EQ (startDevice(), juce::String());
         ASSERT_TRUE (getsAudio());
 
-        // The callback that was stopped is told once, and gets no block after it was told.
+        // The callback that was stopped is told once, when no block of it runs any more,
+        // and gets no block after it was told.
         struct StopWatch : public CountingCallback
         {
             void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int numSamples,
                                                    const juce::AudioIODeviceCallbackContext& context) override
             {
+                isInside = true;
+
                 if (hasStopped)
                     ++blocksAfterStop;
 
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
                 CountingCallback::audioDeviceIOCallbackWithContext (in, numIn, out, numOut, numSamples, context);
+                isInside = false;
             }
 
-            void audioDeviceStopped() override      { hasStopped = true; CountingCallback::audioDeviceStopped(); }
+            void audioDeviceStopped() override
+            {
+                if (isInside)
+                    ++blocksAfterStop;
 
-            std::atomic<bool> hasStopped { false };
+                hasStopped = true;
+                CountingCallback::audioDeviceStopped();
+            }
+
+            std::atomic<bool> hasStopped { false }, isInside { false };
             std::atomic<int> blocksAfterStop { 0 };
         };
 
@@ -231,7 +242,7 @@ namespace
             EXPECT_EQ (watched.stops, 1);
             const int cyclesBefore = (int) server.cycles;
             runUntil ([&] { return server.cycles > cyclesBefore + 3; });
-            EXPECT_EQ (watched.blocksAfterStop, 0) << "a block reached a callback after it was told it stopped";
+            EXPECT_EQ (watched.blocksAfterStop, 0) << "a block ran in a callback after it was told it stopped";
         }
     }
 
