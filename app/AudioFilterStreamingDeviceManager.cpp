@@ -1,6 +1,6 @@
 #include "app/AudioFilterStreamingDeviceManager.h"
 
-#include "app/GuardedJackDeviceType.h"
+#include "app/JackDeviceType.h"
 #include "app/RoutedDeviceType.h"
 
 AudioFilterStreamingDeviceManager::AudioFilterStreamingDeviceManager() = default;
@@ -34,14 +34,15 @@ void AudioFilterStreamingDeviceManager::createAudioDeviceTypes (juce::OwnedArray
 {
     juce::AudioDeviceManager::createAudioDeviceTypes (types);
 
+    // JUCE's own JACK type (which has not touched the library yet) gives way to the program's, in its place.
+    auto jackAt = types.size();
+
     for (int i = 0; i < types.size(); ++i)
-    {
-        if (types[i]->getTypeName() == GuardedJackDeviceType::jackTypeName)
-        {
-            types.insert (i, new GuardedJackDeviceType (std::unique_ptr<juce::AudioIODeviceType> (types.removeAndReturn (i))));
-            break;
-        }
-    }
+        if (types[i]->getTypeName() == JackDeviceType::jackTypeName)
+            jackAt = i;
+
+    types.remove (jackAt);
+    types.insert (jackAt, new JackDeviceType());
 
     // every type's devices play through the route
     for (int i = 0; i < types.size(); ++i)

@@ -12,8 +12,8 @@
     enabled input, through one processor with a RealtimeProcessorPlayer, whose output
     reaches the device only once a block is finished (FinishedOutputCallback). Every
     device type it offers hands out RoutedDevices, so the audio callback runs that route
-    directly, without the manager's own lock; its JACK device type is JUCE's behind a
-    GuardedJackDeviceType.
+    directly, without the manager's own lock; its JACK device type is the program's own
+    (JackDeviceType) in place of JUCE's.
 
     Deleting it detaches the player first, so no audio or MIDI callback reaches the
     processor afterwards. Message thread only.

@@ -11,8 +11,14 @@
 
 namespace
 {
-    // How many workers of the process are stuck.
+    // How many workers of the process are stuck, and since when (steady clock, ms; 0: none is).
     std::atomic<int> numStuckWorkers { 0 };
+    std::atomic<std::int64_t> firstStuckSinceMs { 0 };
+
+    std::int64_t steadyNowMs() noexcept
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count() + 1;
+    }
 }
 
 struct AudioLibraryWorker::State
@@ -36,7 +42,14 @@ struct AudioLibraryWorker::State
     void setStuck (bool shouldBeStuck)
     {
         if (isStuck != shouldBeStuck)
-            numStuckWorkers.fetch_add (shouldBeStuck ? 1 : -1);
+        {
+            const auto numBefore = numStuckWorkers.fetch_add (shouldBeStuck ? 1 : -1);
+
+            if (shouldBeStuck && numBefore == 0)
+                firstStuckSinceMs.store (steadyNowMs());
+            else if (! shouldBeStuck && numBefore == 1)
+                firstStuckSinceMs.store (0);
+        }
 
         isStuck = shouldBeStuck;
     }
@@ -128,15 +141,25 @@ AudioLibraryWorker::~AudioLibraryWorker()
 
 bool AudioLibraryWorker::call (std::function<void()> work)
 {
-    return run (std::move (work), false);
+    return run (std::move (work), false, timeoutMs);
+}
+
+bool AudioLibraryWorker::call (std::function<void()> work, int callTimeoutMs)
+{
+    return run (std::move (work), false, callTimeoutMs);
 }
 
 bool AudioLibraryWorker::hand (std::function<void()> work)
 {
-    return run (std::move (work), true);
+    return run (std::move (work), true, timeoutMs);
 }
 
-bool AudioLibraryWorker::run (std::function<void()> work, bool keepWhenLate)
+bool AudioLibraryWorker::hand (std::function<void()> work, int callTimeoutMs)
+{
+    return run (std::move (work), true, callTimeoutMs);
+}
+
+bool AudioLibraryWorker::run (std::function<void()> work, bool keepWhenLate, int callTimeoutMs)
 {
     std::unique_lock<std::mutex> hold (state->lock);
 
@@ -150,7 +173,7 @@ bool AudioLibraryWorker::run (std::function<void()> work, bool keepWhenLate)
     if (state->isStuck)
         return false;
 
-    if (state->ended.wait_for (hold, std::chrono::milliseconds (timeoutMs), [&] { return state->lastEndedId >= id; }))
+    if (state->ended.wait_for (hold, std::chrono::milliseconds (callTimeoutMs), [&] { return state->lastEndedId >= id; }))
         return true;
 
     std::function<void()> dropped;
@@ -185,4 +208,10 @@ bool AudioLibraryWorker::isStuck() const
 bool AudioLibraryWorker::isAudioLibraryStuck() noexcept
 {
     return numStuckWorkers.load() > 0;
+}
+
+bool AudioLibraryWorker::hasAudioLibraryStoppedAnswering() noexcept
+{
+    const auto since = firstStuckSinceMs.load();
+    return since != 0 && steadyNowMs() - since >= stoppedAnsweringMs;
 }

@@ -38,10 +38,16 @@ public:
         stay valid for it: give it shared ownership. Allocates. */
     bool call (std::function<void()> work);
 
+    /** As call, waiting at most callTimeoutMs for this one. */
+    bool call (std::function<void()> work, int callTimeoutMs);
+
     /** Hands work over that must be done on the worker whatever happens (deleting what the
         library holds): waits for it as call does, but work that has not ended by the cap
         stays queued and is done once the worker gets to it. True when it ended in time. */
     bool hand (std::function<void()> work);
+
+    /** As hand, waiting at most callTimeoutMs for this one. */
+    bool hand (std::function<void()> work, int callTimeoutMs);
 
     /** True while the worker is stuck. */
     bool isStuck() const;
@@ -53,9 +59,18 @@ public:
         and the process should end without touching it. Any thread. */
     static bool isAudioLibraryStuck() noexcept;
 
+    /** True while a call into the audio library has not come back for stoppedAnsweringMs:
+        no server holds a call that long, so the library itself no longer answers, and
+        only a new process can use it again. Any thread. */
+    static bool hasAudioLibraryStoppedAnswering() noexcept;
+
+    /** Far beyond the few periods a server takes for any call, even at its longest
+        periods, and beyond a server stopped for a moment. */
+    static constexpr int stoppedAnsweringMs = 15000;
+
 private:
     struct State;
-    bool run (std::function<void()> work, bool keepWhenLate);
+    bool run (std::function<void()> work, bool keepWhenLate, int callTimeoutMs);
 
     const int timeoutMs;
     std::shared_ptr<State> state;

@@ -169,9 +169,8 @@ void AudioSetupKeeper::keepLostDeviceSetup()
         pendingSetup->setAttribute ("audioDeviceBufferSize", setup.bufferSize);
     }
 
-    // JUCE's JACK device leaves its callbacks on a client whose server has gone, and the
-    // client's thread can still bring it that server's last notifications: it is deleted
-    // only when its device is back, once the old server has long gone.
+    // The lost device is closed only when its device is back, right before the new one
+    // opens: a JACK client of a server that went away is closed before the next is opened.
     lostDevice = manager.getCurrentAudioDevice();
     lookForDevice();
 }

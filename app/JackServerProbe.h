@@ -1,26 +1,78 @@
 #pragma once
 
-/**
-    Asks the JACK server whether it answers: opens a short-lived client of its own name
-    (never starting a server) and closes it again. A server process that is stopped, or a
-    lock left held in the JACK library by a killed client, makes opening a client block for
-    as long as that lasts, so the question is asked on an AudioLibraryWorker.
+#include <juce_core/juce_core.h>
 
-    The answer also tells whether some client already holds the program's own JACK name.
-    Any thread; it touches nothing but its own client.
+#include <memory>
+#include <vector>
+
+/**
+    Asks the JACK server whether it answers, in a short-lived child process: the program
+    started again with probeArgument, which opens a client of its own name (never starting a
+    server), writes what it found and closes it. A server that does not answer holds only
+    that child, which is ended when its time is up; no client of the probe ever lives in the
+    program, so the library's state in the program is its own device's alone.
+
+    The answer holds the server's period and its audio ports, and whether some client holds
+    the program's own JACK name. The child writes one line at a time: "period FRAMES RATE",
+    "taken", "source PORT", "sink PORT", then "end"; "none" when no server answers.
 */
-struct JackServerProbe
+class JackServerProbe
 {
+public:
     struct Answer
     {
+        bool answered = false;          // the child said all it had to say in time
         bool serverAnswers = false;     // a client could be opened on the server
         bool ownNameTaken = false;      // a client of the program's own name is on the server
+        int bufferSizeFrames = 0;       // the server's period
+        double sampleRateHz = 0.0;
+        juce::StringArray sourcePorts;  // "client:port" of every audio port that plays into others
+        juce::StringArray sinkPorts;    // and of every one that is played into
     };
 
-    /** Asks the server; blocks as long as the server does. Without the JACK library no
-        server answers. */
-    static Answer ask();
+    JackServerProbe() = default;
+
+    /** Ends a child still asking. */
+    ~JackServerProbe();
+
+    /** Asks the server in a child process, waiting at most timeoutMs, or the limits of the
+        period the child reports when they are longer. A child that is late goes on asking
+        on its own: until it has its answer, asking again returns at once with no answer,
+        and its answer, once there, is the next one given; one that asks for longer than
+        AudioLibraryWorker::stoppedAnsweringMs is ended. Message thread; allocates. */
+    Answer ask (int timeoutMs);
+
+    /** The child's side, called from main before anything else when the program is started
+        with probeArgument: asks the server and writes the answer to the standard output.
+        Returns the exit status. */
+    static int answerInChild();
+
+    /** Reads what a child wrote (the whole text, or as far as it came). */
+    static Answer parse (const juce::String& text);
+
+    /** The argument that starts the program as a probe. */
+    static constexpr const char* probeArgument = "--ask-jack-server";
 
     /** The name of the probe's own client, which never has ports. */
-    static constexpr const char* probeClientName = JUCE_JACK_CLIENT_NAME " probe";
+    static constexpr const char* probeClientName = "SORVANE 2 probe";
+
+private:
+    struct Child
+    {
+        int pid = -1;
+        int readEnd = -1;
+        juce::uint32 startedAtMs = 0;
+        juce::MemoryOutputStream text;
+    };
+
+    /** Reads what the child has written, waiting for more until the time given (ms
+        counter); true once it is all there or the child has gone. */
+    static bool readUntil (Child& child, juce::uint32 untilMs, int timeoutMs);
+    Answer finish (Child& child);
+    void endChild (std::unique_ptr<Child>& child);
+
+    std::unique_ptr<Child> asking;                  // a child that was late
+    std::vector<int> closingChildren;               // children that answered and close their client
+
+    JUCE_DECLARE_NON_COPYABLE (JackServerProbe)
 };

@@ -1,6 +1,7 @@
 #include "app/StandaloneFilterWindow.h"
 
 #include "app/ApplicationSettings.h"
+#include "app/AudioLibraryWorker.h"
 #include "core/ProAudioProcessorImpl.h"
 #include "core/ProductConstants.h"
 #include "core/SharedRes.h"
@@ -222,7 +223,7 @@ void StandaloneFilterWindow::deleteDeviceManager()
     // No audio or MIDI callback reaches the processor from here on, whatever the device does.
     deviceManager->setFilter (nullptr);
 
-    // A JACK device the server does not let go of is left to the audio library (GuardedJackDeviceType).
+    // A JACK client the server does not let go of is left to the audio library (JackDevice).
     deviceManager = nullptr;
 }
 
@@ -265,13 +266,30 @@ void StandaloneFilterWindow::resized()
         optionsButton->setBounds (8, 6, 60, getTitleBarHeight() - 8);
 
     if (noDeviceNotice != nullptr)
-        noDeviceNotice->setBounds (76, 4, 140, getTitleBarHeight() - 4);
+        noDeviceNotice->setBounds (76, 4, noDeviceNotice->getWidth() > 0 ? noDeviceNotice->getWidth() : deviceNoticeWidth,
+                                   getTitleBarHeight() - 4);
 }
 
 void StandaloneFilterWindow::showNoDeviceNotice (bool shouldShow)
 {
-    if (noDeviceNotice != nullptr)
-        noDeviceNotice->setVisible (shouldShow);
+    if (noDeviceNotice == nullptr)
+        return;
+
+    // A call into the JACK library that never came back holds it for the rest of the run.
+    if (shouldShow && AudioLibraryWorker::hasAudioLibraryStoppedAnswering())
+    {
+        noDeviceNotice->setText (TRANS ("JACK does not answer: restart the program"), juce::dontSendNotification);
+        noDeviceNotice->setTooltip (TRANS ("The audio server library no longer answers: restart the program to use JACK again"));
+        noDeviceNotice->setSize (libraryNoticeWidth, noDeviceNotice->getHeight());
+    }
+    else
+    {
+        noDeviceNotice->setText (TRANS ("No audio device"), juce::dontSendNotification);
+        noDeviceNotice->setTooltip (TRANS ("No audio device is open: choose one under Options"));
+        noDeviceNotice->setSize (deviceNoticeWidth, noDeviceNotice->getHeight());
+    }
+
+    noDeviceNotice->setVisible (shouldShow);
 }
 
 void StandaloneFilterWindow::closeButtonPressed()

@@ -60,6 +60,11 @@ public:
     /** The stored coordinate that asks for a centred window. */
     static constexpr int centredPosition = -100;
 
+    /** The title-bar notice's widths: "No audio device", and the longer text that says the
+        JACK library no longer answers. Both end left of the centred title. */
+    static constexpr int deviceNoticeWidth = 140;
+    static constexpr int libraryNoticeWidth = 270;
+
 private:
     void restoreWindowPosition (juce::PropertySet* settings);
     void showNoDeviceNotice (bool shouldShow);

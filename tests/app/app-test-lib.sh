@@ -141,7 +141,7 @@ expect_clean_exit() {
 }
 
 # A sound server of the run's own, named so that parallel runs never meet: start_jackd
-# [RATE] starts it (48000 Hz unless given), stop_jackd and the cleanup stop it.
+# [RATE [PERIOD]] starts it (48000 Hz and 512 frames unless given), stop_jackd and the cleanup stop it.
 own_jack_server() {
     need jackd
     export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
@@ -151,7 +151,7 @@ own_jack_server() {
 # A long client time-out: without real-time priority a busy machine delays clients, and the
 # server should not drop them for it.
 start_jackd() {
-    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "${1:-48000}" -p 512 >>"$WORK/jackd.log" 2>&1 &
+    jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "${1:-48000}" -p "${2:-512}" >>"$WORK/jackd.log" 2>&1 &
     JACKD_PID=$!
 }
 
@@ -160,6 +160,50 @@ stop_jackd() {
     wait "$JACKD_PID" 2>/dev/null || true
     JACKD_PID=""
 }
+
+# The server's ports (jack_lsp's list, with its options), bounded in time: a server that
+# stops answering leaves the caller with an empty list, not waiting for good.
+jack_ports() { timeout 10 jack_lsp "$@" 2>/dev/null; }
+
+# Every connection on the server, one "SOURCE > DESTINATION" a line.
+jack_connections() {
+    jack_ports -c | awk '/^   / { sub(/^   /, ""); print port " > " $0; next } { port = $0 }'
+}
+
+# Fails with MESSAGE and what the server says at that moment: its ports and connections, and
+# the last lines of its log (the log's end at the close of the run is a later step's).
+fail_on_server() {
+    fail "$1"
+    echo "    ports: $(jack_ports | tr '\n' ';')"
+    echo "    connections: $(jack_connections | tr '\n' ';')"
+    echo "    the server's last words:"
+    tail -n 12 "$WORK/jackd.log" 2>/dev/null | sed 's/^/      /' || true
+    echo "    the program's output:"
+    grep -v "^ERROR: X returned" "$WORK/app-$APP_RUN.log" 2>/dev/null | tail -n 12 | sed 's/^/      /' || true
+}
+
+# True when the client named CLIENT has both sides connected to the system ports, as the
+# stored set-up asks.
+connected_as() {
+    local connections
+    connections="$(jack_connections)"
+    for ch in 1 2; do
+        grep -qxF "system:capture_$ch > $1:in_$ch" <<<"$connections" || return 1
+        grep -qxF "$1:out_$ch > system:playback_$ch" <<<"$connections" || return 1
+    done
+}
+
+# True when "No audio device" shows in the title bar or not: shown|gone. The notice is in
+# the accent red, right of the Options button.
+notice_is() {
+    local w h x y red now=gone
+    read -r w h x y < <(window_geometry) || return 1
+    red="$(count_accent_pixels $((x + 76)) $((y + 4)) 140 18)"
+    if [ "$red" -ge 20 ]; then now=shown; fi
+    [ "$now" = "$1" ]
+}
+
+has_port() { jack_ports | grep -qxF "$1"; }
 
 # Puts a stand-in xdg-open first on PATH, in place of the desktop's opener: each call
 # writes its arguments, one a line, to a file of its own in $WORK/opened.

@@ -35,50 +35,6 @@ expect_audio() {
     if [ "$status" -eq 0 ]; then pass "audio through the application$label"; else fail "no audio through the application$label (status $status)"; fi
 }
 
-# The server's ports (jack_lsp's list, with its options), bounded in time: a server that
-# stops answering leaves the caller with an empty list, not waiting for good.
-jack_ports() { timeout 10 jack_lsp "$@" 2>/dev/null; }
-
-# Every connection on the server, one "SOURCE > DESTINATION" a line.
-jack_connections() {
-    jack_ports -c | awk '/^   / { sub(/^   /, ""); print port " > " $0; next } { port = $0 }'
-}
-
-# Fails with MESSAGE and what the server says at that moment: its ports and connections, and
-# the last lines of its log (the log's end at the close of the run is a later step's).
-fail_on_server() {
-    fail "$1"
-    echo "    ports: $(jack_ports | tr '\n' ';')"
-    echo "    connections: $(jack_connections | tr '\n' ';')"
-    echo "    the server's last words:"
-    tail -n 12 "$WORK/jackd.log" 2>/dev/null | sed 's/^/      /' || true
-    echo "    the program's output:"
-    grep -v "^ERROR: X returned" "$WORK/app-$APP_RUN.log" 2>/dev/null | tail -n 12 | sed 's/^/      /' || true
-}
-
-# True when the client named CLIENT has both sides connected to the system ports, as the
-# stored set-up asks.
-connected_as() {
-    local connections
-    connections="$(jack_connections)"
-    for ch in 1 2; do
-        grep -qxF "system:capture_$ch > $1:in_$ch" <<<"$connections" || return 1
-        grep -qxF "$1:out_$ch > system:playback_$ch" <<<"$connections" || return 1
-    done
-}
-
-# True when "No audio device" shows in the title bar or not: shown|gone. The notice is in
-# the accent red, right of the Options button.
-notice_is() {
-    local w h x y red now=gone
-    read -r w h x y < <(window_geometry) || return 1
-    red="$(count_accent_pixels $((x + 76)) $((y + 4)) 140 18)"
-    if [ "$red" -ge 20 ]; then now=shown; fi
-    [ "$now" = "$1" ]
-}
-
-has_port() { jack_ports | grep -qxF "$1"; }
-
 # A client with one output port, named NAME, in the background; its id in STALE_PID.
 start_named_client() {
     jack_metro -n "$1" -b 60 >>"$WORK/named-client.log" 2>&1 &

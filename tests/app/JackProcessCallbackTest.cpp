@@ -1,0 +1,87 @@
+// The JACK device's whole process callback, run by the stand-in server's own thread, takes
+// no lock and allocates nothing, cycle after cycle, while the message thread starts and
+// stops its callback. The counters replace the heap's and the lock functions' entry points
+// for this binary alone.
+#include "app/JackDeviceType.h"
+
+#include "tests/app/FakeJackServer.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /** Copies the inputs to the outputs, as a lock-free player would. */
+    struct PassThrough : public juce::AudioIODeviceCallback
+    {
+        void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                               int numSamples, const juce::AudioIODeviceCallbackContext&) override
+        {
+            for (int i = 0; i < numOutputs; ++i)
+                juce::FloatVectorOperations::copy (outputs[i], inputs[juce::jmin (i, numInputs - 1)], numSamples);
+
+            blocks.fetch_add (1);
+        }
+
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+
+        std::atomic<int> blocks { 0 };
+    };
+
+    TEST (JackProcessCallback, takesNoLockAndAllocatesNothingFromTheServersThread)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        FakeJackServer server;
+        const auto library = FakeJackServer::table();
+        std::atomic<long> allocations { 0 }, locks { 0 }, counted { 0 };
+
+        server.aroundProcess = [&] (const std::function<void()>& process)
+        {
+            const AllocationCounter allocationCounter;
+            const LockCounter lockCounter;
+            process();
+            allocations += allocationCounter.count();
+            locks += lockCounter.count();
+            ++counted;
+        };
+
+        JackDeviceType type (library, [&] (int) { return server.answer(); });
+        type.scanForDevices();
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+        ASSERT_NE (device, nullptr);
+        juce::BigInteger both;
+        both.setRange (0, 2, true);
+        ASSERT_EQ (device->open (both, both, 48000.0, 512), juce::String());
+
+        // Cycles with no callback, with one, and across the swaps between them.
+        PassThrough first, second;
+
+        for (auto* callback : { &first, &second, static_cast<PassThrough*> (nullptr), &first })
+        {
+            const auto before = counted.load();
+
+            if (callback != nullptr)
+                device->start (callback);
+            else
+                device->stop();
+
+            while (counted.load() < before + 20)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        device = nullptr;
+        EXPECT_GT (first.blocks + second.blocks, 0);
+
+        if (AllocationCounter::seesEveryAllocator)
+        {
+            EXPECT_EQ (allocations, 0) << "the process callback allocated";
+        }
+
+        if (LockCounter::seesEveryLock)
+        {
+            EXPECT_EQ (locks, 0) << "the process callback took a lock";
+        }
+    }
+}
