@@ -1,5 +1,7 @@
 #include "app/FinishedOutputCallback.h"
 
+#include "app/SlicedCallback.h"
+
 FinishedOutputCallback::FinishedOutputCallback (juce::AudioIODeviceCallback& innerToUse)
     : inner (innerToUse)
 {
@@ -9,32 +11,19 @@ void FinishedOutputCallback::audioDeviceIOCallbackWithContext (const float* cons
                                                                float* const* outputs, int numOutputs, int numSamples,
                                                                const juce::AudioIODeviceCallbackContext& context)
 {
-    const int sliceSamples = finished.getNumSamples();
-    const int numFinished = sliceSamples > 0 ? juce::jmin (numOutputs, finished.getNumChannels()) : 0;
-    const int numSliceInputs = juce::jmin (numInputs, (int) sliceInputs.size());
+    const int numFinished = finished.getNumSamples() > 0 ? juce::jmin (numOutputs, finished.getNumChannels()) : 0;
 
     for (int c = numFinished; c < numOutputs; ++c)
         if (outputs[c] != nullptr)
             juce::FloatVectorOperations::clear (outputs[c], numSamples);
 
-    if (numFinished == 0)
-        return;
-
-    for (int start = 0; start < numSamples; start += sliceSamples)
-    {
-        const int n = juce::jmin (sliceSamples, numSamples - start);
-
-        for (int c = 0; c < numSliceInputs; ++c)
-            sliceInputs[(size_t) c] = inputs[c] != nullptr ? inputs[c] + start : nullptr;
-
-        inner.audioDeviceIOCallbackWithContext (sliceInputs.data(), numSliceInputs, finished.getArrayOfWritePointers(),
-                                                numFinished, n, context);
-
-        // the device's outputs, written once per slice with finished output
-        for (int c = 0; c < numFinished; ++c)
-            if (outputs[c] != nullptr)
-                juce::FloatVectorOperations::copy (outputs[c] + start, finished.getReadPointer (c), n);
-    }
+    // the device's outputs, written once per slice with finished output
+    runCallbackInSlices (inner, inputs, numInputs, sliceInputs, finished, numFinished, numSamples, context,
+                         [outputs] (int channel, int start, const float* sliceOutput, int n)
+                         {
+                             if (outputs[channel] != nullptr)
+                                 juce::FloatVectorOperations::copy (outputs[channel] + start, sliceOutput, n);
+                         });
 }
 
 void FinishedOutputCallback::audioDeviceAboutToStart (juce::AudioIODevice* device)

@@ -1,5 +1,7 @@
 #include "app/RoutedDevice.h"
 
+#include "app/SlicedCallback.h"
+
 RoutedDevice::RoutedDevice (std::unique_ptr<juce::AudioIODevice> device, const Route& routeToUse)
     : juce::AudioIODevice (device->getName(), device->getTypeName()),
       inner (std::move (device)),
@@ -70,27 +72,13 @@ void RoutedDevice::feedManager (juce::AudioIODeviceCallback& managerCallback, co
                                 float* const* outputs, int numOutputs, int numSamples,
                                 const juce::AudioIODeviceCallbackContext& context) noexcept
 {
-    const int sliceSamples = scratch.getNumSamples();
-    const int numScratch = juce::jmin (numOutputs, scratch.getNumChannels());
-    const int numSliceInputs = juce::jmin (numInputs, (int) sliceInputs.size());
-
-    if (sliceSamples == 0)
-        return;
-
-    for (int start = 0; start < numSamples; start += sliceSamples)
-    {
-        const int n = juce::jmin (sliceSamples, numSamples - start);
-
-        for (int c = 0; c < numSliceInputs; ++c)
-            sliceInputs[(size_t) c] = inputs[c] != nullptr ? inputs[c] + start : nullptr;
-
-        managerCallback.audioDeviceIOCallbackWithContext (sliceInputs.data(), numSliceInputs, scratch.getArrayOfWritePointers(),
-                                                          numScratch, n, context);
-
-        for (int c = 0; c < numScratch; ++c)
-            if (outputs[c] != nullptr)
-                juce::FloatVectorOperations::add (outputs[c] + start, scratch.getReadPointer (c), n);
-    }
+    runCallbackInSlices (managerCallback, inputs, numInputs, sliceInputs, scratch, juce::jmin (numOutputs, scratch.getNumChannels()),
+                         numSamples, context,
+                         [outputs] (int channel, int start, const float* sliceOutput, int n)
+                         {
+                             if (outputs[channel] != nullptr)
+                                 juce::FloatVectorOperations::add (outputs[channel] + start, sliceOutput, n);
+                         });
 }
 
 void RoutedDevice::audioDeviceAboutToStart (juce::AudioIODevice*)

@@ -36,6 +36,14 @@ namespace
         std::fprintf (stderr, "ClipboardOwner: %s\n", why);
         return 1;
     }
+
+    // A reader may destroy its window while the last part of a transfer is being ended on
+    // it: the request then fails with BadWindow. Xlib's default handler would end the
+    // program, and with it the clipboard; a holder goes on holding.
+    int keepHolding (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
@@ -56,6 +64,8 @@ int main (int argc, char** argv)
 
     if (display == nullptr)
         return fail ("no X display");
+
+    XSetErrorHandler (keepHolding);
 
     const Window window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom (display, "CLIPBOARD", False);
