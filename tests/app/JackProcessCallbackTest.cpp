@@ -1,14 +1,22 @@
 // The JACK device's whole process callback, run by the stand-in server's own thread, takes
 // no lock and allocates nothing, cycle after cycle, while the message thread starts and
-// stops its callback. The counters replace the heap's and the lock functions' entry points
-// for this binary alone.
+// stops its callback; and so does the whole road the program builds on it (the routed
+// device under JUCE's device manager, the finished output, the player and a processor
+// queueing its MIDI) while MIDI arrives and the message thread dispatches it. The counters
+// replace the heap's and the lock functions' entry points for this binary alone.
+#include "app/FinishedOutputCallback.h"
 #include "app/JackDeviceType.h"
+#include "app/RealtimeProcessorPlayer.h"
+#include "app/RoutedDeviceType.h"
+#include "tests/app/RouteProcessor.h"
 
 #include "tests/app/FakeJackServer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -82,6 +90,72 @@ namespace
         if (LockCounter::seesEveryLock)
         {
             EXPECT_EQ (locks, 0) << "the process callback took a lock";
+        }
+    }
+
+    TEST (JackProcessCallback, theProgramsWholeRoadTakesNoLockAndAllocatesNothingFromTheServersThread)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        FakeJackServer server;
+        const auto library = FakeJackServer::table();
+        std::atomic<long> allocations { 0 }, locks { 0 }, counted { 0 };
+
+        server.aroundProcess = [&] (const std::function<void()>& process)
+        {
+            const AllocationCounter allocationCounter;
+            const LockCounter lockCounter;
+            process();
+            allocations += allocationCounter.count();
+            locks += lockCounter.count();
+            ++counted;
+        };
+
+        // the program's road, as its device manager builds it
+        RouteProcessor processor;
+        RealtimeProcessorPlayer player;
+        FinishedOutputCallback finishedOutput { player };
+        std::atomic<bool> feedsManager { false };
+        juce::AudioDeviceManager manager;
+        const RoutedDevice::Route route { finishedOutput, manager.getAudioCallbackLock(), feedsManager };
+        manager.addAudioDeviceType (std::make_unique<RoutedDeviceType> (
+            std::make_unique<JackDeviceType> (library, [&] (int) { return server.answer(); }), route));
+        player.setProcessor (&processor);
+        ASSERT_EQ (manager.initialise (2, 2, nullptr, true), juce::String());
+        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+
+        // MIDI from a thread of its own, as from an input, while the message thread dispatches
+        constexpr int numMessages = 500;
+        std::thread midiInput ([&]
+        {
+            for (int i = 0; i < numMessages; ++i)
+            {
+                player.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (1, 31, i % 128));
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while ((processor.received.size() < (size_t) numMessages || counted.load() < 50)
+               && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        midiInput.join();
+        manager.closeAudioDevice();
+        player.setProcessor (nullptr);
+
+        EXPECT_EQ (processor.received.size(), (size_t) numMessages) << "the MIDI did not all reach the processor";
+        EXPECT_GE (counted.load(), 50) << "the server ran too few cycles";
+        EXPECT_GT (processor.blocks.load(), 0);
+
+        if (AllocationCounter::seesEveryAllocator)
+        {
+            EXPECT_EQ (allocations, 0) << "the road below the server's process callback allocated";
+        }
+
+        if (LockCounter::seesEveryLock)
+        {
+            EXPECT_EQ (locks, 0) << "the road below the server's process callback took a lock";
         }
     }
 }
