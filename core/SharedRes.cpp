@@ -234,8 +234,8 @@ void SharedRes::seedUserPresets()
     if (target.exists() || ! factoryFile.existsAsFile() || ! userDataFolderWritable)
         return;
 
-    // Copy beside the target, check the copy, then rename it: "presets.db" appears complete or not at all.
-    juce::TemporaryFile copy (target);
+    // The checked writer makes "presets.db" (where its link leads, if it is one) whole or not at
+    // all; a copy of a factory file that holds no presets is removed again.
     juce::MemoryBlock factoryBytes;
 
     if (! factoryFile.loadFileAsData (factoryBytes))
@@ -245,22 +245,21 @@ void SharedRes::seedUserPresets()
         return;
     }
 
-    if (kelvjuce::writeFileChecked (copy.getFile(), factoryBytes.getData(), factoryBytes.getSize()).failed())
+    const auto copy = kelvjuce::resolveLinkedFile (target);
+
+    if (kelvjuce::writeFileChecked (copy, factoryBytes.getData(), factoryBytes.getSize()).failed())
     {
         UserPrompts::reportStoreResult (kelvjuce::StoreResult::writeFailed(), target, factoryPresetsCopied);
         return;
     }
 
-    if (! isUsableFactoryDatabase (copy.getFile()))
+    if (! isUsableFactoryDatabase (copy))
     {
+        copy.deleteFile();
         UserPrompts::notify (databaseErrorTitle, juce::String (corruptFactoryText) + ":\n"
                                                      + factoryFile.getFullPathName()
                                                      + "\nThe preset database starts without factory presets.");
-        return;
     }
-
-    if (! copy.overwriteTargetFileWithTemporary())
-        UserPrompts::reportStoreResult (kelvjuce::StoreResult::writeFailed(), target, factoryPresetsCopied);
 }
 
 void SharedRes::openPresetStore()

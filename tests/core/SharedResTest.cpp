@@ -246,6 +246,24 @@ TEST_F (SharedResFixture, FirstStartSeedsUserStoreFromFactoryFile)
     EXPECT_EQ (factoryFile().loadFileAsString(), factoryBefore);
 }
 
+TEST_F (SharedResFixture, FirstStartSeedsTheFileALinkAtTheUserStoreLeadsTo)
+{
+    // a dotfile manager's link, made before the file it leads to
+    makeStoreFile (factoryFile(), 2, "Factory ", 1);
+    const auto elsewhere = expectedUserFolder().getSiblingFile ("dotfiles").getChildFile ("presets.db");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (expectedUserFolder().createDirectory());
+    const auto link = expectedUserFolder().getChildFile ("presets.db");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (link, false));
+
+    auto& shared = start();
+
+    EXPECT_TRUE (prompts.empty());
+    EXPECT_EQ (shared.getPresetManager()->getNumBanks(), 2);
+    EXPECT_TRUE (link.isSymbolicLink()) << "the link was replaced by a file";
+    EXPECT_EQ (describeStoreFile (elsewhere), describeStoreFile (factoryFile()));
+}
+
 TEST_F (SharedResFixture, LaterStartLeavesExistingUserStoreAlone)
 {
     makeStoreFile (factoryFile(), 2, "Factory ", 1);
