@@ -38,22 +38,35 @@ namespace
         std::atomic<int> blocks { 0 };
     };
 
+    /** What the server's thread did in each process cycle: the allocations and locks of the
+        whole callback, counted there. */
+    struct CountedCycles
+    {
+        explicit CountedCycles (FakeJackServer& server)
+        {
+            server.aroundProcess = [this] (const std::function<void()>& process)
+            {
+                const AllocationCounter allocationCounter;
+                const LockCounter lockCounter;
+                process();
+                allocations += allocationCounter.count();
+                locks += lockCounter.count();
+                ++counted;
+            };
+        }
+
+        std::atomic<long> allocations { 0 }, locks { 0 }, counted { 0 };
+    };
+
     TEST (JackProcessCallback, takesNoLockAndAllocatesNothingFromTheServersThread)
     {
         const juce::ScopedJuceInitialiser_GUI juce;
         FakeJackServer server;
         const auto library = FakeJackServer::table();
-        std::atomic<long> allocations { 0 }, locks { 0 }, counted { 0 };
-
-        server.aroundProcess = [&] (const std::function<void()>& process)
-        {
-            const AllocationCounter allocationCounter;
-            const LockCounter lockCounter;
-            process();
-            allocations += allocationCounter.count();
-            locks += lockCounter.count();
-            ++counted;
-        };
+        CountedCycles cycles (server);
+        auto& allocations = cycles.allocations;
+        auto& locks = cycles.locks;
+        auto& counted = cycles.counted;
 
         JackDeviceType type (library, [&] (int) { return server.answer(); });
         type.scanForDevices();
@@ -98,17 +111,10 @@ namespace
         const juce::ScopedJuceInitialiser_GUI juce;
         FakeJackServer server;
         const auto library = FakeJackServer::table();
-        std::atomic<long> allocations { 0 }, locks { 0 }, counted { 0 };
-
-        server.aroundProcess = [&] (const std::function<void()>& process)
-        {
-            const AllocationCounter allocationCounter;
-            const LockCounter lockCounter;
-            process();
-            allocations += allocationCounter.count();
-            locks += lockCounter.count();
-            ++counted;
-        };
+        CountedCycles cycles (server);
+        auto& allocations = cycles.allocations;
+        auto& locks = cycles.locks;
+        auto& counted = cycles.counted;
 
         // the program's road, as its device manager builds it
         RouteProcessor processor;

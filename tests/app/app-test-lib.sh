@@ -142,11 +142,16 @@ expect_clean_exit() {
 
 # A sound server of the run's own, named so that parallel runs never meet: start_jackd
 # [RATE [PERIOD]] starts it (48000 Hz and 512 frames unless given), stop_jackd and the cleanup stop it.
+# The library never starts a server by itself. JACK_SETUP is a stored set-up on its "system" ports.
 own_jack_server() {
     need jackd
+    need jack_lsp
     export JACK_DEFAULT_SERVER="sorvane-e2e-$$-$RANDOM"
     export JACK_NO_AUDIO_RESERVATION=1
+    export JACK_NO_START_SERVER=1
 }
+
+JACK_SETUP='<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
 
 # A long client time-out: without real-time priority a busy machine delays clients, and the
 # server should not drop them for it.

@@ -12,7 +12,6 @@ NAME_HOLDER="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
 own_jack_server
-export JACK_NO_START_SERVER=1
 STALE_PID=""
 
 cleanup_extra() {
@@ -117,7 +116,6 @@ start_xvfb
 
 # The device set-up the application restores: JACK, the dummy back-end's "system" ports.
 mkdir -p "$(dirname "$SETTINGS")"
-JACK_SETUP='<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
 "$TOOL" set "$SETTINGS" audioSetup "$JACK_SETUP"
 
 start_app

@@ -12,12 +12,10 @@ SEED="${4:-2026}"
 source "$(dirname "${BASH_SOURCE[0]}")/app-test-lib.sh"
 
 own_jack_server
-export JACK_NO_START_SERVER=1
-need jack_lsp
 
 start_xvfb
 mkdir -p "$(dirname "$SETTINGS")"
-"$TOOL" set "$SETTINGS" audioSetup '<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
+"$TOOL" set "$SETTINGS" audioSetup "$JACK_SETUP"
 
 # bash's own generator, seeded: the same rounds every run.
 RANDOM="$SEED"
