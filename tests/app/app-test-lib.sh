@@ -167,8 +167,10 @@ stop_jackd() {
 }
 
 # The server's ports (jack_lsp's list, with its options), bounded in time: a server that
-# stops answering leaves the caller with an empty list, not waiting for good.
-jack_ports() { timeout 10 jack_lsp "$@" 2>/dev/null; }
+# stops answering leaves the caller with an empty list, not waiting for good. A listing
+# takes milliseconds; one whose client the library holds up (seen now and then right after
+# a server starts) is ended after 3 s, so a caller polling for 10 s asks again.
+jack_ports() { timeout 3 jack_lsp "$@" 2>/dev/null; }
 
 # Every connection on the server, one "SOURCE > DESTINATION" a line.
 jack_connections() {
