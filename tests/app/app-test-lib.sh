@@ -158,6 +158,7 @@ JACK_SETUP='<?xml version="1.0" encoding="UTF-8"?><DEVICESETUP deviceType="JACK"
 start_jackd() {
     jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "${1:-48000}" -p "${2:-512}" >>"$WORK/jackd.log" 2>&1 &
     JACKD_PID=$!
+    JACK_LIST_SECONDS=$(awk -v r="${1:-48000}" -v p="${2:-512}" 'BEGIN { print 3 + 6 * p / r }')
 }
 
 stop_jackd() {
@@ -167,10 +168,12 @@ stop_jackd() {
 }
 
 # The server's ports (jack_lsp's list, with its options), bounded in time: a server that
-# stops answering leaves the caller with an empty list, not waiting for good. A listing
-# takes milliseconds; one whose client the library holds up (seen now and then right after
-# a server starts) is ended after 3 s, so a caller polling for 10 s asks again.
-jack_ports() { timeout 3 jack_lsp "$@" 2>/dev/null; }
+# stops answering leaves the caller with an empty list, not waiting for good. A listing's
+# client takes a few of the server's periods to come and go: the bound is 3 s and six
+# periods (start_jackd sets it), so a listing held up is ended and a caller polling for
+# 10 s asks again.
+JACK_LIST_SECONDS=3
+jack_ports() { timeout "$JACK_LIST_SECONDS" jack_lsp "$@" 2>/dev/null; }
 
 # Every connection on the server, one "SOURCE > DESTINATION" a line.
 jack_connections() {
