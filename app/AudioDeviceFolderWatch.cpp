@@ -50,18 +50,17 @@ AudioDeviceFolderWatch::AudioDeviceFolderWatch (std::vector<Folder> foldersToWat
         return;
 
     addMissingWatches();
-    juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int) { readChanges(); });
+    descriptorWatch = std::make_unique<kelvjuce::DescriptorWatch> (descriptor, [this] { readChanges(); });
    #endif
 }
 
 AudioDeviceFolderWatch::~AudioDeviceFolderWatch()
 {
    #if JUCE_LINUX
+    descriptorWatch = nullptr;
+
     if (descriptor >= 0)
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (descriptor);
         ::close (descriptor);
-    }
    #endif
 }
 

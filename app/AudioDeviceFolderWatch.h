@@ -1,8 +1,11 @@
 #pragma once
 
+#include "kelvjuce/DescriptorWatch.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 /**
@@ -50,6 +53,7 @@ private:
     std::vector<int> watches;       // per folder: its watch, or -1
     std::function<void()> changed;
     int descriptor = -1;
+    std::unique_ptr<kelvjuce::DescriptorWatch> descriptorWatch;
 
     JUCE_DECLARE_NON_COPYABLE (AudioDeviceFolderWatch)
 };

@@ -37,7 +37,7 @@ RealtimeWake::RealtimeWake (std::function<void()> functionToRun)
     {
         readEnd = ends[0];
         writeEnd = ends[1];
-        juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { handleWake(); });
+        readEndWatch = std::make_unique<DescriptorWatch> (readEnd, [this] { handleWake(); });
         return;
     }
    #endif
@@ -51,9 +51,10 @@ RealtimeWake::~RealtimeWake()
     poller.reset();
 
    #if JUCE_LINUX || JUCE_BSD
+    readEndWatch = nullptr;
+
     if (readEnd >= 0)
     {
-        juce::LinuxEventLoop::unregisterFdCallback (readEnd);
         ::close (readEnd);
         ::close (writeEnd);
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "kelvjuce/DescriptorWatch.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace kelvjuce
 {
@@ -43,6 +46,7 @@ private:
     std::function<void()> function;
     std::atomic<bool> pending { false };
     int readEnd = -1, writeEnd = -1;
+    std::unique_ptr<DescriptorWatch> readEndWatch;
 
     struct Poller;
     std::unique_ptr<Poller> poller;

@@ -36,9 +36,9 @@ DocumentOpener::DocumentOpener (FailureHandler handler)
 
 DocumentOpener::~DocumentOpener()
 {
-    for (const auto& opener : running)
+    for (auto& opener : running)
     {
-        juce::LinuxEventLoop::unregisterFdCallback (opener.descriptor);
+        opener.watch = nullptr;
         close (opener.descriptor);
     }
 }
@@ -77,8 +77,8 @@ void DocumentOpener::open (const juce::File& file)
         return;
     }
 
-    running.push_back ({ file, (int) child, descriptor });
-    juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int readable) { openerEnded (readable); });
+    running.push_back ({ file, (int) child, descriptor,
+                         std::make_unique<kelvjuce::DescriptorWatch> (descriptor, [this, descriptor] { openerEnded (descriptor); }) });
 }
 
 void DocumentOpener::openerEnded (int descriptor)
@@ -89,22 +89,22 @@ void DocumentOpener::openerEnded (int descriptor)
     if (found == running.end())
         return;
 
-    const auto ended = *found;
-    running.erase (found);
-    juce::LinuxEventLoop::unregisterFdCallback (descriptor);
+    const auto endedFile = found->file;
+    const auto endedProcessId = found->processId;
+    running.erase (found);     // (its watch first, then the descriptor)
     close (descriptor);
 
     // (it has ended: the wait returns at once)
     int status = 0;
 
-    if (waitpid ((pid_t) ended.processId, &status, 0) != ended.processId)
+    if (waitpid ((pid_t) endedProcessId, &status, 0) != endedProcessId)
         return;
 
     // (the handler may show a modal notice, during which this object may go: a copy is called)
     const auto handler = onFailure;
 
     if (WIFEXITED (status) && WEXITSTATUS (status) != 0)
-        handler ({ ended.file, Failure::Cause::exitStatus, WEXITSTATUS (status) });
+        handler ({ endedFile, Failure::Cause::exitStatus, WEXITSTATUS (status) });
     else if (WIFSIGNALED (status))
-        handler ({ ended.file, Failure::Cause::signal, WTERMSIG (status) });
+        handler ({ endedFile, Failure::Cause::signal, WTERMSIG (status) });
 }

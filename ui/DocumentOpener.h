@@ -1,8 +1,11 @@
 #pragma once
 
+#include "kelvjuce/DescriptorWatch.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 /**
@@ -55,6 +58,7 @@ private:
         juce::File file;
         int processId;
         int descriptor;
+        std::unique_ptr<kelvjuce::DescriptorWatch> watch;
     };
 
     void openerEnded (int descriptor);

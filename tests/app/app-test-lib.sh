@@ -96,6 +96,15 @@ launch_app() {
 
 app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
 
+# Prints a sanitizer's report from the program's output, when it holds one: the report's
+# first lines say what went wrong and where, which the output's last lines never show.
+print_sanitizer_report() {
+    local log="$WORK/app-$APP_RUN.log"
+    [ -f "$log" ] || return 0
+    awk '/^==[0-9]+==ERROR|^WARNING: ThreadSanitizer|runtime error:/ { found = 1 }
+         found && shown < 80 { print "      " $0; shown++ }' "$log"
+}
+
 # Starts the application and waits for its window.
 start_app() {
     launch_app
@@ -190,6 +199,7 @@ fail_on_server() {
     tail -n 12 "$WORK/jackd.log" 2>/dev/null | sed 's/^/      /' || true
     echo "    the program's output:"
     grep -v "^ERROR: X returned" "$WORK/app-$APP_RUN.log" 2>/dev/null | tail -n 12 | sed 's/^/      /' || true
+    print_sanitizer_report
 }
 
 # True when the client named CLIENT has both sides connected to the system ports, as the

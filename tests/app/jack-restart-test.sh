@@ -51,7 +51,11 @@ for round in $(seq "$ROUNDS"); do
     esac
     wait "$JACKD_PID" 2>/dev/null || true
     JACKD_PID=""
-    if app_ended; then fail "the program ended in round $round (the server ended by ending $ending after $lifetime_ms ms)"; break; fi
+    if app_ended; then
+        fail "the program ended in round $round (the server ended by ending $ending after $lifetime_ms ms)"
+        print_sanitizer_report
+        break
+    fi
 done
 if ! app_ended; then pass "$ROUNDS servers came and went, the program back on each (at most $slowest_ms ms)"; fi
 expect_clean_exit 10 "after the restarts"
