@@ -111,9 +111,8 @@ void AudioSetupKeeper::lookForDevice()
                                                                 [this] { lookForDevice(); });
 
     lookingSinceMs = juce::Time::getMillisecondCounter();
-
-    if (! isTimerRunning())
-        startTimer (retryIntervalMs);
+    lookIntervalMs = firstLookMs;
+    startTimer (lookIntervalMs);
 }
 
 bool AudioSetupKeeper::shouldGoOnLooking() const
@@ -132,7 +131,14 @@ bool AudioSetupKeeper::shouldGoOnLooking() const
 void AudioSetupKeeper::timerCallback()
 {
     if (! shouldGoOnLooking())
+    {
         stopTimer();
+    }
+    else if (lookIntervalMs < retryIntervalMs)
+    {
+        lookIntervalMs = juce::jmin (2 * lookIntervalMs, retryIntervalMs);
+        startTimer (lookIntervalMs);
+    }
 
     if (pendingSetup == nullptr || ! isPendingDeviceAvailable())
         return;

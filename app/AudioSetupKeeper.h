@@ -13,8 +13,9 @@
     stops by itself while it plays (a JACK server that quits) counts as none, and its
     set-up is kept the same way.
 
-    While the set-up is pending, the keeper looks for its device every couple of seconds
-    and opens it as soon as it appears, with the set-up's connections. Looking costs: a
+    While the set-up is pending, the keeper looks for its device, soon after each change and
+    then every couple of seconds, and opens it as soon as it appears, with the set-up's
+    connections. Looking costs: a
     JACK client opened and closed, with a thread of the library's own. So it looks only
     while the device may come without the device folders showing it: for a while after the
     wait began and after each change of the folders (AudioDeviceFolderWatch), and for a
@@ -55,6 +56,11 @@ public:
     /** How often a missing device is looked for. */
     static constexpr int retryIntervalMs = 2000;
 
+    /** The first look after the wait began or the device folders changed comes this soon,
+        and each further look twice as long after the last, up to retryIntervalMs: a device
+        that showed is usually ready within a moment, and looking costs. */
+    static constexpr int firstLookMs = 250;
+
     /** How long the keeper goes on looking after the wait began or the device folders
         changed: a new card's nodes and permissions come in steps, and a new JACK server
         takes a moment to answer; JACK's stale client of the program's name (10 s) is
@@ -69,8 +75,8 @@ private:
     bool isPendingDeviceAvailable() const;
     void keepLostDeviceSetup();
 
-    /** Looks for the device from now on, every retryIntervalMs, for at least lookAfterChangeMs,
-        and watches the device folders while the set-up waits. */
+    /** Looks for the device from now on, soon and then every retryIntervalMs, for at least
+        lookAfterChangeMs, and watches the device folders while the set-up waits. */
     void lookForDevice();
     bool shouldGoOnLooking() const;
 
@@ -79,6 +85,7 @@ private:
     DeviceStateCallback deviceStateCallback;
     std::unique_ptr<AudioDeviceFolderWatch> folderWatch;    // while a set-up waits
     juce::uint32 lookingSinceMs = 0;
+    int lookIntervalMs = firstLookMs;
 
     // The device that was playing at the last change, and one that stopped on its own
     // (compared, never used).
