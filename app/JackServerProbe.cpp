@@ -94,10 +94,28 @@ void JackServerProbe::endChild (std::unique_ptr<Child>& child)
     child = nullptr;
 }
 
-bool JackServerProbe::readUntil (Child& child, juce::uint32 untilMs, int timeoutMs)
+bool JackServerProbe::readUntil (Child& child, int timeoutMs)
 {
     for (;;)
     {
+        const auto answer = parse (child.text.toString());
+
+        if (answer.answered)
+            return true;
+
+        // The server's time counts from the child's first line; a server of long periods
+        // takes a few of them to answer in full.
+        auto untilMs = (juce::uint32) 0;
+
+        if (timeoutMs > 0)
+        {
+            if (child.askingAtMs == 0)
+                untilMs = child.startedAtMs + (juce::uint32) juce::jmax (timeoutMs, childStartLimitMs);
+            else
+                untilMs = child.askingAtMs + (juce::uint32) juce::jmax (timeoutMs, JackLimits::forPeriod (answer.bufferSizeFrames,
+                                                                                                       answer.sampleRateHz).callTimeoutMs);
+        }
+
         const auto now = juce::Time::getMillisecondCounter();
         const auto waitMs = untilMs > now ? (int) (untilMs - now) : 0;
         pollfd reading { child.readEnd, POLLIN, 0 };
@@ -120,18 +138,9 @@ bool JackServerProbe::readUntil (Child& child, juce::uint32 untilMs, int timeout
             return true;
 
         child.text.write (chunk, (size_t) numRead);
-        const auto answer = parse (child.text.toString());
 
-        if (answer.answered)
-            return true;
-
-        // A server of long periods takes a few of them to answer in full (a look at a late
-        // child, with no time of its own, waits for nothing).
-        if (timeoutMs <= 0)
-            continue;
-
-        const auto periodLimitMs = JackLimits::forPeriod (answer.bufferSizeFrames, answer.sampleRateHz).callTimeoutMs;
-        untilMs = juce::jmax (untilMs, child.startedAtMs + (juce::uint32) juce::jmax (timeoutMs, periodLimitMs));
+        if (child.askingAtMs == 0 && child.text.toString().startsWith ("asking\n"))
+            child.askingAtMs = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
     }
 }
 
@@ -165,7 +174,7 @@ JackServerProbe::Answer JackServerProbe::ask (int timeoutMs)
     // A child that was late: its answer if it has come, else none at once.
     if (asking != nullptr)
     {
-        if (readUntil (*asking, 0, 0))
+        if (readUntil (*asking, 0))
         {
             const auto answer = finish (*asking);
             asking = nullptr;
@@ -186,7 +195,7 @@ JackServerProbe::Answer JackServerProbe::ask (int timeoutMs)
 
     child->startedAtMs = juce::Time::getMillisecondCounter();
 
-    if (! readUntil (*child, child->startedAtMs + (juce::uint32) juce::jmax (0, timeoutMs), timeoutMs))
+    if (! readUntil (*child, juce::jmax (1, timeoutMs)))
     {
         asking = std::move (child);
         return {};
@@ -238,6 +247,10 @@ JackServerProbe::Answer JackServerProbe::parse (const juce::String& text)
 
 int JackServerProbe::answerInChild()
 {
+    // Started: from here on the time is the server's.
+    std::fputs ("asking\n", stdout);
+    std::fflush (stdout);
+
     const auto& jack = JackLibrary::system();
 
     if (! jack.isLoaded())

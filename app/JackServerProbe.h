@@ -13,8 +13,11 @@
     program, so the library's state in the program is its own device's alone.
 
     The answer holds the server's period and its audio ports, and whether some client holds
-    the program's own JACK name. The child writes one line at a time: "period FRAMES RATE",
-    "taken", "source PORT", "sink PORT", then "end"; "none" when no server answers.
+    the program's own JACK name. The child writes one line at a time: "asking" once it has
+    started, then "period FRAMES RATE", "taken", "source PORT", "sink PORT", then "end";
+    "none" when no server answers. The time given to the server counts from "asking": a
+    child's own start (a process and its libraries, slow on a loaded machine) is given up
+    to childStartLimitMs besides.
 */
 class JackServerProbe
 {
@@ -53,6 +56,9 @@ public:
     /** The argument that starts the program as a probe. */
     static constexpr const char* probeArgument = "--ask-jack-server";
 
+    /** How long a child may take to start before its question counts as late. */
+    static constexpr int childStartLimitMs = 5000;
+
     /** The name of the probe's own client, which never has ports. */
     static constexpr const char* probeClientName = "SORVANE 2 probe";
 
@@ -62,12 +68,15 @@ private:
         int pid = -1;
         int readEnd = -1;
         juce::uint32 startedAtMs = 0;
+        juce::uint32 askingAtMs = 0;        // when its first line came; 0 before
         juce::MemoryOutputStream text;
     };
 
-    /** Reads what the child has written, waiting for more until the time given (ms
-        counter); true once it is all there or the child has gone. */
-    static bool readUntil (Child& child, juce::uint32 untilMs, int timeoutMs);
+    /** Reads what the child has written, waiting for more while the child is within its
+        time to start and then within timeoutMs of asking, or the limits of the period it
+        reported (0: reads what is there, waiting for nothing); true once it is all there or
+        the child has gone. */
+    static bool readUntil (Child& child, int timeoutMs);
     Answer finish (Child& child);
     void endChild (std::unique_ptr<Child>& child);
 
