@@ -2,8 +2,8 @@
 
 namespace
 {
-    // How often a library call that has not come back is looked at.
-    constexpr int libraryWatchIntervalMs = 500;
+    // How often a library call that has not come back, or a late answer, is looked at.
+    constexpr int watchIntervalMs = 250;
 
     juce::uint32 nowMs() noexcept
     {
@@ -55,6 +55,9 @@ JackDeviceType::JackDeviceType (const JackLibrary& library, ServerQuestion askSe
       serverQuestion (std::move (askServer)),
       worker (std::make_shared<AudioLibraryWorker> (JackLimits::floorMs))
 {
+    static_assert (lateAnswerWaitMs < AudioLibraryWorker::stoppedAnsweringMs,
+                   "a late answer is looked for only while its child may still give it");
+    watch.look = [this] { lookAgain(); };
 }
 
 JackDeviceType::JackDeviceType()
@@ -66,7 +69,7 @@ JackDeviceType::JackDeviceType()
 JackDeviceType::~JackDeviceType()
 {
     *alive = false;
-    stopTimer();
+    watch.stopTimer();
 }
 
 bool JackDeviceType::isOwnClientName (const juce::String& clientName)
@@ -108,13 +111,22 @@ void JackDeviceType::scan() const
 {
     JackServerProbe::Answer answer;
 
-    // A server that did not answer in time keeps the last lists.
+    // A server that did not answer in time keeps the last lists; its answer is looked for
+    // (not while a call of the device's own holds the library).
     if (! ask (answer))
     {
         unansweredScanAtMs = nowMs();
+
+        if (answerLateSinceMs == 0 && ! worker->isStuck())
+        {
+            answerLateSinceMs = unansweredScanAtMs;
+            watch.startTimer (watchIntervalMs);
+        }
+
         return;
     }
 
+    answerLateSinceMs = 0;
     unansweredScanAtMs = answer.serverAnswers ? 0 : nowMs();
     takeLists (answer);
 }
@@ -207,20 +219,37 @@ juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputDev
 
 void JackDeviceType::watchLibrary()
 {
-    if (! isTimerRunning())
-        startTimer (libraryWatchIntervalMs);
+    if (! watch.isTimerRunning())
+        watch.startTimer (watchIntervalMs);
 }
 
-void JackDeviceType::timerCallback()
+void JackDeviceType::lookAgain()
 {
-    const auto hasStopped = AudioLibraryWorker::hasAudioLibraryStoppedAnswering();
+    auto tell = false;
 
-    if (! worker->isStuck())
-        stopTimer();
+    if (answerLateSinceMs != 0)
+    {
+        const auto lateSinceMs = answerLateSinceMs;
+        const auto inputsBefore = inputNames, outputsBefore = outputNames;
+        scan();
+
+        if (answerLateSinceMs == 0)
+            tell = inputNames != inputsBefore || outputNames != outputsBefore;
+        else if (nowMs() - lateSinceMs >= (juce::uint32) lateAnswerWaitMs || worker->isStuck())
+            answerLateSinceMs = 0;
+    }
+
+    const auto hasStopped = AudioLibraryWorker::hasAudioLibraryStoppedAnswering();
 
     if (hasStopped != libraryReportedStopped)
     {
         libraryReportedStopped = hasStopped;
-        callDeviceChangeListeners();
+        tell = true;
     }
+
+    if (answerLateSinceMs == 0 && ! worker->isStuck())
+        watch.stopTimer();
+
+    if (tell)
+        callDeviceChangeListeners();
 }

@@ -17,7 +17,8 @@
     A scan or a new device first asks the server. A server that does not answer leaves the
     program running with no JACK device, and a later scan finds it again; a question it
     does not answer in time keeps the lists of the last one it did, so a device playing on
-    them is not dropped for it. The program's own client name is kept: while a client of
+    them is not dropped for it, and its answer is looked for a while longer: once it comes
+    with other lists, the device manager's listeners are told (a dialog's lists fill). The program's own client name is kept: while a client of
     that name is left on the server (one that was not closed), a device is not made until
     the server has had staleNameGraceMs to drop it. And the program's own clients are never
     offered as devices: their ports would feed the program its own output.
@@ -29,8 +30,7 @@
 
     The type name is "JACK", as stored set-ups name it. Message thread only.
 */
-class JackDeviceType : public juce::AudioIODeviceType,
-                       private juce::Timer
+class JackDeviceType : public juce::AudioIODeviceType
 {
 public:
     /** Asks the server, waiting at most the time given; the program's is a JackServerProbe's. */
@@ -74,8 +74,18 @@ public:
         update probes once. */
     static constexpr int rescanIntervalMs = 250;
 
+    /** How long the answer to a question that was not answered in time is looked for. */
+    static constexpr int lateAnswerWaitMs = 10000;
+
 private:
-    void timerCallback() override;
+    /** Message thread, while the library has a call out or an answer is late. */
+    struct Watch : juce::Timer
+    {
+        std::function<void()> look;
+        void timerCallback() override       { look(); }
+    };
+
+    void lookAgain();
     bool ask (JackServerProbe::Answer& answer) const;
     void scan() const;
     void takeLists (const JackServerProbe::Answer& answer) const;
@@ -89,6 +99,8 @@ private:
     mutable juce::StringArray inputNames, outputNames;
     mutable JackServerProbe::Answer lastAnswer;
     mutable juce::uint32 unansweredScanAtMs = 0;     // 0: the last scan found the server
+    mutable juce::uint32 answerLateSinceMs = 0;      // 0: no answer late
+    mutable Watch watch;
     juce::uint32 nameTakenSinceMs = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);    // seen by the devices' notifications
     bool libraryReportedStopped = false;

@@ -286,6 +286,39 @@ namespace
         EXPECT_TRUE (type->getDeviceNames (false).isEmpty());
     }
 
+    TEST_F (JackDeviceTypeTest, anAnswerThatCameLateFillsTheListsAndTellsTheListeners)
+    {
+        struct Told : juce::AudioIODeviceType::Listener
+        {
+            void audioDeviceListChanged() override      { ++times; }
+            int times = 0;
+        } told;
+
+        std::atomic<int> questions { 0 };
+        type = std::make_unique<JackDeviceType> (library, [&] (int) { ++questions; return server.answer(); });
+        type->addListener (&told);
+
+        // The first question is not answered in time (a child slow to start): no lists yet.
+        server.probeAnswers = false;
+        type->scanForDevices();
+        EXPECT_TRUE (type->getDeviceNames (false).isEmpty());
+
+        // Its answer comes: the lists fill and the listeners (the device manager, and so
+        // a dialog showing the lists) are told, without anyone asking.
+        server.probeAnswers = true;
+        EXPECT_TRUE (runUntil ([&] { return told.times > 0; }, 5000)) << "a late answer was never told";
+        EXPECT_EQ (type->getDeviceNames (false), juce::StringArray ("system"));
+
+        // A server that answers that it is not there is not asked again by itself: looking
+        // costs a process.
+        server.isRunning = false;
+        type->scanForDevices();
+        const int asked = questions;
+        runUntil ([] { return false; }, 1000);
+        EXPECT_EQ (questions, asked) << "the type went on asking a server that said it is not there";
+        type->removeListener (&told);
+    }
+
     TEST_F (JackDeviceTypeTest, theProgramsOwnClientsAreNotDevices)
     {
         for (const auto* name : { "SORVANE 2", "SORVANE 2-01", "SORVANE 2 probe", "SORVANE 2 probe-02" })
