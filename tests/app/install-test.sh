@@ -58,7 +58,7 @@ echo "== the README's install steps"
 STEPS="$(sed -n '/^## Installing/,/^## /p' "$CLONE/README.md" | sed -n 's/^    //p')"
 [ "$(wc -l <<<"$STEPS")" -eq 3 ] || fail "the README's Installing section holds $(wc -l <<<"$STEPS") command lines, not 3"
 grep -q -- '--build build --target sorvane2$' <<<"$STEPS" || fail "the README's build step is not the program's target alone"
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-3}"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 if [ -n "$LAUNCHER" ]; then
     export CMAKE_C_COMPILER_LAUNCHER="$LAUNCHER" CMAKE_CXX_COMPILER_LAUNCHER="$LAUNCHER"
     export CCACHE_BASEDIR="$CLONE"
