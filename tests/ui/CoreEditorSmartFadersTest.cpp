@@ -418,9 +418,11 @@ TEST_F (ManualTest, ManualButtonHandsTheLiteralPathToTheOpener)
 
 TEST_F (ManualTest, AnOpenerThatFindsNoViewerBringsANoticeWithTheManualsPath)
 {
-    // xdg-open's status where no program for the file's type is installed
+    // xdg-open's status where no program for the file's type is installed. The stand-in
+    // leaves a mark, so the desktop's own opener, next on PATH, is never what answered.
     const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nexit 3\n", false, false, "\n"));
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\n: > '" + record.getFullPathName() + "'\nexit 3\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
     ASSERT_TRUE (CoreEditor::getManualFile().replaceWithText ("%PDF-1.4\n"));
     click ("bottomPanel/manualButton");
 
@@ -430,6 +432,7 @@ TEST_F (ManualTest, AnOpenerThatFindsNoViewerBringsANoticeWithTheManualsPath)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     ASSERT_EQ (prompts.size(), 1u);
+    EXPECT_TRUE (record.existsAsFile()) << "another opener than the stand-in ran";
     EXPECT_EQ (prompts[0].title, "Manual");
     EXPECT_EQ (prompts[0].kind, UserPrompts::Kind::notice);
     EXPECT_EQ (prompts[0].file, CoreEditor::getManualFile());
