@@ -42,7 +42,9 @@ void AudioFilterStreamingDeviceManager::createAudioDeviceTypes (juce::OwnedArray
             jackAt = i;
 
     types.remove (jackAt);
-    types.insert (jackAt, new JackDeviceType());
+    auto* jack = new JackDeviceType();
+    jack->onDevicesCameLate = [this] { completeChoiceOfType (JackDeviceType::jackTypeName); };
+    types.insert (jackAt, jack);
 
     // every type's devices play through the route
     for (int i = 0; i < types.size(); ++i)
@@ -50,4 +52,27 @@ void AudioFilterStreamingDeviceManager::createAudioDeviceTypes (juce::OwnedArray
         std::unique_ptr<juce::AudioIODeviceType> type (types.getUnchecked (i));
         types.set (i, new RoutedDeviceType (std::move (type), route), false);
     }
+}
+
+void AudioFilterStreamingDeviceManager::completeChoiceOfType (const juce::String& typeName)
+{
+    // Only a choice that found nothing: a set-up that names its devices is the keeper's to
+    // open again, and an open device stays.
+    auto setup = getAudioDeviceSetup();
+
+    if (getCurrentAudioDevice() != nullptr || getCurrentAudioDeviceType() != typeName
+         || setup.outputDeviceName.isNotEmpty() || setup.inputDeviceName.isNotEmpty())
+        return;
+
+    auto* type = getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return;
+
+    // JUCE's choice when the type is picked: each side's default device.
+    const auto outputs = type->getDeviceNames (false);
+    const auto inputs = type->getDeviceNames (true);
+    setup.outputDeviceName = outputs[type->getDefaultDeviceIndex (false)];
+    setup.inputDeviceName = inputs[type->getDefaultDeviceIndex (true)];
+    setAudioDeviceSetup (setup, true);
 }

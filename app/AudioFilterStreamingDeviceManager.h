@@ -13,7 +13,8 @@
     reaches the device only once a block is finished (FinishedOutputCallback). Every
     device type it offers hands out RoutedDevices, so the audio callback runs that route
     directly, without the manager's own lock; its JACK device type is the program's own
-    (JackDeviceType) in place of JUCE's.
+    (JackDeviceType) in place of JUCE's. JACK chosen while its server was slow to answer
+    opens its default devices once the answer has come, as it would have at once.
 
     Deleting it detaches the player first, so no audio or MIDI callback reaches the
     processor afterwards. Message thread only.
@@ -35,6 +36,9 @@ public:
 
 private:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+
+    /** The type of the name was chosen while it had no devices, and now has some. */
+    void completeChoiceOfType (const juce::String& typeName);
 
     RealtimeProcessorPlayer player;
     FinishedOutputCallback finishedOutput { player };

@@ -140,6 +140,13 @@ void AudioSetupKeeper::timerCallback()
         startTimer (lookIntervalMs);
     }
 
+    // Open already, however it came to be (JACK's late answer completes a choice by itself).
+    if (isPendingSetupOpen())
+    {
+        forget();
+        return;
+    }
+
     if (pendingSetup == nullptr || ! isPendingDeviceAvailable())
         return;
 

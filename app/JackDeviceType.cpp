@@ -102,6 +102,15 @@ void JackDeviceType::takeLists (const JackServerProbe::Answer& answer) const
     outputNames = clientsOf (answer.sinkPorts);
 }
 
+void JackDeviceType::awaitLateAnswer() const
+{
+    if (answerLateSinceMs == 0 && ! worker->isStuck())
+    {
+        answerLateSinceMs = nowMs();
+        watch.startTimer (watchIntervalMs);
+    }
+}
+
 void JackDeviceType::scanForDevices()
 {
     scan();
@@ -116,13 +125,7 @@ void JackDeviceType::scan() const
     if (! ask (answer))
     {
         unansweredScanAtMs = nowMs();
-
-        if (answerLateSinceMs == 0 && ! worker->isStuck())
-        {
-            answerLateSinceMs = unansweredScanAtMs;
-            watch.startTimer (watchIntervalMs);
-        }
-
+        awaitLateAnswer();
         return;
     }
 
@@ -171,7 +174,14 @@ juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputDev
 
     JackServerProbe::Answer answer;
 
-    if (! ask (answer) || ! answer.serverAnswers)
+    if (! ask (answer))
+    {
+        awaitLateAnswer();
+        deviceRefusedWhileLate = answerLateSinceMs != 0;
+        return nullptr;
+    }
+
+    if (! answer.serverAnswers)
         return nullptr;
 
     takeLists (answer);
@@ -225,7 +235,7 @@ void JackDeviceType::watchLibrary()
 
 void JackDeviceType::lookAgain()
 {
-    auto tell = false;
+    auto tell = false, cameLate = false;
 
     if (answerLateSinceMs != 0)
     {
@@ -234,9 +244,18 @@ void JackDeviceType::lookAgain()
         scan();
 
         if (answerLateSinceMs == 0)
+        {
+            const auto hasDevices = ! (inputNames.isEmpty() && outputNames.isEmpty());
             tell = inputNames != inputsBefore || outputNames != outputsBefore;
+            cameLate = hasDevices && lastAnswer.serverAnswers
+                        && (deviceRefusedWhileLate || (inputsBefore.isEmpty() && outputsBefore.isEmpty()));
+            deviceRefusedWhileLate = false;
+        }
         else if (nowMs() - lateSinceMs >= (juce::uint32) lateAnswerWaitMs || worker->isStuck())
+        {
             answerLateSinceMs = 0;
+            deviceRefusedWhileLate = false;
+        }
     }
 
     const auto hasStopped = AudioLibraryWorker::hasAudioLibraryStoppedAnswering();
@@ -252,4 +271,7 @@ void JackDeviceType::lookAgain()
 
     if (tell)
         callDeviceChangeListeners();
+
+    if (cameLate && onDevicesCameLate != nullptr)
+        onDevicesCameLate();
 }

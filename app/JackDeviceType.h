@@ -77,6 +77,11 @@ public:
     /** How long the answer to a question that was not answered in time is looked for. */
     static constexpr int lateAnswerWaitMs = 10000;
 
+    /** Called on the message thread, after the listeners, when a late answer brought
+        devices where the lists had none, or after a device was refused for want of it: a
+        choice of the type made meanwhile opened nothing, and may be completed now. */
+    std::function<void()> onDevicesCameLate;
+
 private:
     /** Message thread, while the library has a call out or an answer is late. */
     struct Watch : juce::Timer
@@ -86,6 +91,7 @@ private:
     };
 
     void lookAgain();
+    void awaitLateAnswer() const;
     bool ask (JackServerProbe::Answer& answer) const;
     void scan() const;
     void takeLists (const JackServerProbe::Answer& answer) const;
@@ -100,6 +106,7 @@ private:
     mutable JackServerProbe::Answer lastAnswer;
     mutable juce::uint32 unansweredScanAtMs = 0;     // 0: the last scan found the server
     mutable juce::uint32 answerLateSinceMs = 0;      // 0: no answer late
+    bool deviceRefusedWhileLate = false;
     mutable Watch watch;
     juce::uint32 nameTakenSinceMs = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);    // seen by the devices' notifications

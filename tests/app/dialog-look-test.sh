@@ -6,7 +6,8 @@
 # resizes Audio Settings to its new content at once: its lists stay inside the window, and
 # a forced repaint (xrefresh) changes nothing on the screen, neither where the window grew
 # nor where it shrank. The server starts only once the window shows, as when a musician
-# starts JACK after the program: choosing JACK then opens its device all the same. A
+# starts JACK after the program: choosing JACK then opens its device all the same, also
+# when the server was stopped at the choice and answers only later. A
 # message box (the notice of an unreadable preferences file, shown before the main window)
 # has its warning sign whole inside the box, left of the title and the message.
 # Usage: dialog-look-test.sh SORVANE2 SETTINGS_TOOL SCREEN_PROBE
@@ -133,6 +134,25 @@ for type in ALSA JACK ALSA; do
     expect_eq "$(compare -metric AE -fuzz 5% "$dump" "$again" null: 2>&1 || true)" 0 \
         "pixels a forced repaint changed on the screen after choosing $type"
 done
+
+echo "== JACK chosen while its server is stopped: the choice completes once the server goes on"
+# The type box's text, ALSA now; it reads JACK once the program has come back from a
+# question the stopped server left unanswered.
+type_box="$(( dx + dw * 35 / 100 )) $(( dy + 43 )) $(( dw * 60 / 100 )) 20"
+alsa_shown="$(area_signature "$type_box")"
+kill -STOP "$JACKD_PID"
+xdotool mousemove $(( dx + dw * 65 / 100 )) $(( dy + 53 )) click 1
+wait_window menu shown || fail "the device type list did not open"
+xdotool key Down Return
+wait_window menu gone || fail "the device type list stayed open"
+poll_until area_is != "$alsa_shown" "$type_box" || fail "the type box did not change to JACK"
+kill -CONT "$JACKD_PID"
+if poll_until connected_as "SORVANE 2"; then pass "JACK's device opened once its server answered"; else fail_on_server "JACK's device did not open once its server answered"; fi
+poll_until height_is_not "Audio Settings" "$dh" || fail "Audio Settings kept its height once the server answered"
+read -r dw dh dx dy < <(named_geometry "Audio Settings")
+settle_area "0 0 $SCREEN_WIDTH $SCREEN_HEIGHT" || true
+dump="$(screenshot "audio-settings-jack-late")"
+expect_dark "Audio Settings with JACK answering late" "$dump" "$dx" "$dy" "$dw" "$dh"
 
 xdotool key Escape
 wait_window "Audio Settings" gone || { fail "Escape did not close Audio Settings"; xdotool mousemove $(( dx + dw - 15 )) $(( dy + 12 )) click 1; }
