@@ -103,6 +103,86 @@ namespace
         return found;
     }
 
+    /** The probe's client; the server may still be starting, so it is asked for 10 s. Null when none answered. */
+    jack_client_t* openClient()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            jack_status_t status {};
+
+            if (auto* client = jack_client_open ("sorvane-probe", JackNoStartServer, &status))
+                return client;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        return nullptr;
+    }
+
+    /** Registers the probe's two outputs and two inputs, activates the client with `process`,
+        waits for the application's ports and connects the probe's outputs to its inputs (in
+        place of the system's capture) and its outputs to the probe's inputs. 0 when done,
+        else the exit status: 2 when the set-up fails, 1 when a connection is refused. */
+    int playIntoApplication (jack_client_t* client, jack_port_t* outputs[2], jack_port_t* inputs[2],
+                             JackProcessCallback process, void* arg)
+    {
+        const char* outNames[] = { "out_1", "out_2" };
+        const char* inNames[] = { "in_1", "in_2" };
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            outputs[ch] = jack_port_register (client, outNames[ch], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            inputs[ch] = jack_port_register (client, inNames[ch], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+
+            if (outputs[ch] == nullptr || inputs[ch] == nullptr)
+                return std::fprintf (stderr, "cannot register the probe's ports\n"), 2;
+        }
+
+        jack_set_process_callback (client, process, arg);
+
+        if (jack_activate (client) != 0)
+            return std::fprintf (stderr, "cannot activate\n"), 2;
+
+        // Wait for the application to open the device.
+        std::string appIn[2], appOut[2];
+
+        for (int attempt = 0; attempt < 300; ++attempt)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                appIn[ch] = findApplicationPort (client, inNames[ch], JackPortIsInput);
+                appOut[ch] = findApplicationPort (client, outNames[ch], JackPortIsOutput);
+            }
+
+            if (! appIn[0].empty() && ! appIn[1].empty() && ! appOut[0].empty() && ! appOut[1].empty())
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+
+        if (appIn[0].empty() || appIn[1].empty() || appOut[0].empty() || appOut[1].empty())
+            return std::fprintf (stderr, "the application's ports did not appear\n"), 2;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto systemCapture = "system:capture_" + std::to_string (ch + 1);
+            jack_disconnect (client, systemCapture.c_str(), appIn[ch].c_str());
+
+            if (jack_connect (client, jack_port_name (outputs[ch]), appIn[ch].c_str()) != 0
+                 || jack_connect (client, appOut[ch].c_str(), jack_port_name (inputs[ch])) != 0)
+                // The application's ports are there, so its device opened; a connection the
+                // server refuses means this probe lost the server (a busy machine can make a
+                // client without real-time priority miss its cycles): a failed measurement.
+                return std::fprintf (stderr, "cannot connect to the application\n"), 1;
+        }
+
+        std::printf ("application ports: %s %s -> %s %s at %u Hz\n",
+                     appIn[0].c_str(), appIn[1].c_str(), appOut[0].c_str(), appOut[1].c_str(),
+                     (unsigned int) jack_get_sample_rate (client));
+        std::fflush (stdout);
+        return 0;
+    }
+
     double rms (const std::vector<float>& x, size_t from, size_t to)
     {
         double sum = 0.0;
@@ -129,16 +209,7 @@ int main (int argc, char* argv[])
     const char* dumpPath = argc > 2 ? argv[2] : nullptr;
 
     Probe probe;
-
-    // The server may still be starting.
-    for (int attempt = 0; attempt < 100 && probe.client == nullptr; ++attempt)
-    {
-        jack_status_t status {};
-        probe.client = jack_client_open ("sorvane-probe", JackNoStartServer, &status);
-
-        if (probe.client == nullptr)
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
+    probe.client = openClient();
 
     if (probe.client == nullptr)
         return std::fprintf (stderr, "no JACK server\n"), 2;
@@ -170,55 +241,8 @@ int main (int argc, char* argv[])
             }
     }
 
-    const char* outNames[] = { "out_1", "out_2" };
-    const char* inNames[] = { "in_1", "in_2" };
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        probe.outputs[ch] = jack_port_register (probe.client, outNames[ch], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        probe.inputs[ch] = jack_port_register (probe.client, inNames[ch], JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    }
-
-    jack_set_process_callback (probe.client, process, &probe);
-
-    if (jack_activate (probe.client) != 0)
-        return std::fprintf (stderr, "cannot activate\n"), 2;
-
-    // Wait for the application to open the device.
-    std::string appIn[2], appOut[2];
-
-    for (int attempt = 0; attempt < 300; ++attempt)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            appIn[ch] = findApplicationPort (probe.client, inNames[ch], JackPortIsInput);
-            appOut[ch] = findApplicationPort (probe.client, outNames[ch], JackPortIsOutput);
-        }
-
-        if (! appIn[0].empty() && ! appIn[1].empty() && ! appOut[0].empty() && ! appOut[1].empty())
-            break;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-
-    if (appIn[1].empty() || appOut[1].empty())
-        return std::fprintf (stderr, "the application's ports did not appear\n"), 2;
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto systemCapture = "system:capture_" + std::to_string (ch + 1);
-        jack_disconnect (probe.client, systemCapture.c_str(), appIn[ch].c_str());
-
-        if (jack_connect (probe.client, jack_port_name (probe.outputs[ch]), appIn[ch].c_str()) != 0
-             || jack_connect (probe.client, appOut[ch].c_str(), jack_port_name (probe.inputs[ch])) != 0)
-            // The application's ports are there, so its device opened; a connection the
-            // server refuses means this probe lost the server (a busy machine can make a
-            // client without real-time priority miss its cycles): a failed measurement.
-            return std::fprintf (stderr, "cannot connect to the application\n"), 1;
-    }
-
-    std::printf ("application ports: %s %s -> %s %s at %.0f Hz\n",
-                 appIn[0].c_str(), appIn[1].c_str(), appOut[0].c_str(), appOut[1].c_str(), rate);
+    if (const auto failed = playIntoApplication (probe.client, probe.outputs, probe.inputs, process, &probe))
+        return failed;
 
     // Let the connections settle, then play.
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
