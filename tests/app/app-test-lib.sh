@@ -318,6 +318,28 @@ panel_point() { echo "$((EX + PANEL_X + $1)) $((EY + PANEL_Y + $2))"; }
 # shellcheck disable=SC2046
 pointer_away() { xdotool mousemove $(panel_point 100 30); }
 
+# The panel's value displays of the levels IN, DRY and WET (panel X Y of their centres),
+# and a region of 70 x 22 pixels around a display's centre (panel X Y).
+IN_LEVEL="115 123"
+DRY_LEVEL="505 124"
+WET_LEVEL="549 124"
+display_region() { echo "$((EX + PANEL_X + $1 - 35)) $((EY + PANEL_Y + $2 - 11)) 70 22"; }
+
+# Double-clicks the display at panel X Y, types TEXT when its editor shows, presses Return
+# and waits until the display has settled again.
+type_value() {
+    local x="$1" y="$2" text="$3" region before
+    region="$(display_region "$x" "$y")"
+    before="$(area_signature "$region")"
+    # shellcheck disable=SC2046
+    xdotool mousemove $(panel_point "$x" "$y") click --repeat 2 --delay 80 1
+    wait_area "!=" "$before" "$region" || { fail "no editor opened on the display at $x $y"; return; }
+    xdotool type --delay 30 -- "$text"
+    xdotool key Return
+    pointer_away
+    settle_area "$region" || true
+}
+
 # "width height x y" of the top-level window named NAME ("Audio Settings", "menu"), once
 # it is on the screen.
 named_geometry() {
@@ -431,6 +453,20 @@ count_windows() {
 }
 
 setting() { "$TOOL" get "$SETTINGS" "$1"; }
+
+# The stored value of a parameter of the sound: EFFECT NAME (TA_MASTER dry_level).
+stored() { "$TOOL" state-get "$SETTINGS" "$1" "$2"; }
+
+# Passes when the stored value of EFFECT NAME is VALUE (to a thousandth of it).
+expect_stored() {
+    local effect="$1" name="$2" want="$3" label="$4" got
+    got="$(stored "$effect" "$name" || true)"
+    if [ -n "$got" ] && awk -v g="$got" -v w="$want" 'BEGIN { d = g - w; if (d < 0) d = -d; m = w < 0 ? -w : w; exit !(d <= m * 0.001) }'; then
+        pass "$label ($got)"
+    else
+        fail "$label: expected $want, stored '$got'"
+    fi
+}
 
 # Dumps the screen under the name NAME; prints the dump's path, and keeps NAME.png in
 # SORVANE_TEST_SHOTS when that is set. It runs in the caller's $(...), so the name, not a

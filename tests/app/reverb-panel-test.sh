@@ -51,8 +51,6 @@ red_near() {
         | grep -qiE '#FF33?33|#F[0-9A-F]3[0-9A-F]3[0-9A-F]'
 }
 
-stored() { "$TOOL" state-get "$SETTINGS" "$1" "$2"; }
-
 # True when the main window is shown and not HEIGHT high.
 height_is_not() { local h; read -r _ h _ _ < <(window_geometry) && [ "$h" != "$1" ]; }
 

@@ -17,19 +17,13 @@ SHOTS="${SORVANE_TEST_SHOTS:-$WORK/shots}"
 mkdir -p "$SHOTS"
 shot() { import -window root "$SHOTS/$1.png" 2>/dev/null || true; }
 
-# A region of 70 x 22 pixels around a display's centre (panel X Y).
-display_region() { echo "$((EX + PANEL_X + $1 - 35)) $((EY + PANEL_Y + $2 - 11)) 70 22"; }
-
-# Panel points: the tabs, the centre of page cell 0, 1 and 4's value display, the level
-# displays IN, DRY and WET.
+# Panel points: the tabs, the centre of page cell 0, 1 and 4's value display (the level
+# displays are the library's).
 MAIN_TAB="173 128"
 EQ_TAB="392 128"
 CELL0="200 208"
 CELL1="308 208"
 CELL4="308 294"
-IN_LEVEL="115 123"
-DRY_LEVEL="505 124"
-WET_LEVEL="549 124"
 
 # Clicks a tab (panel X Y) and waits until the page shows the change.
 choose_tab() {
@@ -42,34 +36,7 @@ choose_tab() {
     settle_area "$(display_region 308 208)" || true
 }
 
-# Double-clicks the display at panel X Y, types TEXT when its editor shows, presses Return
-# and waits until the display has settled again.
-type_value() {
-    local x="$1" y="$2" text="$3" region before
-    region="$(display_region "$x" "$y")"
-    before="$(area_signature "$region")"
-    # shellcheck disable=SC2046
-    xdotool mousemove $(panel_point "$x" "$y") click --repeat 2 --delay 80 1
-    wait_area "!=" "$before" "$region" || { fail "no editor opened on the display at $x $y"; return; }
-    xdotool type --delay 30 -- "$text"
-    xdotool key Return
-    pointer_away
-    settle_area "$region" || true
-}
-
-stored() { "$TOOL" state-get "$SETTINGS" "$1" "$2"; }
 store() { "$TOOL" state-set "$SETTINGS" "$1" "$2" "$3"; }
-
-# Passes when the stored value of EFFECT NAME is VALUE (to a thousandth of it).
-expect_stored() {
-    local effect="$1" name="$2" want="$3" label="$4" got
-    got="$(stored "$effect" "$name" || true)"
-    if [ -n "$got" ] && awk -v g="$got" -v w="$want" 'BEGIN { d = g - w; if (d < 0) d = -d; m = w < 0 ? -w : w; exit !(d <= m * 0.001) }'; then
-        pass "$label ($got)"
-    else
-        fail "$label: expected $want, stored '$got'"
-    fi
-}
 
 start_xvfb
 
