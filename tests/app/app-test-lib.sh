@@ -202,16 +202,21 @@ fail_on_server() {
     print_sanitizer_report
 }
 
-# True when the client named CLIENT has both sides connected to the system ports, as the
-# stored set-up asks.
-connected_as() {
-    local connections
+# True when every connection given ("SOURCE > DESTINATION", "@" standing for the channel)
+# is on the server for both channels.
+has_connections() {
+    local connections wanted
     connections="$(jack_connections)"
     for ch in 1 2; do
-        grep -qxF "system:capture_$ch > $1:in_$ch" <<<"$connections" || return 1
-        grep -qxF "$1:out_$ch > system:playback_$ch" <<<"$connections" || return 1
+        for wanted in "$@"; do
+            grep -qxF "${wanted//@/$ch}" <<<"$connections" || return 1
+        done
     done
 }
+
+# True when the client named CLIENT has both sides connected to the system ports, as the
+# stored set-up asks.
+connected_as() { has_connections "system:capture_@ > $1:in_@" "$1:out_@ > system:playback_@"; }
 
 # True when "No audio device" shows in the title bar or not: shown|gone. The notice is in
 # the accent red, right of the Options button.

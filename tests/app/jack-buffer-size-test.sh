@@ -34,13 +34,8 @@ server_buffer_size() { timeout "$JACK_LIST_SECONDS" jack_bufsize 2>/dev/null || 
 # True when the program's client is on the server with the probe on its inputs (in place
 # of the system's capture) and its outputs going to the probe and to the system's playback.
 playing_to_probe() {
-    local connections
-    connections="$(jack_connections)"
-    for ch in 1 2; do
-        grep -qxF "sorvane-probe:out_$ch > SORVANE 2:in_$ch" <<<"$connections" || return 1
-        grep -qxF "SORVANE 2:out_$ch > sorvane-probe:in_$ch" <<<"$connections" || return 1
-        grep -qxF "SORVANE 2:out_$ch > system:playback_$ch" <<<"$connections" || return 1
-    done
+    has_connections "sorvane-probe:out_@ > SORVANE 2:in_@" "SORVANE 2:out_@ > sorvane-probe:in_@" \
+                    "SORVANE 2:out_@ > system:playback_@"
 }
 
 start_xvfb
